@@ -1,0 +1,145 @@
+#pragma once
+
+#include "zt_error.h"
+#include "zt_file.h"
+#include "zt_file_list_item.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStringList>
+#include <QThread>
+
+class QAction;
+class QLabel;
+class QMenu;
+class ZT_DeviceWatcher;
+class ZT_trupClient;
+
+// The maker's reusable main window: language and help menus, message boxes, the resource
+// package unpacked into a per-process working folder, the integrity check that decides
+// whether the program may start, device-change notifications and the update check.
+// Applications derive from it and fill the virtual hooks.
+class ZT_MainWindow : public QMainWindow, public zt_common
+{
+    Q_OBJECT
+public:
+    explicit ZT_MainWindow(QWidget *parent = nullptr);
+    ~ZT_MainWindow() override;
+
+    // Pads every caption with blanks to the widest one (a character above code 128 counts as
+    // two columns) and ends it with ":".
+    static QStringList alignCaptions(const QStringList &qsCaptions);
+    static void alignLabels(const QList<QLabel *> &labels);
+
+    void setTitle(const QString &qsTitle);
+    void addTranslationFile(const QString &qsResourcePath);
+
+    QString workingFolder() const { return m_workingFolder; }
+    QStringList unpackedPaths() const { return m_unpackedPaths; }
+    // Lowercase hex MD5 of the executable file, and the build time in ms since 1970.
+    QString programChecksum() const { return m_programChecksum; }
+    qint64 programBuildTime() const { return m_buildTime; }
+    // The name stem the update check asks for; the application name by default.
+    QString programName() const { return m_programName; }
+    bool integrityPassed() const { return m_integrityPassed; }
+    QStringList deviceList() const { return m_deviceList; }
+
+    QMenu *languageMenu() const { return m_languageMenu; }
+    QMenu *helpMenu() const { return m_helpMenu; }
+    QMessageBox *messageBox() const { return m_msgBox; }
+    QMessageBox *questionBox() const { return m_questionBox; }
+    ZT_trupClient *serverClient() const { return m_serverClient; }
+
+signals:
+    void verifyExeSignatureSignal();
+    void illegalExeSignatureSignal();
+    void legalExeSignatureSignal();
+    void verifyExeCrcSignal();
+    void illegalExeCrcSignal();
+    void legalExeCrcSignal();
+    void showMessageBox(QString qsMessage);
+    void notifyExistingUsbStorageDevice();
+    void deviceChangedSignal();
+    void questionBoxExec();
+    void msgBoxExec();
+    // Requests into the client thread (queued).
+    void doQuertServerTime();
+    void doQueryServerFileList(QString qsCustomerID, QString qsFileName);
+    void doGetFirmwareFromServer(ZT_FILE_LIST_ITEM fwItem);
+
+public slots:
+    void aboutActionTriggered();
+    void helpActionTriggered();
+    void helpActionTriggered(QString qsHelpFile);
+    void showMessageBoxSlot(QString qsMessage);
+    QMessageBox::StandardButton showQuestionMessageBox(QString qsMessage);
+    void enableWindowsEvent(bool bEnabled);
+    void enableWindowsEvent();
+
+private slots:
+    void englishActionTriggered();
+    void chineseActionTriggered();
+    void msgBoxExecSlot();
+    void _notifyExistingUsbStorageDevice();
+    void deviceChangedSlot();
+    void verifyExeSignatureSlot();
+    void illegalExeSignatureSlot();
+    void legalExeSignatureSlot();
+    void verifyExeCrcSlot();
+    void illegalExeCrcSlot();
+    void legalExeCrcSlot();
+
+protected slots:
+    virtual void serverTimeReply(qint32 i32Error, QString qsErrorMessage);
+    virtual void fileListReply(qint32 i32Error, QString qsErrorMessage);
+    virtual void handleFileDownloadDone(qint32 i32Error, ZT_FILE_LIST_ITEM fwItem);
+
+protected:
+    // Hooks, in the order of the framework's virtual table.
+    virtual void retranslateUi();                                      // 1
+    virtual void startUpdateCheck(bool bSkip = false);                 // 2
+    virtual void frameworkReserved();                                  // 3
+    virtual void newProgramExists(const QString &qsFileName);          // 4
+    virtual void newProgramDownloaded(const QString &qsFileName);      // 5
+    virtual void switchToChinese();                                    // 6
+    virtual void switchToEnglish();                                    // 7
+    virtual void usbStorageDeviceArrived(const QString &qsEntry);      // 8
+    virtual void usbStorageDeviceRemoved(const QString &qsEntry);      // 9
+    virtual void onDeviceChanged();                                    // 10
+    virtual void reservedHook11();                                     // 11
+    virtual void reservedHook12();                                     // 12
+    virtual void startWork();                                          // 13
+    virtual void workStarted();                                        // 14
+    virtual void workStartedLate();                                    // 15
+    virtual QString helpDocumentSuffix() const;                        // 16
+    virtual QStringList versionInfo();                                 // 17
+    virtual QString buildTime();                                       // 18
+
+    void closeEvent(QCloseEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
+
+    ZT_File m_file;
+    QStringList m_deviceList;
+    QStringList m_translationFiles;
+    QMenu *m_languageMenu = nullptr;
+    QAction *m_chineseAction = nullptr;
+    QAction *m_englishAction = nullptr;
+    QMenu *m_helpMenu = nullptr;
+    QAction *m_documentAction = nullptr;
+    QAction *m_aboutAction = nullptr;
+    qint32 m_reserved1 = -1;
+    qint32 m_reserved2 = -1;
+    QMessageBox *m_questionBox = nullptr;
+    QMessageBox *m_msgBox = nullptr;
+    ZT_trupClient *m_serverClient = nullptr;
+    QThread m_clientThread;
+    QString m_programName;
+    QString m_programChecksum;
+    QString m_customerId;
+    qint64 m_buildTime = 0;
+    QString m_workingFolder;
+    QStringList m_unpackedPaths;
+    bool m_integrityPassed = false;
+    bool m_windowsEventEnabled = false;
+    ZT_DeviceWatcher *m_deviceWatcher = nullptr;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "zt_error.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QSerialPort>
+
+typedef QIODevice::OpenMode OpenMode;
+
+// The serial-port worker: lives in its own thread, runs one exchange at a time with blocking
+// waits, and reports log lines and a result code through queued signals.
+class zt_sondry_test : public QSerialPort, public zt_common
+{
+    Q_OBJECT
+public:
+    explicit zt_sondry_test(QObject *parent = nullptr);
+    ~zt_sondry_test() override;
+
+    // Set by the window from its thread while no test runs.
+    void setCommandBytes(const QByteArray &qbaCommand) { m_commandBytes = qbaCommand; }
+    void setExpectedHeader(const QByteArray &qbaHeader) { m_expectedHeader = qbaHeader; }
+    QByteArray commandBytes() const { return m_commandBytes; }
+    QByteArray expectedHeader() const { return m_expectedHeader; }
+    quint32 repeatCount() const { return m_repeatCount; }
+    quint32 repeatInterval() const { return m_repeatInterval; }
+
+signals:
+    void testMessage(QString qsText, QColor qColor);
+    void testMessage(QString qsText);
+    void testFinish(qint32 i32ErrorCode);
+    void openResult(qint32 i32ErrorCode, QString qsErrorMessage);
+    void openDevice(OpenMode mode);
+    void closeDevice();
+    void startEdrTest();
+    void startBleTest();
+
+private slots:
+    void startEdrTestSlot();
+    void startBleTestSlot();
+    void deviceOpen(OpenMode mode);
+    void deviceClose();
+
+private:
+    QByteArray m_commandBytes;
+    QByteArray m_expectedHeader;
+    quint32 m_repeatCount = 3;
+    quint32 m_repeatInterval = 500;
+};
+
+Q_DECLARE_METATYPE(OpenMode)
