@@ -16,6 +16,7 @@ public:
 
     QByteArray readFile(const QString &qsPath);
     // A failed write leaves any earlier file of that name as it was.
-    qint32 writeFile(const QByteArray &qbaData, const QString &qsPath,
+    qint32 writeFile(const QByteArray &qbaData,
+                     const QString &qsPath,
                      bool bRelativeToProgramFolder = false);
 };

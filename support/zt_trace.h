@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAtomicInt>
 #include <QFile>
 #include <QMetaType>
 #include <QObject>
@@ -28,6 +29,10 @@ public:
     void functionEnter(const QString &qsName);
     void functionLeave(const QString &qsText);
 
+    // Milliseconds from start to now, either -1 (invalid time) counted as 0; negative once the
+    // clock has passed midnight since the start.
+    static qint32 elapsedMs(qint32 i32StartMs, qint32 i32NowMs);
+
 signals:
     void trace(ZT_TRACE_ITEM item);
     void sendErrorMessage(QString qsErrorMessage);
@@ -40,5 +45,6 @@ private:
     QFile m_file;
     qint32 m_startTimeMs = -1;
     bool m_fileOpen = false;
-    qint32 m_depth = 0;
+    // Shared by every thread that traces, so nesting is global; atomic, as any thread may trace.
+    QAtomicInt m_depth = 0;
 };
