@@ -1,0 +1,93 @@
+#include "zt_trupfileclient.h"
+
+#include "zt_trup_codec.h"
+
+#include <QCryptographicHash>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace {
+
+const char *const kDownloading = "It is downloading...";
+const char *const kDownloaded = "Download the burner firmware successfully";
+const char *const kFailed = "ERROR: Failed to download the burner firmware, please try again";
+
+// The link comes from the network: it may extend the path but never change where it goes.
+bool sameOrigin(const QUrl &base, const QUrl &url)
+{
+    return url.isValid() && url.scheme() == base.scheme() && url.host() == base.host()
+           && url.port(443) == base.port(443) && url.userInfo().isEmpty();
+}
+
+} // namespace
+
+ZT_trupFileClient::ZT_trupFileClient(QObject *parent)
+    : QNetworkAccessManager(parent)
+{
+    connect(this, &QNetworkAccessManager::finished, this, &ZT_trupFileClient::replyFinished);
+}
+
+void ZT_trupFileClient::download(const ZT_FILE_LIST_ITEM &item)
+{
+    const QUrl base(m_serviceBase);
+    const QUrl url(m_serviceBase + m_downloadPrefix + item.link);
+    if (!sameOrigin(base, url)) {
+        qWarning("ERROR: Download link refused: it leads away from the service");
+        finish(-51, item);
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(3);
+    request.setSslConfiguration(m_sslConfiguration);
+    QNetworkReply *reply = get(request);
+    if (!reply) {
+        finish(-7, item);
+        return;
+    }
+    m_items.insert(reply, item);
+    connect(reply, &QNetworkReply::downloadProgress, this, &ZT_trupFileClient::downloadProgress);
+    connect(reply, &QNetworkReply::sslErrors, this, &ZT_trupFileClient::sslErrors);
+}
+
+void ZT_trupFileClient::downloadProgress(qint64 i64Received, qint64 i64Total)
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    const qint64 size = m_items.value(reply).size;
+    emit fileDownloadProgress(zt_trup::downloadPercent(i64Received, i64Total, size),
+                              QString::fromLatin1(kDownloading));
+}
+
+void ZT_trupFileClient::replyFinished(QNetworkReply *pReply)
+{
+    ZT_FILE_LIST_ITEM item = m_items.take(pReply);
+    int result = 0;
+    if (pReply->error() != QNetworkReply::NoError) {
+        result = pReply->error();
+    } else {
+        const QByteArray body = pReply->readAll();
+        const QByteArray digest = QCryptographicHash::hash(body, QCryptographicHash::Md5);
+        if (body.size() == item.size && !item.checksum.isEmpty()
+            && digest == QByteArray::fromHex(item.checksum.toLatin1()))
+            item.data = body;
+        else
+            result = -51;
+    }
+    pReply->deleteLater();
+    finish(result, item);
+}
+
+void ZT_trupFileClient::sslErrors(QList<QSslError>)
+{
+    // Not ignored: the reply ends with a network error and is reported from replyFinished.
+}
+
+void ZT_trupFileClient::finish(int i32Error, const ZT_FILE_LIST_ITEM &item)
+{
+    const QString message = QString::fromLatin1(i32Error == 0 ? kDownloaded : kFailed);
+    emit fileDownloadProgress(100, message);
+    emit fileDownloadMessage(message);
+    emit fileDownloadDone(i32Error, item);
+}
