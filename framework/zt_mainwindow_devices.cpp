@@ -1,11 +1,58 @@
-// Placeholder until the device-change layer lands.
+#include "zt_devicechange.h"
+#include "zt_devicewatcher.h"
 #include "zt_mainwindow.h"
+#include "zt_usbstorage.h"
 
-void ZT_MainWindow::enableWindowsEvent(bool bEnabled) { m_windowsEventEnabled = bEnabled; }
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
-void ZT_MainWindow::enableWindowsEvent() { enableWindowsEvent(true); }
+void ZT_MainWindow::enableWindowsEvent(bool bEnabled)
+{
+    if (!bEnabled || m_windowsEventEnabled) {
+        m_windowsEventEnabled = bEnabled;
+        return;
+    }
+    m_windowsEventEnabled = true;
+#ifdef Q_OS_WIN
+    // The system sends device-change messages only to windows that have a native handle.
+    winId();
+#endif
+    if (m_deviceWatcher)
+        return;
 
-void ZT_MainWindow::_notifyExistingUsbStorageDevice() {}
+    m_deviceWatcher = new ZT_DeviceWatcher(this);
+    connect(m_deviceWatcher, &ZT_DeviceWatcher::deviceTreeChanged, this, [this] {
+        if (m_windowsEventEnabled)
+            emit deviceChangedSignal();
+    });
+    connect(m_deviceWatcher, &ZT_DeviceWatcher::volumeArrived, this, [this](const QString &drive) {
+        if (!m_windowsEventEnabled)
+            return;
+        ZT_DeviceChange::addArrivedDrives(
+            m_deviceList, {drive}, &ZT_UsbStorage::internalName,
+            [this](const QString &entry) { usbStorageDeviceArrived(entry); });
+    });
+    connect(m_deviceWatcher, &ZT_DeviceWatcher::volumeRemoved, this, [this](const QString &drive) {
+        if (!m_windowsEventEnabled)
+            return;
+        ZT_DeviceChange::removeDrives(m_deviceList, {drive}, [this](const QString &entry) {
+            usbStorageDeviceRemoved(entry);
+        });
+    });
+}
+
+void ZT_MainWindow::enableWindowsEvent()
+{
+    enableWindowsEvent(true);
+}
+
+void ZT_MainWindow::_notifyExistingUsbStorageDevice()
+{
+    ZT_DeviceChange::addArrivedDrives(
+        m_deviceList, ZT_UsbStorage::scanDrives(), &ZT_UsbStorage::internalName,
+        [this](const QString &entry) { usbStorageDeviceArrived(entry); });
+}
 
 void ZT_MainWindow::deviceChangedSlot()
 {
@@ -19,5 +66,29 @@ void ZT_MainWindow::usbStorageDeviceRemoved(const QString &) {}
 
 bool ZT_MainWindow::nativeEvent(const QByteArray &eventType, void *message, long *result)
 {
+#ifdef Q_OS_WIN
+    if (m_windowsEventEnabled && m_deviceWatcher && message && eventType == "windows_generic_MSG") {
+        const auto *msg = static_cast<const MSG *>(message);
+        // The broadcast record is valid only while the message is handled, so volumes are
+        // dealt with here, synchronously.
+        const ZT_DeviceChange::Event event = ZT_DeviceChange::decode(
+            msg->message, msg->wParam, reinterpret_cast<const void *>(msg->lParam));
+        switch (event.kind) {
+        case ZT_DeviceChange::Kind::TreeChanged:
+            emit deviceChangedSignal();
+            break;
+        case ZT_DeviceChange::Kind::VolumeArrived:
+            for (const QString &drive : event.drives)
+                emit m_deviceWatcher->volumeArrived(drive);
+            break;
+        case ZT_DeviceChange::Kind::VolumeRemoved:
+            for (const QString &drive : event.drives)
+                emit m_deviceWatcher->volumeRemoved(drive);
+            break;
+        case ZT_DeviceChange::Kind::Ignored:
+            break;
+        }
+    }
+#endif
     return QMainWindow::nativeEvent(eventType, message, result);
 }
