@@ -6,12 +6,15 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QThread>
 
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMenu;
+class QTranslator;
 class ZT_DeviceWatcher;
 class ZT_trupClient;
 
@@ -30,6 +33,12 @@ public:
     // two columns) and ends it with ":".
     static QStringList alignCaptions(const QStringList &qsCaptions);
     static void alignLabels(const QList<QLabel *> &labels);
+    // The icon the message box takes for a text: critical for an error keyword, warning for a
+    // warning keyword (English or the current translation), information otherwise.
+    static QMessageBox::Icon messageBoxIcon(const QString &qsMessage);
+    // A compile date ("Feb  3 2022" or "Feb 03 2022") and time ("hh:mm:ss") as local ms since
+    // 1970; 0 when they do not parse.
+    static qint64 parseBuildTime(const QString &qsDate, const QString &qsTime);
 
     void setTitle(const QString &qsTitle);
     void addTranslationFile(const QString &qsResourcePath);
@@ -95,25 +104,28 @@ protected slots:
     virtual void handleFileDownloadDone(qint32 i32Error, ZT_FILE_LIST_ITEM fwItem);
 
 protected:
+    // Checks and unpacks the given file instead of the running executable (tests).
+    ZT_MainWindow(const QString &qsExecutablePath, QWidget *parent);
+
     // Hooks, in the order of the framework's virtual table.
-    virtual void retranslateUi();                                      // 1
-    virtual void startUpdateCheck(bool bSkip = false);                 // 2
-    virtual void frameworkReserved();                                  // 3
-    virtual void newProgramExists(const QString &qsFileName);          // 4
-    virtual void newProgramDownloaded(const QString &qsFileName);      // 5
-    virtual void switchToChinese();                                    // 6
-    virtual void switchToEnglish();                                    // 7
-    virtual void usbStorageDeviceArrived(const QString &qsEntry);      // 8
-    virtual void usbStorageDeviceRemoved(const QString &qsEntry);      // 9
-    virtual void onDeviceChanged();                                    // 10
-    virtual void reservedHook11();                                     // 11
-    virtual void reservedHook12();                                     // 12
-    virtual void startWork();                                          // 13
-    virtual void workStarted();                                        // 14
-    virtual void workStartedLate();                                    // 15
-    virtual QString helpDocumentSuffix() const;                        // 16
-    virtual QStringList versionInfo();                                 // 17
-    virtual QString buildTime();                                       // 18
+    virtual void retranslateUi();                                 // 1
+    virtual void startUpdateCheck(bool bSkip = false);            // 2
+    virtual void frameworkReserved();                             // 3
+    virtual void newProgramExists(const QString &qsFileName);     // 4
+    virtual void newProgramDownloaded(const QString &qsFileName); // 5
+    virtual void switchToChinese();                               // 6
+    virtual void switchToEnglish();                               // 7
+    virtual void usbStorageDeviceArrived(const QString &qsEntry); // 8
+    virtual void usbStorageDeviceRemoved(const QString &qsEntry); // 9
+    virtual void onDeviceChanged();                               // 10
+    virtual void reservedHook11();                                // 11
+    virtual void reservedHook12();                                // 12
+    virtual void startWork();                                     // 13
+    virtual void workStarted();                                   // 14
+    virtual void workStartedLate();                               // 15
+    virtual QString helpDocumentSuffix() const;                   // 16
+    virtual QStringList versionInfo();                            // 17
+    virtual QString buildTime();                                  // 18
 
     void closeEvent(QCloseEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
@@ -142,4 +154,28 @@ protected:
     bool m_integrityPassed = false;
     bool m_windowsEventEnabled = false;
     ZT_DeviceWatcher *m_deviceWatcher = nullptr;
+
+private:
+    void buildMenus();
+    void unpackResources();
+    void connectOwnSignals();
+    void runIntegrityCheck();
+    void checkIntegrityOnce();
+    void startWorkWhenLegal();
+    void reportIllegalExecutable();
+    void applyStartUpLanguage();
+    void removeTranslators();
+
+    QString m_executablePath;
+    QActionGroup *m_languageGroup = nullptr;
+    QList<QTranslator *> m_translators;
+    // Menus and actions the framework made for itself; closeEvent frees them.
+    QList<QPointer<QObject>> m_ownedObjects;
+    bool m_integrityChecked = false;
+    // Empty while the executable is acceptable, else the text shown to the user.
+    QString m_integrityError;
+    bool m_crcLegal = false;
+    bool m_signatureLegal = false;
+    bool m_workStarted = false;
+    bool m_illegalReported = false;
 };

@@ -1,0 +1,549 @@
+#include "zt_mainwindow.h"
+
+#include "zt_about.h"
+#include "zt_desktop.h"
+#include "zt_helpaction.h"
+#include "zt_integrity.h"
+#include "zt_package.h"
+#include "zt_trupclient.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRandomGenerator>
+#include <QTranslator>
+
+// Q_INIT_RESOURCE must not sit inside a namespace.
+static void initTranslationResources()
+{
+    Q_INIT_RESOURCE(translations);
+}
+
+namespace {
+
+const QString kFrameworkTranslation = QStringLiteral(":/qm/framework_chinese.qm");
+
+void ensureTranslationResources()
+{
+    static const bool bInitialised = (initTranslationResources(), true);
+    Q_UNUSED(bInitialised)
+}
+
+int displayWidth(const QString &qsText)
+{
+    int width = 0;
+    for (const uint codePoint : qsText.toUcs4())
+        width += codePoint > 128 ? 2 : 1;
+    return width;
+}
+
+bool isHelpDocument(const QFileInfo &info)
+{
+    static const QStringList suffixes{QStringLiteral("html"), QStringLiteral("htm"),
+                                      QStringLiteral("pdf"), QStringLiteral("txt"),
+                                      QStringLiteral("chm")};
+    return info.isFile() && suffixes.contains(info.suffix(), Qt::CaseInsensitive);
+}
+
+// The menu caption of a document is its name without the extension.
+QString helpCaption(const QFileInfo &info)
+{
+    return info.completeBaseName().replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+} // namespace
+
+ZT_MainWindow::ZT_MainWindow(QWidget *parent)
+    : ZT_MainWindow(QCoreApplication::applicationFilePath(), parent)
+{}
+
+ZT_MainWindow::ZT_MainWindow(const QString &qsExecutablePath, QWidget *parent)
+    : QMainWindow(parent)
+    , m_executablePath(qsExecutablePath)
+{
+    m_reserved1 = -1;
+    m_reserved2 = -1;
+
+    m_questionBox = new QMessageBox(this);
+    m_msgBox = new QMessageBox(this);
+
+    qRegisterMetaType<ZT_FILE_LIST_ITEM>("ZT_FILE_LIST_ITEM");
+    m_serverClient = new ZT_trupClient;
+
+    m_buildTime = parseBuildTime(QString::fromLatin1(__DATE__), QString::fromLatin1(__TIME__));
+
+    QFont windowFont = font();
+    windowFont.setPixelSize(12);
+    setFont(windowFont);
+
+    QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
+    // A folder of that name left behind by another run is never reused, so removing the
+    // folder on destruction only ever removes what this window wrote.
+    do {
+        m_workingFolder = QStringLiteral("%1/%2_%3/")
+                              .arg(QDir::tempPath())
+                              .arg(QCoreApplication::applicationPid())
+                              .arg(random.bounded(1000000000u));
+    } while (QFileInfo::exists(m_workingFolder));
+
+    m_programName = QCoreApplication::applicationName();
+    unpackResources();
+
+    buildMenus();
+    setCentralWidget(new QWidget(this));
+    connectOwnSignals();
+
+    runIntegrityCheck();
+
+    m_questionBox->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    m_msgBox->setStandardButtons(QMessageBox::Ok);
+
+    m_serverClient->moveToThreadAll(&m_clientThread);
+    connect(m_serverClient, &ZT_trupClient::serverTimeReply, this, &ZT_MainWindow::serverTimeReply);
+    connect(m_serverClient, &ZT_trupClient::fileDownloadDone, this,
+            &ZT_MainWindow::handleFileDownloadDone);
+    connect(m_serverClient, &ZT_trupClient::fileListReply, this, &ZT_MainWindow::fileListReply);
+    connect(this, &ZT_MainWindow::doQuertServerTime, m_serverClient,
+            &ZT_trupClient::quertServerTime, Qt::QueuedConnection);
+    connect(this, &ZT_MainWindow::doQueryServerFileList, m_serverClient,
+            &ZT_trupClient::queryServerFileList, Qt::QueuedConnection);
+    connect(this, &ZT_MainWindow::doGetFirmwareFromServer, m_serverClient,
+            &ZT_trupClient::getFirmwareFromServer, Qt::QueuedConnection);
+    m_clientThread.start(QThread::InheritPriority);
+
+    m_translationFiles.append(kFrameworkTranslation);
+    applyStartUpLanguage();
+}
+
+ZT_MainWindow::~ZT_MainWindow()
+{
+    // The client's managers live in the client thread; it must stop before they go.
+    m_clientThread.quit();
+    m_clientThread.wait();
+    delete m_serverClient;
+    m_serverClient = nullptr;
+
+    removeTranslators();
+
+    if (!m_unpackedPaths.isEmpty())
+        QDir(m_workingFolder).removeRecursively();
+}
+
+void ZT_MainWindow::unpackResources()
+{
+    const QByteArray qbaImage = m_file.readFile(m_executablePath);
+    if (m_file.errorCode() != 0)
+        return;
+    m_programChecksum = zt_integrity::md5Hex(qbaImage);
+
+    const zt_package::Package package = zt_package::parse(qbaImage);
+    if (package.status != zt_package::Status::Valid || package.items.isEmpty())
+        return;
+    QStringList written;
+    if (zt_package::unpack(package.items, m_workingFolder, &written))
+        m_unpackedPaths = written;
+    else
+        QDir(m_workingFolder).removeRecursively();
+}
+
+void ZT_MainWindow::buildMenus()
+{
+    m_languageMenu = new QMenu(this);
+    m_chineseAction = new QAction(QStringLiteral("中文(&Z)"), this);
+    m_englishAction = new QAction(QStringLiteral("English(&E)"), this);
+    m_languageGroup = new QActionGroup(this);
+    m_languageGroup->setExclusive(true);
+    for (QAction *action : {m_chineseAction, m_englishAction}) {
+        action->setCheckable(true);
+        m_languageGroup->addAction(action);
+        m_languageMenu->addAction(action);
+    }
+
+    m_helpMenu = new QMenu(this);
+    m_aboutAction = new QAction(this);
+    m_ownedObjects << m_languageMenu << m_chineseAction << m_englishAction << m_languageGroup
+                   << m_helpMenu << m_aboutAction;
+
+    const QDir helpDir(QDir(m_workingFolder).filePath(QStringLiteral("help")));
+    const QFileInfoList entries
+        = helpDir.exists() ? helpDir.entryInfoList(QDir::Files, QDir::Name) : QFileInfoList();
+    for (const QFileInfo &info : entries) {
+        if (!isHelpDocument(info))
+            continue;
+        auto *action = new ZT_HelpAction(helpCaption(info), info.absoluteFilePath(), this);
+        connect(action, &ZT_HelpAction::triggered, this,
+                qOverload<QString>(&ZT_MainWindow::helpActionTriggered));
+        m_helpMenu->addAction(action);
+        m_ownedObjects << action;
+    }
+    // A folder holding no document is treated like a missing one, so the menu always answers.
+    if (m_helpMenu->actions().isEmpty()) {
+        m_documentAction = new QAction(this);
+        m_helpMenu->addAction(m_documentAction);
+        m_ownedObjects << m_documentAction;
+    }
+    m_helpMenu->addAction(m_aboutAction);
+
+    menuBar()->addMenu(m_languageMenu);
+    menuBar()->addMenu(m_helpMenu);
+}
+
+void ZT_MainWindow::connectOwnSignals()
+{
+    connect(m_chineseAction, &QAction::triggered, this, &ZT_MainWindow::chineseActionTriggered);
+    connect(m_englishAction, &QAction::triggered, this, &ZT_MainWindow::englishActionTriggered);
+    connect(m_aboutAction, &QAction::triggered, this, &ZT_MainWindow::aboutActionTriggered);
+    if (m_documentAction)
+        connect(m_documentAction, &QAction::triggered, this,
+                qOverload<>(&ZT_MainWindow::helpActionTriggered));
+
+    const auto queued = Qt::QueuedConnection;
+    connect(this, &ZT_MainWindow::verifyExeSignatureSignal, this,
+            &ZT_MainWindow::verifyExeSignatureSlot, queued);
+    connect(this, &ZT_MainWindow::illegalExeSignatureSignal, this,
+            &ZT_MainWindow::illegalExeSignatureSlot, queued);
+    connect(this, &ZT_MainWindow::legalExeSignatureSignal, this,
+            &ZT_MainWindow::legalExeSignatureSlot, queued);
+    connect(this, &ZT_MainWindow::verifyExeCrcSignal, this, &ZT_MainWindow::verifyExeCrcSlot,
+            queued);
+    connect(this, &ZT_MainWindow::illegalExeCrcSignal, this, &ZT_MainWindow::illegalExeCrcSlot,
+            queued);
+    connect(this, &ZT_MainWindow::legalExeCrcSignal, this, &ZT_MainWindow::legalExeCrcSlot, queued);
+    connect(this, &ZT_MainWindow::showMessageBox, this, &ZT_MainWindow::showMessageBoxSlot, queued);
+    connect(this, &ZT_MainWindow::notifyExistingUsbStorageDevice, this,
+            &ZT_MainWindow::_notifyExistingUsbStorageDevice, queued);
+    connect(this, &ZT_MainWindow::deviceChangedSignal, this, &ZT_MainWindow::deviceChangedSlot,
+            queued);
+    connect(this, &ZT_MainWindow::questionBoxExec, m_questionBox, &QMessageBox::exec, queued);
+    connect(this, &ZT_MainWindow::msgBoxExec, this, &ZT_MainWindow::msgBoxExecSlot, queued);
+}
+
+// ---- integrity check ----
+
+void ZT_MainWindow::runIntegrityCheck()
+{
+    emit verifyExeCrcSignal();
+    emit verifyExeSignatureSignal();
+}
+
+void ZT_MainWindow::checkIntegrityOnce()
+{
+    if (m_integrityChecked)
+        return;
+    m_integrityChecked = true;
+    switch (zt_integrity::checkExecutable(m_executablePath)) {
+    case zt_integrity::Result::Intact:
+    case zt_integrity::Result::NoPackage:
+        m_integrityError.clear();
+        break;
+    case zt_integrity::Result::Tampered:
+        m_integrityError = tr("ERROR: The program file has been altered or damaged, so the "
+                              "program will not start. Please install a fresh copy.");
+        break;
+    case zt_integrity::Result::Unreadable:
+        m_integrityError = tr("ERROR: The program file cannot be read to check that it is "
+                              "intact, so the program will not start. Please check the "
+                              "file's permissions or install a fresh copy.");
+        break;
+    }
+}
+
+void ZT_MainWindow::verifyExeCrcSlot()
+{
+    checkIntegrityOnce();
+    if (m_integrityError.isEmpty())
+        emit legalExeCrcSignal();
+    else
+        emit illegalExeCrcSignal();
+}
+
+void ZT_MainWindow::verifyExeSignatureSlot()
+{
+    checkIntegrityOnce();
+    if (m_integrityError.isEmpty())
+        emit legalExeSignatureSignal();
+    else
+        emit illegalExeSignatureSignal();
+}
+
+void ZT_MainWindow::legalExeCrcSlot()
+{
+    m_crcLegal = true;
+    startWorkWhenLegal();
+}
+
+void ZT_MainWindow::legalExeSignatureSlot()
+{
+    m_signatureLegal = true;
+    startWorkWhenLegal();
+}
+
+void ZT_MainWindow::illegalExeCrcSlot()
+{
+    reportIllegalExecutable();
+}
+
+void ZT_MainWindow::illegalExeSignatureSlot()
+{
+    reportIllegalExecutable();
+}
+
+void ZT_MainWindow::startWorkWhenLegal()
+{
+    if (!m_crcLegal || !m_signatureLegal || m_workStarted)
+        return;
+    m_workStarted = true;
+    m_integrityPassed = true;
+    startWork();
+    workStarted();
+    workStartedLate();
+    emit doQuertServerTime();
+}
+
+void ZT_MainWindow::reportIllegalExecutable()
+{
+    if (m_illegalReported)
+        return;
+    m_illegalReported = true;
+    m_integrityPassed = false;
+    showMessageBoxSlot(m_integrityError);
+}
+
+// ---- captions ----
+
+QStringList ZT_MainWindow::alignCaptions(const QStringList &qsCaptions)
+{
+    QStringList trimmed;
+    int widest = 0;
+    for (const QString &qsCaption : qsCaptions) {
+        trimmed.append(qsCaption.trimmed());
+        widest = qMax(widest, displayWidth(trimmed.last()));
+    }
+    QStringList aligned;
+    for (const QString &qsCaption : qAsConst(trimmed))
+        aligned.append(qsCaption + QString(widest - displayWidth(qsCaption), QLatin1Char(' '))
+                       + QLatin1Char(':'));
+    return aligned;
+}
+
+void ZT_MainWindow::alignLabels(const QList<QLabel *> &labels)
+{
+    QList<QLabel *> present;
+    QStringList captions;
+    for (QLabel *label : labels) {
+        if (!label)
+            continue;
+        present.append(label);
+        captions.append(label->text());
+    }
+    const QStringList aligned = alignCaptions(captions);
+    for (int i = 0; i < present.size(); ++i)
+        present.at(i)->setText(aligned.at(i));
+}
+
+void ZT_MainWindow::setTitle(const QString &qsTitle)
+{
+    setWindowTitle(qsTitle);
+}
+
+void ZT_MainWindow::addTranslationFile(const QString &qsResourcePath)
+{
+    m_translationFiles.append(qsResourcePath);
+}
+
+// ---- languages ----
+
+void ZT_MainWindow::applyStartUpLanguage()
+{
+    // Virtual calls from here reach only this class; the application repeats the switch at
+    // the end of its own constructor.
+    if (QLocale::system().language() == QLocale::Chinese)
+        switchToChinese();
+    else
+        switchToEnglish();
+}
+
+void ZT_MainWindow::chineseActionTriggered()
+{
+    switchToChinese();
+}
+
+void ZT_MainWindow::englishActionTriggered()
+{
+    switchToEnglish();
+}
+
+void ZT_MainWindow::removeTranslators()
+{
+    for (QTranslator *translator : qAsConst(m_translators)) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    m_translators.clear();
+}
+
+void ZT_MainWindow::switchToChinese()
+{
+    ensureTranslationResources();
+    removeTranslators();
+    for (const QString &qsFile : qAsConst(m_translationFiles)) {
+        auto *translator = new QTranslator(this);
+        if (translator->load(qsFile)) {
+            QCoreApplication::installTranslator(translator);
+            m_translators.append(translator);
+        } else {
+            qWarning("Translation file %s could not be loaded", qUtf8Printable(qsFile));
+            delete translator;
+        }
+    }
+    if (m_chineseAction)
+        m_chineseAction->setChecked(true);
+    retranslateUi();
+}
+
+void ZT_MainWindow::switchToEnglish()
+{
+    removeTranslators();
+    if (m_englishAction)
+        m_englishAction->setChecked(true);
+    retranslateUi();
+}
+
+void ZT_MainWindow::retranslateUi()
+{
+    if (m_languageMenu)
+        m_languageMenu->setTitle(tr("Language(&L)"));
+    if (m_helpMenu)
+        m_helpMenu->setTitle(tr("Help(&H)"));
+    if (m_aboutAction)
+        m_aboutAction->setText(tr("About(&A)"));
+    if (m_documentAction)
+        m_documentAction->setText(tr("Document(&H)"));
+}
+
+// ---- message boxes ----
+
+QMessageBox::Icon ZT_MainWindow::messageBoxIcon(const QString &qsMessage)
+{
+    // The English keywords count in every language: many errors reach the box untranslated.
+    if (qsMessage.contains(QStringLiteral("错误")) || qsMessage.contains(QLatin1String("ERROR"))
+        || qsMessage.contains(tr("ERROR")))
+        return QMessageBox::Critical;
+    if (qsMessage.contains(QStringLiteral("警告")) || qsMessage.contains(QLatin1String("WARNING"))
+        || qsMessage.contains(tr("WARNING")))
+        return QMessageBox::Warning;
+    return QMessageBox::Information;
+}
+
+void ZT_MainWindow::showMessageBoxSlot(QString qsMessage)
+{
+    if (!m_msgBox)
+        return;
+    if (m_questionBox)
+        m_questionBox->hide();
+    m_msgBox->hide();
+    m_msgBox->setWindowTitle(windowTitle());
+    m_msgBox->setText(qsMessage);
+    m_msgBox->setIcon(messageBoxIcon(qsMessage));
+    emit msgBoxExec();
+}
+
+void ZT_MainWindow::msgBoxExecSlot()
+{
+    if (m_msgBox && !m_msgBox->isVisible())
+        m_msgBox->exec();
+}
+
+QMessageBox::StandardButton ZT_MainWindow::showQuestionMessageBox(QString qsMessage)
+{
+    if (!m_questionBox)
+        return QMessageBox::NoButton;
+    m_questionBox->setWindowTitle(windowTitle());
+    m_questionBox->setText(qsMessage);
+    QPointer<QMessageBox> box = m_questionBox;
+    const int pressed = box->exec();
+    return box ? QMessageBox::StandardButton(pressed) : QMessageBox::NoButton;
+}
+
+// ---- help and about ----
+
+void ZT_MainWindow::aboutActionTriggered()
+{
+    ZT_About::exec(this, windowTitle(), versionInfo(), buildTime());
+}
+
+void ZT_MainWindow::helpActionTriggered()
+{
+    const QDir helpDir(QDir(m_workingFolder).filePath(QStringLiteral("help")));
+    const QString qsSuffix = helpDocumentSuffix();
+    if (helpDir.exists() && !qsSuffix.isEmpty()) {
+        const QFileInfoList entries = helpDir.entryInfoList(QDir::Files, QDir::Name);
+        for (const QFileInfo &info : entries) {
+            if (info.fileName().endsWith(qsSuffix, Qt::CaseInsensitive)) {
+                helpActionTriggered(info.absoluteFilePath());
+                return;
+            }
+        }
+    }
+    showMessageBoxSlot(tr("No help document, please contact KESTA if you need help."));
+}
+
+void ZT_MainWindow::helpActionTriggered(QString qsHelpFile)
+{
+    zt_desktop::openWithDesktop(qsHelpFile);
+}
+
+// ---- closing ----
+
+void ZT_MainWindow::closeEvent(QCloseEvent *event)
+{
+    for (QMessageBox **box : {&m_msgBox, &m_questionBox}) {
+        if (!*box)
+            continue;
+        QMessageBox *doomed = *box;
+        *box = nullptr;
+        doomed->setParent(nullptr);
+        delete doomed;
+    }
+
+    for (const QPointer<QObject> &object : qAsConst(m_ownedObjects))
+        delete object.data();
+    m_ownedObjects.clear();
+    m_languageMenu = nullptr;
+    m_chineseAction = nullptr;
+    m_englishAction = nullptr;
+    m_languageGroup = nullptr;
+    m_helpMenu = nullptr;
+    m_documentAction = nullptr;
+    m_aboutAction = nullptr;
+
+    QMainWindow::closeEvent(event);
+}
+
+// ---- hooks left empty by the framework ----
+
+void ZT_MainWindow::frameworkReserved() {}
+
+void ZT_MainWindow::onDeviceChanged() {}
+
+void ZT_MainWindow::reservedHook11() {}
+
+void ZT_MainWindow::reservedHook12() {}
+
+void ZT_MainWindow::startWork() {}
+
+void ZT_MainWindow::workStarted() {}
+
+void ZT_MainWindow::workStartedLate() {}
+
+QString ZT_MainWindow::helpDocumentSuffix() const
+{
+    return QStringLiteral(".html");
+}
