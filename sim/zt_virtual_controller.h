@@ -3,22 +3,32 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QThread>
+
+#include "zt_controller_core.h"
+
+class zt_virtual_controller_engine;
 
 // A Bluetooth controller that answers HCI commands on the master side of a pseudo-terminal,
-// with faults that can be switched on for tests and demonstrations.
+// with faults that can be switched on for tests and demonstrations. It runs in a thread of its
+// own, so it answers whatever the caller's thread is doing (blocked in a wait, or in a loop).
+// Signals are delivered in the thread that created the controller.
 class zt_virtual_controller : public QObject
 {
     Q_OBJECT
 public:
     enum class Fault {
         None,
-        Silent,        // never answers
-        Late,          // answers after faultValue ms
-        Split,         // reply in pieces, faultValue ms apart
-        WrongHeader,   // a reply whose header does not match
-        ErrorStatus,   // status byte = faultValue
-        CloseLine,     // closes the master side after faultValue commands
+        Silent,      // never answers
+        Late,        // answers after faultValue ms
+        Split,       // reply in three pieces (2 bytes, up to the header end, the rest),
+                     // faultValue ms apart
+        WrongHeader, // a Command Complete for opcode 0x0000 instead of the command's
+        ErrorStatus, // status byte = faultValue
+        CloseLine,   // answers faultValue commands, then closes the master side when the next
+                     // one arrives (the serial port sees a hang-up)
     };
+    Q_ENUM(Fault)
 
     explicit zt_virtual_controller(QObject *parent = nullptr);
     ~zt_virtual_controller() override;
@@ -26,13 +36,36 @@ public:
     // Opens a new pseudo-terminal; its slave path is what a serial port opens.
     bool start();
     void stop();
+    bool isRunning() const;
     QString portPath() const;
 
+    // The standing fault, applied to every command once the queue below is empty.
     void setFault(Fault fault, int faultValue = 0);
+    // One-shot faults of the running line, used in order by the next commands (one each)
+    // before the standing one.
+    void queueFault(Fault fault, int faultValue = 0);
+    void clearFaultQueue();
+    // Answers the BR/EDR block with Command Status "unknown command", as an LE-only chip does.
     void setLeOnly(bool bLeOnly);
+    // Receiver packets per second for the LE Test End count (default 1600); the 16-bit count
+    // saturates at 0xFFFF rather than wrapping.
     void setPacketRate(int packetsPerSecond);
+    // Commands received since start().
+    int commandCount() const;
 
 signals:
     void frameReceived(QByteArray qbaFrame);
     void replySent(QByteArray qbaReply);
+    void lineClosed();
+
+private:
+    zt_virtual_controller_engine *m_engine = nullptr;
+    // Kept here too, so settings made before start() hold for the next line.
+    Fault m_fault = Fault::None;
+    int m_faultValue = 0;
+    bool m_leOnly = false;
+    int m_packetRate = zt_controller_core::DefaultPacketRate;
+    QThread m_thread;
+    QString m_portPath;
+    int m_slaveFd = -1;
 };

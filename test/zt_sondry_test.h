@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zt_error.h"
+#include "zt_hci.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -14,6 +15,12 @@ class zt_sondry_test : public QSerialPort, public zt_common
 {
     Q_OBJECT
 public:
+    // Bounds of the two settings; values outside are clamped (the file keeps what it holds).
+    static constexpr quint32 DefaultRepeatCount = 3;
+    static constexpr quint32 MaxRepeatCount = 100;
+    static constexpr quint32 DefaultRepeatInterval = 500;
+    static constexpr quint32 MaxRepeatInterval = 60000;
+
     explicit zt_sondry_test(QObject *parent = nullptr);
     ~zt_sondry_test() override;
 
@@ -42,10 +49,17 @@ private slots:
     void deviceClose();
 
 private:
+    void runTest(zt_hci::ReplyKind kind, const QString &qsSuccess);
+    qint32 exchange(zt_hci::ReplyKind kind);
+    // Up to m_repeatCount rounds of m_repeatInterval ms; true as soon as bytes are ready.
+    bool waitForData();
+    bool writeFrame();
+    bool deviceGone() const;
+
     QByteArray m_commandBytes;
     QByteArray m_expectedHeader;
-    quint32 m_repeatCount = 3;
-    quint32 m_repeatInterval = 500;
+    quint32 m_repeatCount = DefaultRepeatCount;
+    quint32 m_repeatInterval = DefaultRepeatInterval;
 };
 
 Q_DECLARE_METATYPE(OpenMode)

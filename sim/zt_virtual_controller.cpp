@@ -1,0 +1,318 @@
+#include "zt_virtual_controller.h"
+
+#include "zt_virtual_controller_engine.h"
+
+#include <QMetaObject>
+#include <QMutexLocker>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+zt_virtual_controller_engine::zt_virtual_controller_engine(int masterFd, QObject *parent)
+    : QObject(parent)
+    , m_masterFd(masterFd)
+{}
+
+zt_virtual_controller_engine::~zt_virtual_controller_engine()
+{
+    if (m_masterFd >= 0)
+        ::close(m_masterFd);
+}
+
+void zt_virtual_controller_engine::begin()
+{
+    m_clock.start();
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &zt_virtual_controller_engine::flushDue);
+    m_readNotifier = new QSocketNotifier(m_masterFd, QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this,
+            &zt_virtual_controller_engine::readMaster);
+}
+
+void zt_virtual_controller_engine::setFault(Fault fault, int faultValue)
+{
+    QMutexLocker locker(&m_mutex);
+    m_standing = {fault, faultValue};
+    m_answeredSinceFault = 0;
+}
+
+void zt_virtual_controller_engine::queueFault(Fault fault, int faultValue)
+{
+    QMutexLocker locker(&m_mutex);
+    m_queue.enqueue({fault, faultValue});
+}
+
+void zt_virtual_controller_engine::clearFaultQueue()
+{
+    QMutexLocker locker(&m_mutex);
+    m_queue.clear();
+}
+
+void zt_virtual_controller_engine::setLeOnly(bool bLeOnly)
+{
+    QMutexLocker locker(&m_mutex);
+    m_core.setLeOnly(bLeOnly);
+}
+
+void zt_virtual_controller_engine::setPacketRate(int packetsPerSecond)
+{
+    QMutexLocker locker(&m_mutex);
+    m_core.setPacketRate(packetsPerSecond);
+}
+
+int zt_virtual_controller_engine::commandCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_commandCount;
+}
+
+void zt_virtual_controller_engine::readMaster()
+{
+    char buffer[512];
+    const ssize_t got = ::read(m_masterFd, buffer, sizeof buffer);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (got <= 0) {
+        // The slave side is gone for good; a notifier left on would fire without end.
+        m_readNotifier->setEnabled(false);
+        return;
+    }
+    m_parser.append(QByteArray(buffer, int(got)));
+    QByteArray packet;
+    while (m_masterFd >= 0 && m_parser.takePacket(&packet))
+        handlePacket(packet);
+}
+
+void zt_virtual_controller_engine::handlePacket(const QByteArray &qbaPacket)
+{
+    FaultSetting fault;
+    QByteArray reply;
+    bool close = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        ++m_commandCount;
+        if (!m_queue.isEmpty()) {
+            fault = m_queue.dequeue();
+            close = fault.fault == Fault::CloseLine;
+        } else {
+            fault = m_standing;
+            close = fault.fault == Fault::CloseLine && m_answeredSinceFault >= fault.value;
+            ++m_answeredSinceFault;
+        }
+        if (!close)
+            reply = m_core.answer(qbaPacket, m_clock.elapsed());
+    }
+    emit frameReceived(qbaPacket);
+    if (close) {
+        closeLine();
+        return;
+    }
+
+    switch (fault.fault) {
+    case Fault::Silent:
+        return;
+    case Fault::WrongHeader:
+        if (reply.size() >= 6) {
+            reply[4] = 0;
+            reply[5] = 0;
+        }
+        break;
+    case Fault::ErrorStatus:
+        if (reply.size() >= 7 && quint8(reply.at(1)) == 0x0E)
+            reply[6] = char(fault.value);
+        break;
+    default:
+        break;
+    }
+    if (reply.isEmpty())
+        return;
+
+    if (fault.fault == Fault::Split) {
+        const int gap = qMax(0, fault.value);
+        schedule(0, reply.left(2), QByteArray());
+        if (reply.size() > 6) {
+            schedule(gap, reply.mid(2, 4), QByteArray());
+            schedule(2 * gap, reply.mid(6), reply);
+        } else {
+            schedule(gap, reply.mid(2), reply);
+        }
+    } else {
+        schedule(fault.fault == Fault::Late ? qMax(0, fault.value) : 0, reply, reply);
+    }
+}
+
+void zt_virtual_controller_engine::schedule(qint64 delayMs,
+                                            const QByteArray &qbaBytes,
+                                            const QByteArray &qbaWhole)
+{
+    qint64 due = m_clock.elapsed() + delayMs;
+    // Pieces never overtake earlier ones, whatever their own delay.
+    if (!m_chunks.isEmpty())
+        due = qMax(due, m_chunks.last().dueMs);
+    m_chunks.enqueue({due, qbaBytes, qbaWhole});
+    flushDue();
+}
+
+void zt_virtual_controller_engine::flushDue()
+{
+    while (!m_chunks.isEmpty() && m_chunks.head().dueMs <= m_clock.elapsed()) {
+        const Chunk chunk = m_chunks.dequeue();
+        writeMaster(chunk.bytes);
+        if (!chunk.wholeReply.isEmpty())
+            emit replySent(chunk.wholeReply);
+    }
+    if (m_chunks.isEmpty()) {
+        m_timer->stop();
+    } else {
+        m_timer->start(int(qMax<qint64>(0, m_chunks.head().dueMs - m_clock.elapsed())));
+    }
+}
+
+void zt_virtual_controller_engine::writeMaster(const QByteArray &qbaBytes)
+{
+    if (m_masterFd < 0)
+        return;
+    const char *data = qbaBytes.constData();
+    qsizetype left = qbaBytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_masterFd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        // A host that does not read loses what its input queue cannot hold, as on a real UART.
+        if (written <= 0)
+            return;
+        data += written;
+        left -= written;
+    }
+}
+
+void zt_virtual_controller_engine::closeLine()
+{
+    delete m_readNotifier;
+    m_readNotifier = nullptr;
+    m_chunks.clear();
+    m_timer->stop();
+    ::close(m_masterFd);
+    m_masterFd = -1;
+    emit lineClosed();
+}
+
+zt_virtual_controller::zt_virtual_controller(QObject *parent)
+    : QObject(parent)
+{
+    m_thread.setObjectName(QStringLiteral("virtual controller"));
+}
+
+zt_virtual_controller::~zt_virtual_controller()
+{
+    stop();
+}
+
+bool zt_virtual_controller::start()
+{
+    stop();
+    int masterFd = -1;
+    int slaveFd = -1;
+    char name[256] = {};
+    if (::openpty(&masterFd, &slaveFd, name, nullptr, nullptr) != 0)
+        return false;
+    termios attributes = {};
+    if (::tcgetattr(slaveFd, &attributes) == 0) {
+        ::cfmakeraw(&attributes);
+        ::tcsetattr(slaveFd, TCSANOW, &attributes);
+    }
+    ::fcntl(masterFd, F_SETFL, ::fcntl(masterFd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(masterFd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slaveFd, F_SETFD, FD_CLOEXEC);
+    // Our own slave descriptor stays open: without any, reads on the master fail with EIO
+    // between two users of the port.
+    m_slaveFd = slaveFd;
+    m_portPath = QString::fromLocal8Bit(name);
+
+    m_engine = new zt_virtual_controller_engine(masterFd);
+    m_engine->moveToThread(&m_thread);
+    connect(m_engine, &zt_virtual_controller_engine::frameReceived, this,
+            &zt_virtual_controller::frameReceived);
+    connect(m_engine, &zt_virtual_controller_engine::replySent, this,
+            &zt_virtual_controller::replySent);
+    connect(m_engine, &zt_virtual_controller_engine::lineClosed, this,
+            &zt_virtual_controller::lineClosed);
+    m_engine->setFault(m_fault, m_faultValue);
+    m_engine->setLeOnly(m_leOnly);
+    m_engine->setPacketRate(m_packetRate);
+    m_thread.start();
+    QMetaObject::invokeMethod(m_engine, &zt_virtual_controller_engine::begin,
+                              Qt::BlockingQueuedConnection);
+    return true;
+}
+
+void zt_virtual_controller::stop()
+{
+    if (m_engine) {
+        // Deleted by the thread as it finishes, so its notifier and timer go in their own
+        // thread.
+        m_engine->deleteLater();
+        m_engine = nullptr;
+        m_thread.quit();
+        m_thread.wait();
+    }
+    if (m_slaveFd >= 0) {
+        ::close(m_slaveFd);
+        m_slaveFd = -1;
+    }
+    m_portPath.clear();
+}
+
+bool zt_virtual_controller::isRunning() const
+{
+    return m_engine != nullptr;
+}
+
+QString zt_virtual_controller::portPath() const
+{
+    return m_portPath;
+}
+
+void zt_virtual_controller::setFault(Fault fault, int faultValue)
+{
+    m_fault = fault;
+    m_faultValue = faultValue;
+    if (m_engine)
+        m_engine->setFault(fault, faultValue);
+}
+
+void zt_virtual_controller::queueFault(Fault fault, int faultValue)
+{
+    if (m_engine)
+        m_engine->queueFault(fault, faultValue);
+}
+
+void zt_virtual_controller::clearFaultQueue()
+{
+    if (m_engine)
+        m_engine->clearFaultQueue();
+}
+
+void zt_virtual_controller::setLeOnly(bool bLeOnly)
+{
+    m_leOnly = bLeOnly;
+    if (m_engine)
+        m_engine->setLeOnly(bLeOnly);
+}
+
+void zt_virtual_controller::setPacketRate(int packetsPerSecond)
+{
+    m_packetRate = packetsPerSecond;
+    if (m_engine)
+        m_engine->setPacketRate(packetsPerSecond);
+}
+
+int zt_virtual_controller::commandCount() const
+{
+    return m_engine ? m_engine->commandCount() : 0;
+}

@@ -1,0 +1,151 @@
+#include "zt_sondry_test.h"
+
+#include "zt_settings.h"
+
+#include <QDeadlineTimer>
+
+namespace {
+
+const QColor &black()
+{
+    static const QColor colour(QStringLiteral("black"));
+    return colour;
+}
+
+// Base 10; nothing usable (missing, text, 0) gives the default and writes it back. Anything
+// else is clamped to 1..max, leaving the operator's entry in the file as it is.
+quint32 boundedSetting(const QString &qsKey, quint32 defaultValue, quint32 maxValue)
+{
+    bool ok = false;
+    const qint64 value = readSetting(qsKey).toLongLong(&ok, 10);
+    if (!ok || value == 0) {
+        writeSetting(qsKey, QString::number(defaultValue));
+        return defaultValue;
+    }
+    return quint32(qBound<qint64>(1, value, maxValue));
+}
+
+} // namespace
+
+zt_sondry_test::zt_sondry_test(QObject *parent)
+    : QSerialPort(parent)
+{
+    qRegisterMetaType<OpenMode>("OpenMode");
+    m_repeatCount
+        = boundedSetting(QStringLiteral("repeat_count"), DefaultRepeatCount, MaxRepeatCount);
+    m_repeatInterval = boundedSetting(QStringLiteral("repeat_interval"), DefaultRepeatInterval,
+                                      MaxRepeatInterval);
+
+    connect(this, &zt_sondry_test::startBleTest, this, &zt_sondry_test::startBleTestSlot);
+    connect(this, &zt_sondry_test::startEdrTest, this, &zt_sondry_test::startEdrTestSlot);
+    connect(this, &zt_sondry_test::openDevice, this, &zt_sondry_test::deviceOpen);
+    connect(this, &zt_sondry_test::closeDevice, this, &zt_sondry_test::deviceClose);
+}
+
+zt_sondry_test::~zt_sondry_test() = default;
+
+void zt_sondry_test::startEdrTestSlot()
+{
+    runTest(zt_hci::ReplyKind::Edr, QStringLiteral("Configuration data sent successfully!"));
+}
+
+void zt_sondry_test::startBleTestSlot()
+{
+    runTest(zt_hci::ReplyKind::Ble, QStringLiteral("Sent successfully!"));
+}
+
+void zt_sondry_test::deviceOpen(OpenMode mode)
+{
+    if (open(mode))
+        emit openResult(0, errorString());
+    else
+        emit openResult(error(), errorString());
+}
+
+void zt_sondry_test::deviceClose()
+{
+    close();
+}
+
+void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
+{
+    if (m_commandBytes.isEmpty()) {
+        const QString message = QStringLiteral("ERROR: Invalid test command");
+        setError(-1, message);
+        emit testMessage(message, black());
+        emit testFinish(-1);
+        return;
+    }
+
+    // A time-out left by the last test must not read as a vanished device.
+    clearError();
+    for (quint32 attempt = 0; attempt < m_repeatCount; ++attempt) {
+        if (exchange(kind) == 0 || deviceGone())
+            break;
+    }
+
+    if (errorCode() != 0)
+        emit testMessage(errorMessage(), QColor(Qt::red));
+    else
+        emit testMessage(qsSuccess, QColor(Qt::darkGreen));
+    emit testFinish(errorCode());
+}
+
+bool zt_sondry_test::deviceGone() const
+{
+    return !isOpen() || error() == QSerialPort::ResourceError;
+}
+
+bool zt_sondry_test::writeFrame()
+{
+    if (write(m_commandBytes) != m_commandBytes.size())
+        return false;
+    // The port may hand a short frame to the line at once; then there is nothing to wait for.
+    QDeadlineTimer deadline(m_repeatInterval);
+    while (bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !waitForBytesWritten(int(deadline.remainingTime())))
+            return false;
+    }
+    return true;
+}
+
+bool zt_sondry_test::waitForData()
+{
+    if (bytesAvailable() > 0)
+        return true;
+    for (quint32 round = 0; round < m_repeatCount && !deviceGone(); ++round) {
+        if (waitForReadyRead(int(m_repeatInterval)))
+            return true;
+    }
+    return false;
+}
+
+qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind)
+{
+    clear(QSerialPort::AllDirections);
+    if (!writeFrame())
+        return setError(-51, zt_hci::sendFailedMessage());
+    if (!waitForData())
+        return setError(-51, zt_hci::responseTimeoutMessage());
+
+    // A reply may come in pieces; keep collecting until the event is whole or the device stops.
+    QByteArray reply = readAll();
+    bool timedOut = false;
+    while (!zt_hci::isEventComplete(reply)) {
+        if (!waitForData()) {
+            timedOut = true;
+            break;
+        }
+        reply += readAll();
+    }
+
+    emit testMessage(QStringLiteral("reply data: ") + zt_hci::hexText(reply), black());
+    const zt_hci::ReplyCheck check = zt_hci::checkReply(kind, reply, m_expectedHeader, timedOut);
+    if (check.outcome != zt_hci::ReplyOutcome::Success)
+        return setError(-51, check.message);
+
+    emit testMessage(QStringLiteral("return code: 0x%1").arg(uint(check.status), 0, 16), black());
+    if (check.hasPacketCount)
+        emit testMessage(QStringLiteral("Number_Of_Packets: %1").arg(check.packetCount), black());
+    return setError(0, QString());
+}
