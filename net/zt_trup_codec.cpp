@@ -146,7 +146,7 @@ bool serverTimeMs(const QJsonValue &data, qint64 *pi64Ms)
 
 bool isSafeVersion(const QString &qsVersion)
 {
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    static const QRegularExpression allowed(QStringLiteral("\\A[A-Za-z0-9._-]+\\z"));
     return allowed.match(qsVersion).hasMatch() && !qsVersion.contains(QLatin1String(".."));
 }
 
