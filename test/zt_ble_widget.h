@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QComboBox;
 class QLabel;
+class QVBoxLayout;
 
 // The "BLE" page: one of seven LE direct-test commands and its parameters.
 class zt_ble_widget : public QWidget
@@ -26,4 +29,33 @@ signals:
 
 public slots:
     void commandTypeChanged(QString qsText);
+
+private:
+    struct Row
+    {
+        QLabel *label = nullptr;
+        QComboBox *list = nullptr;
+        // The label without its aligning blanks: the settings key and the echo's caption.
+        QString name() const;
+    };
+
+    Row addRow(QVBoxLayout *layout, const QString &qsLabel, const QStringList &entries);
+    void restoreChoices();
+    void applyPendingChoices();
+    QString echoLine(const Row &row) const;
+
+    Row m_commandRow;
+    Row m_channelRow;
+    Row m_lengthRow;
+    Row m_payloadRow;
+    Row m_phyRow;
+    Row m_modulationRow;
+    Row m_powerRow;
+
+    // PHY and payload entries depend on the command type, whose configuration arrives queued
+    // after construction; their stored texts wait for it.
+    bool m_restorePending = false;
+    QString m_restoreCommand;
+    QString m_restorePhy;
+    QString m_restorePayload;
 };

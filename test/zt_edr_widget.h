@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QComboBox;
 class QLabel;
+class QVBoxLayout;
 
 // The "BR/EDR" page: the six lists of the test configuration block.
 class zt_edr_widget : public QWidget
@@ -24,4 +27,22 @@ signals:
 
 private slots:
     void modeChanged(QString qsText);
+
+private:
+    struct Row
+    {
+        QLabel *label = nullptr;
+        QComboBox *list = nullptr;
+        // The label without its aligning blanks: the settings key and the echo's caption.
+        QString name() const;
+    };
+
+    Row addRow(QVBoxLayout *layout, const QString &qsLabel, const QStringList &entries);
+
+    Row m_modeRow;
+    Row m_channelRow;
+    Row m_powerRow;
+    Row m_packetTypeRow;
+    Row m_hoppingRow;
+    Row m_dataTypeRow;
 };

@@ -1,0 +1,128 @@
+#include "zt_edr_widget.h"
+
+#include "zt_hci.h"
+#include "zt_settings.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSettingsGroup = QStringLiteral("EDR/");
+
+QStringList numberEntries(int last)
+{
+    QStringList entries;
+    for (int n = 0; n <= last; ++n)
+        entries << QString::number(n);
+    return entries;
+}
+
+quint8 position(const QComboBox *list)
+{
+    return quint8(qMax(0, list->currentIndex()));
+}
+
+QColor infoColour()
+{
+    return QColor(QStringLiteral("black"));
+}
+
+} // namespace
+
+QString zt_edr_widget::Row::name() const
+{
+    return label->text().trimmed();
+}
+
+zt_edr_widget::zt_edr_widget(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    m_modeRow = addRow(layout, QStringLiteral("          MODE"),
+                       {QStringLiteral("TX"), QStringLiteral("RX")});
+    m_channelRow = addRow(layout, QStringLiteral("       Channel"), numberEntries(78));
+    m_powerRow = addRow(layout, QStringLiteral("Transmit_Power"), numberEntries(10));
+    m_packetTypeRow
+        = addRow(layout, QStringLiteral("   Packet_Type"),
+                 {QStringLiteral("1-DH1"), QStringLiteral("1-DH3"), QStringLiteral("1-DH5"),
+                  QStringLiteral("2-DH1"), QStringLiteral("2-DH3"), QStringLiteral("2-DH5"),
+                  QStringLiteral("3-DH1"), QStringLiteral("3-DH3"), QStringLiteral("3-DH5")});
+    m_hoppingRow = addRow(layout, QStringLiteral("       Hopping"),
+                          {QStringLiteral("OFF"), QStringLiteral("ON")});
+    m_dataTypeRow = addRow(layout, QStringLiteral("    Data_Types"),
+                           {QStringLiteral("Pn9"), QStringLiteral("Single carrier")});
+
+    // By signature: the typed form of this QComboBox signal is deprecated in Qt 5.15.
+    connect(m_modeRow.list, SIGNAL(currentIndexChanged(QString)), this, SLOT(modeChanged(QString)),
+            Qt::QueuedConnection);
+
+    // Anyone emitting the short form means an information line.
+    connect(this, QOverload<QString>::of(&zt_edr_widget::testMessage), this,
+            [this](const QString &qsText) { emit testMessage(qsText, infoColour()); });
+
+    for (const Row *row : {&m_modeRow, &m_channelRow, &m_powerRow, &m_packetTypeRow, &m_hoppingRow,
+                           &m_dataTypeRow}) {
+        const int index = row->list->findText(readSetting(kSettingsGroup + row->name()));
+        row->list->setCurrentIndex(qMax(0, index));
+    }
+}
+
+zt_edr_widget::~zt_edr_widget()
+{
+    for (const Row *row :
+         {&m_modeRow, &m_channelRow, &m_powerRow, &m_packetTypeRow, &m_hoppingRow, &m_dataTypeRow})
+        writeSetting(kSettingsGroup + row->name(), row->list->currentText());
+}
+
+zt_edr_widget::Row
+zt_edr_widget::addRow(QVBoxLayout *layout, const QString &qsLabel, const QStringList &entries)
+{
+    Row row;
+    row.label = new QLabel(qsLabel, this);
+    row.list = new QComboBox(this);
+    row.list->setEditable(false);
+    row.list->addItems(entries);
+    row.label->setObjectName(row.name() + QStringLiteral("_label"));
+    row.list->setObjectName(row.name());
+
+    auto *line = new QHBoxLayout;
+    line->addWidget(row.label);
+    line->addWidget(row.list);
+    layout->addLayout(line);
+    return row;
+}
+
+void zt_edr_widget::modeChanged(QString qsText)
+{
+    Q_UNUSED(qsText)
+}
+
+QByteArray zt_edr_widget::buildCommand()
+{
+    zt_hci::EdrParameters parameters;
+    parameters.mode = position(m_modeRow.list);
+    parameters.channel = position(m_channelRow.list);
+    parameters.packetType = position(m_packetTypeRow.list);
+    parameters.dataType = position(m_dataTypeRow.list);
+    parameters.power = position(m_powerRow.list);
+    parameters.hopping = position(m_hoppingRow.list);
+    const QByteArray frame = zt_hci::edrFrame(parameters);
+
+    emit testMessage(zt_hci::hexText(frame), QColor(Qt::blue));
+    emit testMessage(QStringLiteral("\t TEST BR/EDR"), infoColour());
+    // Frame order, which is not the order of the rows on the page.
+    for (const Row *row : {&m_modeRow, &m_channelRow, &m_packetTypeRow, &m_dataTypeRow, &m_powerRow,
+                           &m_hoppingRow}) {
+        emit testMessage(QStringLiteral("\t %1: %2").arg(row->name(), row->list->currentText()),
+                         infoColour());
+    }
+    return frame;
+}
+
+QByteArray zt_edr_widget::buildExpectedHeader() const
+{
+    return zt_hci::edrExpectedHeader();
+}
