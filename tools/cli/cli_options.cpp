@@ -1,0 +1,437 @@
+#include "cli_options.h"
+
+#include "zt_sweep.h"
+#include "zt_test_values.h"
+
+#include <QCommandLineParser>
+
+using zt_hci::BleCommand;
+using zt_test_values::BleField;
+using zt_test_values::EdrField;
+
+namespace sondry_cli {
+
+namespace {
+
+struct FieldOption
+{
+    const char *name;
+    const char *valueName;
+    const char *description;
+};
+
+// Options that carry a page's value, by the field they set.
+QString bleOptionName(BleField field)
+{
+    switch (field) {
+    case BleField::Channel:
+        return QStringLiteral("channel");
+    case BleField::Length:
+        return QStringLiteral("length");
+    case BleField::Payload:
+        return QStringLiteral("payload");
+    case BleField::Phy:
+        return QStringLiteral("phy");
+    case BleField::ModulationIndex:
+        return QStringLiteral("modulation");
+    case BleField::Power:
+        return QStringLiteral("power");
+    }
+    return {};
+}
+
+QString edrOptionName(EdrField field)
+{
+    switch (field) {
+    case EdrField::Mode:
+        return QStringLiteral("mode");
+    case EdrField::Channel:
+        return QStringLiteral("channel");
+    case EdrField::Power:
+        return QStringLiteral("power");
+    case EdrField::PacketType:
+        return QStringLiteral("packet-type");
+    case EdrField::Hopping:
+        return QStringLiteral("hopping");
+    case EdrField::DataType:
+        return QStringLiteral("data-type");
+    }
+    return {};
+}
+
+const QList<BleField> &allBleFields()
+{
+    static const QList<BleField> fields{BleField::Channel,         BleField::Length,
+                                        BleField::Payload,         BleField::Phy,
+                                        BleField::ModulationIndex, BleField::Power};
+    return fields;
+}
+
+void addOptions(QCommandLineParser *parser)
+{
+    parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser->setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    parser->addOptions({
+        {{"h", "help"}, "Shows this help with examples."},
+        {{"p", "port"}, "Serial port the device is on (for example /dev/ttyUSB0).", "name"},
+        {{"b", "baud"},
+         "Baud rate; 0x prefix hexadecimal, leading 0 octal, else decimal. Default 57600.",
+         "rate"},
+        {"data-bits", "Data bits: 8, 7, 6 or 5. Default 8.", "bits"},
+        {"parity", "Parity: None, Even, Odd, Mark or Space. Default None.", "parity"},
+        {"stop-bits", "Stop bits: 1, 1.5 or 2. Default 1.", "bits"},
+        {"flow", "Flow control: NoFlow, Hardware or Software. Default NoFlow.", "type"},
+        {"repeat-count",
+         "Attempts per test and wait rounds per attempt. Default: the settings file's "
+         "repeat_count (3).",
+         "n"},
+        {"repeat-interval",
+         "Time-out of each single wait in ms. Default: the settings file's repeat_interval "
+         "(500).",
+         "ms"},
+        {"channel",
+         "BLE: channel 0..39 or its entry \"(19 - 2440)\". BR/EDR: channel 0..78. Default 0.",
+         "value"},
+        {"length", "BLE test data length: \"0x25\" or 0..255. Default 0x0.", "value"},
+        {"payload",
+         "BLE payload: \"PRBS9\", \"1111000\", \"10101010\", \"PRBS15\", \"11111111\", "
+         "\"00000000\", \"00001111\", \"01010101\", transmitters also \"single carrier\"; or "
+         "the code 0..7 (0xf0 single carrier). Default PRBS9.",
+         "value"},
+        {"phy",
+         "BLE PHY: \"LE 1M PHY\", \"LE 2M PHY\", \"LE Coded PHY\" (receiver) or \"LE Coded PHY "
+         "with S=8\", \"LE Coded PHY with S=2\" (transmitter); or the HCI code 1..4. Default "
+         "LE 1M PHY.",
+         "value"},
+        {"modulation", "BLE modulation index: \"standard\", \"stable\", or 0, 1.", "value"},
+        {"power", "Transmit power level 0..10 (BLE POWER_TEST_CMD and BR/EDR). Default 0.",
+         "value"},
+        {"mode", "BR/EDR mode: TX or RX (or 0, 1). Default TX.", "value"},
+        {"packet-type", "BR/EDR packet type: \"1-DH1\" .. \"3-DH5\" or 0..8. Default 1-DH1.",
+         "value"},
+        {"hopping", "BR/EDR hopping: OFF or ON (or 0, 1). Default OFF.", "value"},
+        {"data-type", "BR/EDR data type: \"Pn9\" or \"Single carrier\" (or 0, 1). Default Pn9.",
+         "value"},
+        {"channels", "Sweep: channels, e.g. \"0-39\", \"0,19,39\", \"0-38:2\". Default 0-39.",
+         "list"},
+        {"dwell", "Sweep: time on each channel in ms. Default 1000.", "ms"},
+        {"packet-rate",
+         "Sweep: highest packet rate per second the receiver can see, used to split long "
+         "dwells so the 16-bit packet counter cannot wrap. Default: the PHY's (1600, coded "
+         "800).",
+         "n"},
+        {"csv", "Sweep: write channel, frequency in MHz and packets to this file.", "file"},
+        {"json",
+         "One JSON object per line: {\"text\", \"severity\"} per log line, {\"result\"} at the "
+         "end."},
+        {"color", "Colour the log lines: auto (on a terminal), always or never.", "when"},
+        {"log", "Append every log line to this file.", "file"},
+        {"capture", "Write every frame sent and all bytes received to this BTSnoop file.", "file"},
+    });
+    parser->addPositionalArgument("kind", "ble, edr or sweep.");
+    parser->addPositionalArgument("command",
+                                  "ble/sweep: RX_TEST_CMD, EN_RX_TEST_CMD, TX_TEST_CMD, "
+                                  "EN_TX_TEST_CMD, TEST_END_CMD, LE_RESET_CMD, POWER_TEST_CMD.");
+}
+
+ParseResult refuse(const QString &qsError)
+{
+    ParseResult result;
+    result.error = qsError;
+    return result;
+}
+
+bool parseLine(const QCommandLineParser &parser, LineSettings *line, QString *error)
+{
+    line->port = parser.value("port");
+    if (parser.isSet("baud") && !parseBaud(parser.value("baud"), &line->baudRate)) {
+        *error = QStringLiteral("ERROR: Invalid Baudrate %1").arg(parser.value("baud"));
+        return false;
+    }
+    if (parser.isSet("data-bits")) {
+        const QString v = parser.value("data-bits");
+        const int bits = QStringList{"5", "6", "7", "8"}.indexOf(v);
+        if (bits < 0) {
+            *error = QStringLiteral("ERROR: Invalid Data Bits %1, accepted: 8, 7, 6, 5").arg(v);
+            return false;
+        }
+        line->dataBits = QSerialPort::DataBits(bits + 5);
+    }
+    if (parser.isSet("parity")) {
+        const QString v = parser.value("parity");
+        static const QStringList texts{"None", "Even", "Odd", "Mark", "Space"};
+        static const QSerialPort::Parity values[]
+            = {QSerialPort::NoParity, QSerialPort::EvenParity, QSerialPort::OddParity,
+               QSerialPort::MarkParity, QSerialPort::SpaceParity};
+        const int i = texts.indexOf(v);
+        if (i < 0) {
+            *error = QStringLiteral("ERROR: Invalid Parity %1, accepted: %2")
+                         .arg(v, texts.join(QStringLiteral(", ")));
+            return false;
+        }
+        line->parity = values[i];
+    }
+    if (parser.isSet("stop-bits")) {
+        const QString v = parser.value("stop-bits");
+        static const QStringList texts{"1", "1.5", "2"};
+        static const QSerialPort::StopBits values[]
+            = {QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop};
+        const int i = texts.indexOf(v);
+        if (i < 0) {
+            *error = QStringLiteral("ERROR: Invalid Stop Bits %1, accepted: 1, 1.5, 2").arg(v);
+            return false;
+        }
+        line->stopBits = values[i];
+    }
+    if (parser.isSet("flow")) {
+        const QString v = parser.value("flow");
+        static const QStringList texts{"NoFlow", "Hardware", "Software"};
+        const int i = texts.indexOf(v);
+        if (i < 0) {
+            *error = QStringLiteral("ERROR: Invalid Flow Type %1, accepted: NoFlow, Hardware, "
+                                    "Software")
+                         .arg(v);
+            return false;
+        }
+        line->flowControl = QSerialPort::FlowControl(i);
+    }
+    return true;
+}
+
+bool parsePositive(
+    const QCommandLineParser &parser, const QString &name, int low, int *value, QString *error)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const int v = parser.value(name).toInt(&ok);
+    if (!ok || v < low) {
+        *error = QStringLiteral("ERROR: Invalid --%1 \"%2\", expected a number of at least %3")
+                     .arg(name, parser.value(name))
+                     .arg(low);
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+// BLE values: each option given must be one the command uses; BR/EDR-only options are refused.
+bool parseBle(const QCommandLineParser &parser,
+              BleCommand command,
+              bool bChannelFromSweep,
+              zt_hci::BleParameters *parameters,
+              QString *error)
+{
+    for (const EdrField field : zt_test_values::edrFields()) {
+        const QString name = edrOptionName(field);
+        if (name != "channel" && name != "power" && parser.isSet(name)) {
+            *error = QStringLiteral("ERROR: --%1 is a BR/EDR option, %2 does not take it")
+                         .arg(name, zt_hci::bleCommandName(command));
+            return false;
+        }
+    }
+    for (const BleField field : allBleFields()) {
+        const QString name = bleOptionName(field);
+        if (!parser.isSet(name))
+            continue;
+        if (field == BleField::Channel && bChannelFromSweep) {
+            *error = QStringLiteral("ERROR: A sweep takes --channels, not --channel");
+            return false;
+        }
+        const zt_test_values::Value value
+            = zt_test_values::bleValue(command, field, parser.value(name));
+        if (!value.ok) {
+            *error = value.error;
+            return false;
+        }
+        zt_test_values::setBleParameterCode(parameters, field, value.code);
+    }
+    return true;
+}
+
+bool parseEdr(const QCommandLineParser &parser, zt_hci::EdrParameters *parameters, QString *error)
+{
+    for (const BleField field : allBleFields()) {
+        const QString name = bleOptionName(field);
+        if (name != "channel" && name != "power" && parser.isSet(name)) {
+            *error = QStringLiteral("ERROR: --%1 is a BLE option, edr does not take it").arg(name);
+            return false;
+        }
+    }
+    for (const EdrField field : zt_test_values::edrFields()) {
+        const QString name = edrOptionName(field);
+        if (!parser.isSet(name))
+            continue;
+        const zt_test_values::Value value = zt_test_values::edrValue(field, parser.value(name));
+        if (!value.ok) {
+            *error = value.error;
+            return false;
+        }
+        zt_test_values::setEdrParameterCode(parameters, field, value.code);
+    }
+    return true;
+}
+
+bool isSweepCommand(BleCommand command)
+{
+    return command == BleCommand::RxTest || command == BleCommand::EnRxTest
+           || command == BleCommand::TxTest || command == BleCommand::EnTxTest;
+}
+
+} // namespace
+
+bool parseBaud(const QString &qsText, qint32 *baud)
+{
+    bool ok = false;
+    const uint value = qsText.trimmed().toUInt(&ok, 0);
+    if (!ok || value == 0 || value > uint(std::numeric_limits<qint32>::max()))
+        return false;
+    *baud = qint32(value);
+    return true;
+}
+
+Step bleStep(BleCommand command, const zt_hci::BleParameters &parameters)
+{
+    Step step;
+    step.command = command;
+    step.frame = zt_hci::bleFrame(command, parameters);
+    step.expectedHeader = zt_hci::bleExpectedHeader(command);
+    step.echo = zt_test_values::bleEcho(command, parameters);
+    return step;
+}
+
+Step edrStep(const zt_hci::EdrParameters &parameters)
+{
+    Step step;
+    step.bEdr = true;
+    step.frame = zt_hci::edrFrame(parameters);
+    step.expectedHeader = zt_hci::edrExpectedHeader();
+    return step;
+}
+
+ParseResult parseArguments(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    addOptions(&parser);
+    if (!parser.parse(arguments))
+        return refuse(QStringLiteral("ERROR: ") + parser.errorText());
+
+    ParseResult result;
+    Request &request = result.request;
+    if (parser.isSet("help")) {
+        result.ok = true;
+        return result;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return refuse(QStringLiteral("ERROR: Missing test kind: ble, edr or sweep (see --help)"));
+    const QString kind = positional.first();
+    if (kind == "ble" || kind == "sweep") {
+        request.kind = kind == "ble" ? Kind::Ble : Kind::Sweep;
+        if (positional.size() < 2)
+            return refuse(QStringLiteral("ERROR: Missing BLE command, accepted: %1")
+                              .arg(zt_hci::bleCommandNames().join(QStringLiteral(", "))));
+    } else if (kind == "edr") {
+        request.kind = Kind::Edr;
+    } else {
+        return refuse(
+            QStringLiteral("ERROR: Unknown test kind \"%1\", accepted: ble, edr, sweep").arg(kind));
+    }
+    const int expectedPositional = request.kind == Kind::Edr ? 1 : 2;
+    if (positional.size() > expectedPositional)
+        return refuse(QStringLiteral("ERROR: Unexpected argument \"%1\"")
+                          .arg(positional.at(expectedPositional)));
+
+    QString error;
+    if (!parseLine(parser, &request.line, &error)
+        || !parsePositive(parser, "repeat-count", 1, &request.repeatCount, &error)
+        || !parsePositive(parser, "repeat-interval", 1, &request.repeatInterval, &error))
+        return refuse(error);
+    request.bJson = parser.isSet("json");
+    if (parser.isSet("color")) {
+        const QString when = parser.value("color");
+        if (when == "auto")
+            request.colour = Colour::Auto;
+        else if (when == "always")
+            request.colour = Colour::Always;
+        else if (when == "never")
+            request.colour = Colour::Never;
+        else
+            return refuse(QStringLiteral("ERROR: Invalid --color \"%1\", accepted: auto, "
+                                         "always, never")
+                              .arg(when));
+    }
+    request.logFile = parser.value("log");
+    request.captureFile = parser.value("capture");
+
+    if (request.kind == Kind::Edr) {
+        zt_hci::EdrParameters edr;
+        if (!parseEdr(parser, &edr, &error))
+            return refuse(error);
+        request.test = edrStep(edr);
+    } else {
+        BleCommand command = BleCommand::RxTest;
+        if (!zt_hci::bleCommandFromName(positional.at(1), &command))
+            return refuse(
+                QStringLiteral("ERROR: Unknown BLE command \"%1\", accepted: %2")
+                    .arg(positional.at(1), zt_hci::bleCommandNames().join(QStringLiteral(", "))));
+        const bool bSweep = request.kind == Kind::Sweep;
+        if (bSweep && !isSweepCommand(command))
+            return refuse(QStringLiteral("ERROR: A sweep runs RX_TEST_CMD, EN_RX_TEST_CMD, "
+                                         "TX_TEST_CMD or EN_TX_TEST_CMD, not %1")
+                              .arg(positional.at(1)));
+        if (!parseBle(parser, command, bSweep, &request.ble, &error))
+            return refuse(error);
+        request.test = bleStep(command, request.ble);
+    }
+
+    const QStringList sweepOptions{"channels", "dwell", "packet-rate", "csv"};
+    for (const QString &name : sweepOptions) {
+        if (request.kind != Kind::Sweep && parser.isSet(name))
+            return refuse(QStringLiteral("ERROR: --%1 belongs to a sweep").arg(name));
+    }
+    if (request.kind == Kind::Sweep) {
+        if (!zt_sweep::parseChannels(parser.isSet("channels") ? parser.value("channels")
+                                                              : QStringLiteral("0-39"),
+                                     39, &request.channels, &error))
+            return refuse(error);
+        request.packetRate = zt_sweep::maxPacketRate(
+            request.test.command == BleCommand::RxTest ? 1 : request.ble.phy);
+        if (!parsePositive(parser, "dwell", 1, &request.dwellMs, &error)
+            || !parsePositive(parser, "packet-rate", 1, &request.packetRate, &error))
+            return refuse(error);
+        request.csvFile = parser.value("csv");
+    }
+    if (request.line.port.isEmpty())
+        return refuse(QStringLiteral("ERROR: Missing --port"));
+    result.ok = true;
+    return result;
+}
+
+QString helpText()
+{
+    QCommandLineParser parser;
+    addOptions(&parser);
+    parser.setApplicationDescription(
+        "Runs the tests of Sondry Assist without the window, with the same frames, checks and "
+        "messages.");
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("Usage: %1").arg(QCoreApplication::applicationFilePath()),
+                 QStringLiteral("Usage: sondry-cli"));
+    text += QStringLiteral(
+        "\nExamples:\n"
+        "  sondry-cli -p /dev/ttyUSB0 ble RX_TEST_CMD --channel 19\n"
+        "  sondry-cli -p /dev/ttyUSB0 ble EN_TX_TEST_CMD --channel \"(19 - 2440)\" --length 0x25 "
+        "--payload \"single carrier\" --phy \"LE Coded PHY with S=2\"\n"
+        "  sondry-cli -p /dev/ttyUSB0 ble TEST_END_CMD --json\n"
+        "  sondry-cli -p /dev/ttyUSB0 -b 115200 edr --mode TX --channel 39 --power 10 "
+        "--packet-type 2-DH5 --hopping OFF --data-type Pn9\n"
+        "  sondry-cli -p /dev/ttyUSB0 sweep RX_TEST_CMD --channels 0-39 --dwell 2000 --csv "
+        "rx.csv\n"
+        "  sondry-cli -p /dev/ttyUSB0 ble LE_RESET_CMD --capture reset.btsnoop --log run.log\n"
+        "\nExit codes: 0 success, 1 the test failed, 2 bad arguments, 3 the port cannot be "
+        "opened, 4 a file cannot be written.\n");
+    return text;
+}
+
+} // namespace sondry_cli

@@ -1,0 +1,307 @@
+#include "cli_runner.h"
+
+#include "cli_relay.h"
+#include "zt_settings.h"
+#include "zt_sondry_test.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+using sondry_cli::Severity;
+
+namespace {
+
+qint64 nowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void writeStdout(const QByteArray &qbaBytes)
+{
+    std::fwrite(qbaBytes.constData(), 1, size_t(qbaBytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+cli_runner::cli_runner(const sondry_cli::Request &request, QObject *parent)
+    : QObject(parent)
+    , m_request(request)
+{
+    m_dwell.setSingleShot(true);
+    connect(&m_dwell, &QTimer::timeout, this, &cli_runner::runNext);
+}
+
+cli_runner::~cli_runner()
+{
+    if (m_thread.isRunning()) {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    delete m_worker;
+}
+
+void cli_runner::show(const QString &qsText, Severity severity)
+{
+    if (m_request.bJson)
+        writeStdout(sondry_cli::jsonLine(qsText, severity));
+    else if (m_ansi)
+        writeStdout(sondry_cli::ansiLine(qsText, severity));
+    else
+        writeStdout(sondry_cli::plainLine(qsText));
+    if (m_log.isOpen()) {
+        m_log.write(qsText.toUtf8() + "\r\n");
+        m_log.flush();
+    }
+}
+
+bool cli_runner::createWorker()
+{
+    if (m_request.repeatCount == 0 && m_request.repeatInterval == 0) {
+        m_worker = new zt_sondry_test;
+        return true;
+    }
+    // The worker takes its repeat settings only from the settings file when it is built, so
+    // an override goes into a private copy of the two keys; the user's file stays untouched.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return false;
+    const QString count = m_request.repeatCount ? QString::number(m_request.repeatCount)
+                                                : readSetting(QStringLiteral("repeat_count"));
+    const QString interval = m_request.repeatInterval
+                                 ? QString::number(m_request.repeatInterval)
+                                 : readSetting(QStringLiteral("repeat_interval"));
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(dir.filePath(name));
+    writeSetting(QStringLiteral("repeat_count"), count);
+    writeSetting(QStringLiteral("repeat_interval"), interval);
+    m_worker = new zt_sondry_test;
+    QCoreApplication::setApplicationName(name);
+    return true;
+}
+
+void cli_runner::start()
+{
+    m_ansi = m_request.colour == sondry_cli::Colour::Always
+             || (m_request.colour == sondry_cli::Colour::Auto && isatty(STDOUT_FILENO));
+    if (!m_request.logFile.isEmpty()) {
+        m_log.setFileName(m_request.logFile);
+        if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            show(QStringLiteral("ERROR: Cannot write the log file %1: %2")
+                     .arg(m_request.logFile, m_log.errorString()),
+                 Severity::Error);
+            end(sondry_cli::ExitFileFailed);
+            return;
+        }
+    }
+    QString error;
+    if (!m_request.captureFile.isEmpty() && !m_capture.open(m_request.captureFile, &error)) {
+        show(QStringLiteral("ERROR: Cannot write the capture file %1: %2")
+                 .arg(m_request.captureFile, error),
+             Severity::Error);
+        end(sondry_cli::ExitFileFailed);
+        return;
+    }
+    if (!createWorker()) {
+        show(QStringLiteral("ERROR: Cannot prepare the repeat settings"), Severity::Error);
+        end(sondry_cli::ExitFileFailed);
+        return;
+    }
+
+    const sondry_cli::LineSettings &line = m_request.line;
+    const QString failedText = QStringLiteral("ERROR: Failed to open device[%1], %2");
+    if (m_capture.isOpen()) {
+        m_relay = new cli_relay(this);
+        const auto tap = [this](bool bReceived, const QByteArray &qbaBytes) {
+            if (bReceived) {
+                m_capture.received(qbaBytes, nowUs());
+                return;
+            }
+            const QList<zt_btsnoop::Packet> packets = m_sentSplitter.feed(qbaBytes, nowUs());
+            for (const zt_btsnoop::Packet &packet : packets)
+                m_capture.sent(packet.bytes, packet.unixUs);
+        };
+        if (!m_relay->start(line, tap, &error)) {
+            show(failedText.arg(line.port, error), Severity::Error);
+            end(sondry_cli::ExitPortFailed);
+            return;
+        }
+        m_worker->setPortName(m_relay->workerPortPath());
+    } else {
+        m_worker->setPortName(line.port);
+        if (!m_worker->setBaudRate(line.baudRate) || !m_worker->setDataBits(line.dataBits)
+            || !m_worker->setStopBits(line.stopBits) || !m_worker->setFlowControl(line.flowControl)
+            || !m_worker->setParity(line.parity)) {
+            show(failedText.arg(line.port, m_worker->errorString()), Severity::Error);
+            end(sondry_cli::ExitPortFailed);
+            return;
+        }
+    }
+
+    m_worker->moveToThread(&m_thread);
+    connect(m_worker, qOverload<QString, QColor>(&zt_sondry_test::testMessage), this,
+            &cli_runner::onMessage);
+    connect(m_worker, &zt_sondry_test::testFinish, this, &cli_runner::onFinish);
+    connect(m_worker, &zt_sondry_test::openResult, this, &cli_runner::onOpenResult);
+    m_thread.start();
+    emit m_worker->openDevice(QIODevice::ReadWrite);
+}
+
+void cli_runner::onOpenResult(qint32 i32ErrorCode, const QString &qsErrorMessage)
+{
+    if (i32ErrorCode != 0) {
+        show(QStringLiteral("ERROR: Failed to open device[%1], %2")
+                 .arg(m_request.line.port, qsErrorMessage),
+             Severity::Error);
+        end(sondry_cli::ExitPortFailed);
+        return;
+    }
+    show(QStringLiteral("Open device[%1] successfully").arg(m_request.line.port), Severity::Info);
+    plan();
+    runNext();
+}
+
+void cli_runner::plan()
+{
+    m_plan.clear();
+    if (m_request.kind != sondry_cli::Kind::Sweep) {
+        m_plan << PlannedStep{m_request.test, 0, -1, false, false};
+        return;
+    }
+    const sondry_cli::Step testEnd = sondry_cli::bleStep(zt_hci::BleCommand::TestEnd, {});
+    m_plan << PlannedStep{testEnd, 0, -1, false, true};
+    const zt_hci::BleCommand command = m_request.test.command;
+    const bool bReceiver
+        = command == zt_hci::BleCommand::RxTest || command == zt_hci::BleCommand::EnRxTest;
+    const QList<int> segments = bReceiver
+                                    ? zt_sweep::segments(m_request.dwellMs, m_request.packetRate)
+                                    : QList<int>{m_request.dwellMs};
+    for (int i = 0; i < m_request.channels.size(); ++i) {
+        zt_sweep::ChannelResult result;
+        result.channel = m_request.channels.at(i);
+        result.mhz = zt_sweep::bleChannelMhz(result.channel);
+        result.segments = segments.size();
+        m_results << result;
+        zt_hci::BleParameters parameters = m_request.ble;
+        parameters.channel = quint8(result.channel);
+        const sondry_cli::Step run = sondry_cli::bleStep(command, parameters);
+        for (const int segmentMs : segments) {
+            m_plan << PlannedStep{run, segmentMs, i, false, false};
+            m_plan << PlannedStep{testEnd, 0, i, true, false};
+        }
+    }
+}
+
+void cli_runner::runNext()
+{
+    if (m_ended)
+        return;
+    if (m_next >= m_plan.size()) {
+        const bool bWritten = m_request.kind != sondry_cli::Kind::Sweep || writeSweepOutput();
+        end(!bWritten  ? sondry_cli::ExitFileFailed
+            : m_failed ? sondry_cli::ExitTestFailed
+                       : sondry_cli::ExitSuccess);
+        return;
+    }
+    const sondry_cli::Step &step = m_plan.at(m_next).step;
+    for (int i = 0; i < step.echo.size(); ++i)
+        show(step.echo.at(i), i == 0 ? Severity::Echo : Severity::Info);
+    m_lastCount = -1;
+    // The worker is idle between steps, as it is between two clicks of the send button.
+    m_worker->setCommandBytes(step.frame);
+    m_worker->setExpectedHeader(step.expectedHeader);
+    if (step.bEdr)
+        emit m_worker->startEdrTest();
+    else
+        emit m_worker->startBleTest();
+}
+
+void cli_runner::onMessage(const QString &qsText, const QColor &qColor)
+{
+    if (m_next < m_plan.size() && m_plan.at(m_next).bCollect) {
+        const int count = zt_sweep::packetCountFromLine(qsText);
+        if (count >= 0)
+            m_lastCount = count;
+    }
+    show(qsText, sondry_cli::severityOf(qColor));
+}
+
+void cli_runner::onFinish(qint32 i32ErrorCode)
+{
+    if (m_ended || m_next >= m_plan.size())
+        return;
+    const PlannedStep current = m_plan.at(m_next++);
+    if (i32ErrorCode != 0 && !current.bMayFail) {
+        m_failed = true;
+        m_lastResult = i32ErrorCode;
+    }
+    if (current.channelIndex >= 0) {
+        zt_sweep::ChannelResult &result = m_results[current.channelIndex];
+        if (i32ErrorCode != 0)
+            result.ok = false;
+        else if (current.bCollect && m_lastCount >= 0)
+            result.packets += quint64(m_lastCount);
+    }
+    if (i32ErrorCode == 0 && current.dwellAfterMs > 0)
+        m_dwell.start(current.dwellAfterMs);
+    else
+        QTimer::singleShot(0, this, &cli_runner::runNext);
+}
+
+bool cli_runner::writeSweepOutput()
+{
+    if (m_request.bJson) {
+        for (const zt_sweep::ChannelResult &r : qAsConst(m_results)) {
+            const QJsonObject object{{"channel", r.channel},
+                                     {"frequency_mhz", r.mhz},
+                                     {"packets", qint64(r.packets)},
+                                     {"segments", r.segments},
+                                     {"ok", r.ok}};
+            writeStdout(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+        }
+    } else {
+        const QStringList lines = zt_sweep::table(m_results).split('\n', Qt::SkipEmptyParts);
+        for (const QString &line : lines)
+            show(line, Severity::Info);
+    }
+    if (m_request.csvFile.isEmpty())
+        return true;
+    QSaveFile file(m_request.csvFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(zt_sweep::csv(m_results).toUtf8()) < 0
+        || !file.commit()) {
+        show(QStringLiteral("ERROR: Cannot write the CSV file %1: %2")
+                 .arg(m_request.csvFile, file.errorString()),
+             Severity::Error);
+        return false;
+    }
+    return true;
+}
+
+void cli_runner::end(int exitCode)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_dwell.stop();
+    if (m_thread.isRunning()) {
+        zt_sondry_test *worker = m_worker;
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->close(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    if (m_relay)
+        m_relay->stop();
+    m_capture.close();
+    if (m_request.bJson)
+        writeStdout(sondry_cli::jsonResult(exitCode, m_lastResult));
+    emit finished(exitCode);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "cli_options.h"
+#include "cli_output.h"
+#include "zt_btsnoop.h"
+#include "zt_sweep.h"
+
+#include <QColor>
+#include <QFile>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+
+class cli_relay;
+class zt_sondry_test;
+
+// Runs a request with the window's worker in its own thread: opens the port, sends the planned
+// frames one at a time, prints every line, and ends with an exit code.
+class cli_runner : public QObject
+{
+    Q_OBJECT
+public:
+    explicit cli_runner(const sondry_cli::Request &request, QObject *parent = nullptr);
+    ~cli_runner() override;
+
+    void start();
+
+signals:
+    void finished(int exitCode);
+
+private:
+    struct PlannedStep
+    {
+        sondry_cli::Step step;
+        int dwellAfterMs = 0;
+        int channelIndex = -1; // sweep result the step belongs to
+        bool bCollect = false; // a Test End whose count is added to the channel
+        bool bMayFail = false; // the Test End that only brings the device to a known state
+    };
+
+    void onMessage(const QString &qsText, const QColor &qColor);
+    void onFinish(qint32 i32ErrorCode);
+    void onOpenResult(qint32 i32ErrorCode, const QString &qsErrorMessage);
+    void show(const QString &qsText, sondry_cli::Severity severity);
+    void plan();
+    void runNext();
+    void end(int exitCode);
+    bool createWorker();
+    bool writeSweepOutput();
+
+    sondry_cli::Request m_request;
+    QThread m_thread;
+    zt_sondry_test *m_worker = nullptr;
+    cli_relay *m_relay = nullptr;
+    zt_btsnoop_writer m_capture;
+    zt_btsnoop::H4Splitter m_sentSplitter;
+    QFile m_log;
+    bool m_ansi = false;
+    QList<PlannedStep> m_plan;
+    int m_next = 0;
+    int m_lastCount = -1;
+    bool m_failed = false;
+    qint32 m_lastResult = 0;
+    bool m_ended = false;
+    QList<zt_sweep::ChannelResult> m_results;
+    QTimer m_dwell;
+};

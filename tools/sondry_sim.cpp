@@ -1,0 +1,137 @@
+// A virtual Bluetooth controller on a new pseudo-terminal, for trying the tools without a device.
+#include "zt_hci.h"
+#include "zt_hci_decode.h"
+#include "zt_virtual_controller.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here; the event loop does the rest.
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void printLine(const QString &qsText)
+{
+    std::fprintf(stdout, "%s\n", qUtf8Printable(qsText));
+    std::fflush(stdout);
+}
+
+struct FaultChoice
+{
+    const char *option;
+    zt_virtual_controller::Fault fault;
+    bool bTakesValue;
+};
+
+const FaultChoice faultChoices[] = {
+    {"silent", zt_virtual_controller::Fault::Silent, false},
+    {"late", zt_virtual_controller::Fault::Late, true},
+    {"split", zt_virtual_controller::Fault::Split, true},
+    {"wrong-header", zt_virtual_controller::Fault::WrongHeader, false},
+    {"error-status", zt_virtual_controller::Fault::ErrorStatus, true},
+    {"close-after", zt_virtual_controller::Fault::CloseLine, true},
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sondry-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Starts a virtual Bluetooth controller on a new pseudo-terminal and prints its path as "
+        "the first line, then every frame received and every reply in words, until "
+        "interrupted.\n\nExample:\n  sondry-sim --packet-rate 1000 &\n  sondry-cli -p "
+        "/dev/pts/5 ble RX_TEST_CMD --channel 19");
+    parser.addHelpOption();
+    parser.addOptions({
+        {"le-only", "Answer the BR/EDR block as an LE-only controller does (unknown command)."},
+        {"packet-rate", "Receiver packets per second counted for LE Test End (default 1600).", "n"},
+        {"silent", "Fault: never answer."},
+        {"late", "Fault: answer each command after this many ms.", "ms"},
+        {"split", "Fault: send each reply in three pieces, this many ms apart.", "ms"},
+        {"wrong-header", "Fault: answer with a header that does not match the command."},
+        {"error-status", "Fault: answer with this status byte (e.g. 0x12 or 18).", "status"},
+        {"close-after", "Fault: answer this many commands, then hang up the line.", "n"},
+    });
+    parser.process(app);
+
+    zt_virtual_controller controller;
+    int faults = 0;
+    for (const FaultChoice &choice : faultChoices) {
+        if (!parser.isSet(choice.option))
+            continue;
+        int value = 0;
+        if (choice.bTakesValue) {
+            bool ok = false;
+            value = int(parser.value(choice.option).toUInt(&ok, 0));
+            if (!ok) {
+                std::fprintf(stderr, "ERROR: --%s needs a number, not \"%s\"\n", choice.option,
+                             qUtf8Printable(parser.value(choice.option)));
+                return 2;
+            }
+        }
+        controller.setFault(choice.fault, value);
+        ++faults;
+    }
+    if (faults > 1) {
+        std::fprintf(stderr, "ERROR: choose one fault at a time\n");
+        return 2;
+    }
+    if (parser.isSet("packet-rate")) {
+        bool ok = false;
+        const int rate = parser.value("packet-rate").toInt(&ok);
+        if (!ok || rate < 0) {
+            std::fprintf(stderr, "ERROR: --packet-rate needs a number of at least 0\n");
+            return 2;
+        }
+        controller.setPacketRate(rate);
+    }
+    controller.setLeOnly(parser.isSet("le-only"));
+
+    if (::pipe(g_signalPipe) != 0) {
+        std::perror("pipe");
+        return 1;
+    }
+    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app,
+                     [] { QCoreApplication::quit(); });
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    QObject::connect(
+        &controller, &zt_virtual_controller::frameReceived, &app, [](const QByteArray &qbaFrame) {
+            printLine(QStringLiteral("<- %1    %2")
+                          .arg(zt_hci::hexText(qbaFrame), zt_sim::describePacket(qbaFrame)));
+        });
+    QObject::connect(
+        &controller, &zt_virtual_controller::replySent, &app, [](const QByteArray &qbaReply) {
+            printLine(QStringLiteral("-> %1    %2")
+                          .arg(zt_hci::hexText(qbaReply), zt_sim::describePacket(qbaReply)));
+        });
+    QObject::connect(&controller, &zt_virtual_controller::lineClosed, &app,
+                     [] { printLine(QStringLiteral("line closed")); });
+
+    if (!controller.start()) {
+        std::fprintf(stderr, "ERROR: cannot open a pseudo-terminal\n");
+        return 1;
+    }
+    printLine(controller.portPath());
+    const int code = app.exec();
+    controller.stop();
+    return code;
+}
