@@ -1,0 +1,179 @@
+#include "pty.h"
+#include "zt_devicewatcher.h"
+#include "zt_mainwindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The framework window with the hooks it runs made visible.
+class ProbeWindow : public ZT_MainWindow
+{
+public:
+    ProbeWindow()
+        : ZT_MainWindow(QCoreApplication::applicationFilePath(), nullptr)
+    {}
+
+    ZT_DeviceWatcher *watcher() const { return m_deviceWatcher; }
+    void setDeviceList(const QStringList &entries) { m_deviceList = entries; }
+
+    int m_refreshes = 0;
+    QStringList m_arrived;
+    QStringList m_removed;
+
+protected:
+    void onDeviceChanged() override { ++m_refreshes; }
+    void usbStorageDeviceArrived(const QString &qsEntry) override { m_arrived.append(qsEntry); }
+    void usbStorageDeviceRemoved(const QString &qsEntry) override { m_removed.append(qsEntry); }
+};
+
+bool touch(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+} // namespace
+
+class tst_DeviceWatcher : public QObject
+{
+    Q_OBJECT
+private slots:
+    void burstGivesOneSignal();
+    void ptyNodesAreFollowed();
+    void windowRefreshesWhileEnabled();
+    void windowIgnoresChangesWhileDisabled();
+    void windowKeepsDeviceList();
+};
+
+void tst_DeviceWatcher::burstGivesOneSignal()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ZT_DeviceWatcher watcher;
+    watcher.setWatchedDirectories({dir.path()});
+    QCOMPARE(watcher.watchedDirectories(), QStringList{dir.path()});
+    // Generous, so that a slow machine still sees each burst as one.
+    watcher.setSettleInterval(300, 2000);
+
+    QList<int> nodesAtSignal;
+    connect(&watcher, &ZT_DeviceWatcher::deviceTreeChanged, this,
+            [&] { nodesAtSignal.append(QDir(dir.path()).entryList(QDir::Files).size()); });
+    QSignalSpy spy(&watcher, &ZT_DeviceWatcher::deviceTreeChanged);
+
+    // Each change is read on its own, yet the signal comes once, after the last one.
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(touch(dir.filePath(QStringLiteral("ttyUSB%1").arg(i))));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(spy.wait());
+    QCOMPARE(nodesAtSignal, QList<int>{5});
+
+    QVERIFY(QFile::rename(dir.filePath("ttyUSB0"), dir.filePath("ttyACM0")));
+    QCoreApplication::processEvents();
+    for (int i = 1; i < 5; ++i) {
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("ttyUSB%1").arg(i))));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(spy.wait());
+    QCOMPARE(nodesAtSignal, (QList<int>{5, 1}));
+    QCOMPARE(spy.count(), 2);
+}
+
+void tst_DeviceWatcher::ptyNodesAreFollowed()
+{
+    ZT_DeviceWatcher watcher;
+    QVERIFY(watcher.watchedDirectories().contains(QStringLiteral("/dev/pts")));
+
+    PtyPair pty;
+    QList<bool> presentAtSignal;
+    QString path;
+    connect(&watcher, &ZT_DeviceWatcher::deviceTreeChanged, this,
+            [&] { presentAtSignal.append(QFile::exists(path)); });
+
+    QVERIFY(pty.open());
+    path = pty.slavePath();
+    QTRY_VERIFY(presentAtSignal.contains(true));
+
+    presentAtSignal.clear();
+    pty.closeMaster();
+    QTRY_VERIFY(!presentAtSignal.isEmpty() && !presentAtSignal.last());
+}
+
+void tst_DeviceWatcher::windowRefreshesWhileEnabled()
+{
+    ProbeWindow window;
+    QCOMPARE(window.watcher(), nullptr);
+    window.enableWindowsEvent();
+    ZT_DeviceWatcher *watcher = window.watcher();
+    QVERIFY(watcher);
+    QCOMPARE(watcher->parent(), &window);
+    window.enableWindowsEvent(true);
+    QCOMPARE(window.watcher(), watcher);
+
+    PtyPair pty;
+    QVERIFY(pty.open());
+    QTRY_VERIFY(window.m_refreshes > 0);
+
+    const int before = window.m_refreshes;
+    pty.closeMaster();
+    QTRY_VERIFY(window.m_refreshes > before);
+}
+
+void tst_DeviceWatcher::windowIgnoresChangesWhileDisabled()
+{
+    ProbeWindow window;
+    window.enableWindowsEvent(true);
+    window.enableWindowsEvent(false);
+    QSignalSpy raw(window.watcher(), &ZT_DeviceWatcher::deviceTreeChanged);
+
+    PtyPair pty;
+    QVERIFY(pty.open());
+    pty.closeMaster();
+    QVERIFY(raw.wait());
+    // Anything the change queued has run by now.
+    QCoreApplication::processEvents();
+    QCOMPARE(window.m_refreshes, 0);
+
+    // A notification already under way is dropped when the flag is cleared before it lands.
+    window.enableWindowsEvent(true);
+    emit window.deviceChangedSignal();
+    window.enableWindowsEvent(false);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.m_refreshes, 0);
+
+    window.enableWindowsEvent(true);
+    emit window.deviceChangedSignal();
+    QTRY_VERIFY(window.m_refreshes >= 1);
+}
+
+void tst_DeviceWatcher::windowKeepsDeviceList()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString notADisk = dir.filePath("sdz");
+    QVERIFY(touch(notADisk));
+
+    ProbeWindow window;
+    window.enableWindowsEvent(true);
+    window.setDeviceList({notADisk + ":OLD", "/dev/sdy:KEEP"});
+
+    emit window.watcher()->volumeArrived(notADisk);
+    QCOMPARE(window.deviceList(), (QStringList{notADisk + ":OLD", "/dev/sdy:KEEP"}));
+    QCOMPARE(window.m_arrived, QStringList());
+
+    emit window.watcher()->volumeRemoved(notADisk);
+    QCOMPARE(window.m_removed, QStringList{notADisk + ":OLD"});
+    QCOMPARE(window.deviceList(), QStringList{"/dev/sdy:KEEP"});
+
+    window.enableWindowsEvent(false);
+    emit window.watcher()->volumeRemoved(QStringLiteral("/dev/sdy"));
+    QCOMPARE(window.deviceList(), QStringList{"/dev/sdy:KEEP"});
+}
+
+QTEST_MAIN(tst_DeviceWatcher)
+#include "tst_devicewatcher.moc"
