@@ -25,8 +25,10 @@ qint64 ZT_MainWindow::parseBuildTime(const QString &qsDate, const QString &qsTim
     qsDay.replace(QLatin1String("  "), QLatin1String(" 0"));
     const QDate date = QLocale(QLocale::English).toDate(qsDay, QStringLiteral("MMM dd yyyy"));
     const QTime time = QTime::fromString(qsTime, QStringLiteral("hh:mm:ss"));
-    const QDateTime stamp(date, time, Qt::LocalTime);
-    return stamp.isValid() ? stamp.toMSecsSinceEpoch() : 0;
+    // QDateTime would take a bad time for midnight.
+    if (!date.isValid() || !time.isValid())
+        return 0;
+    return QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch();
 }
 
 QStringList ZT_MainWindow::versionInfo()
