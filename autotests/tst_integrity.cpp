@@ -84,6 +84,7 @@ void tst_Integrity::checkExecutable_data()
         << flipped(m_packed, m_image.size() - 1) << Result::Tampered;
     QTest::newRow("byte of the package data") << flipped(m_packed, size - 40) << Result::Tampered;
     QTest::newRow("byte of the image check") << flipped(m_packed, size - 1) << Result::Tampered;
+    QTest::newRow("byte of the marker") << flipped(m_packed, size - 14) << Result::Tampered;
     QTest::newRow("image grown by a byte")
         << m_packed.left(100) + "x" + m_packed.mid(100) << Result::Tampered;
 }

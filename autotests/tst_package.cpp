@@ -219,11 +219,12 @@ void tst_Package::parseFaults_data()
     QTest::newRow("intact") << m_packed << Status::Valid;
     QTest::newRow("executable without package") << m_image << Status::NoPackage;
     QTest::newRow("shorter than a header") << QByteArray("ZTPKG02") << Status::NoPackage;
-    QTest::newRow("header length byte") << flipped(m_packed, size - 32) << Status::Corrupt;
-    QTest::newRow("header checksum byte") << flipped(m_packed, size - 30) << Status::Corrupt;
-    QTest::newRow("format byte") << flipped(m_packed, size - 28) << Status::Corrupt;
-    QTest::newRow("data length byte") << flipped(m_packed, size - 20) << Status::Corrupt;
-    QTest::newRow("image length byte") << flipped(m_packed, size - 8) << Status::Corrupt;
+    // Every header field: lengths, checksums, format, marker, image check.
+    for (int offset = 0; offset < 32; ++offset)
+        QTest::addRow("header byte %d", offset)
+            << flipped(m_packed, size - 32 + offset) << Status::Corrupt;
+    QByteArray twoMarkerBytes = flipped(flipped(m_packed, size - 16), size - 12);
+    QTest::newRow("two marker bytes") << twoMarkerBytes << Status::Corrupt;
     QTest::newRow("first data byte") << flipped(m_packed, dataStart) << Status::Corrupt;
     QTest::newRow("last data byte") << flipped(m_packed, size - 33) << Status::Corrupt;
     QTest::newRow("image cut short") << m_packed.mid(100) << Status::Corrupt;

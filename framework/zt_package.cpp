@@ -18,7 +18,8 @@ namespace zt_package {
 namespace {
 
 constexpr char tailMagic[8] = {'Z', 'T', 'P', 'K', 'G', '0', '2', '\0'};
-constexpr char listMagic[4] = {'Z', 'T', 'P', 'Z'};
+// Opens the ZT_PACKAGE_ZIP item list inside the compressed data.
+constexpr char ZT_PACKAGE_ZIP[4] = {'Z', 'T', 'P', 'Z'};
 constexpr quint16 formatNumber = 2;
 // Deflate cannot expand beyond about 1032:1; a larger claim is a forged size.
 constexpr quint64 maxDeflateRatio = 1032;
@@ -81,10 +82,10 @@ private:
 
 bool parseItemList(const QByteArray &list, QList<Item> *items)
 {
-    if (!list.startsWith(QByteArray::fromRawData(listMagic, sizeof listMagic)))
+    if (!list.startsWith(QByteArray::fromRawData(ZT_PACKAGE_ZIP, sizeof ZT_PACKAGE_ZIP)))
         return false;
-    const QByteArray body = QByteArray::fromRawData(list.constData() + sizeof listMagic,
-                                                    list.size() - int(sizeof listMagic));
+    const QByteArray body = QByteArray::fromRawData(list.constData() + sizeof ZT_PACKAGE_ZIP,
+                                                    list.size() - int(sizeof ZT_PACKAGE_ZIP));
     Reader reader(body);
     quint32 count = 0;
     if (!reader.readLe32(&count))
@@ -188,7 +189,7 @@ QByteArray buildTail(const QByteArray &qbaProgramImage, const QList<Item> &items
     if (quint64(qbaProgramImage.size()) > fieldMax)
         return QByteArray();
 
-    QByteArray list(listMagic, sizeof listMagic);
+    QByteArray list(ZT_PACKAGE_ZIP, sizeof ZT_PACKAGE_ZIP);
     appendLe32(list, quint32(items.size()));
     for (const Item &item : items) {
         if (!isSafeItemPath(item.path))
@@ -225,7 +226,12 @@ Package parse(const QByteArray &qbaFileImage)
     if (fileSize < headerLength)
         return package;
     const char *header = qbaFileImage.constData() + fileSize - headerLength;
-    if (std::memcmp(header + 16, tailMagic, sizeof tailMagic) != 0)
+    // A marker with a few damaged bytes is still ours, so a flipped marker byte counts as
+    // tampering rather than as a program without package.
+    int markerMatches = 0;
+    for (size_t i = 0; i < sizeof tailMagic; ++i)
+        markerMatches += header[16 + i] == tailMagic[i] ? 1 : 0;
+    if (markerMatches < 5)
         return package;
 
     package.status = Status::Corrupt;
