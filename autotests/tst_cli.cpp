@@ -1,0 +1,402 @@
+#include "cli_options.h"
+#include "zt_ble_widget.h"
+#include "zt_hci.h"
+#include "zt_test_values.h"
+#include "zt_virtual_controller.h"
+
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runCli(const QStringList &arguments, const QString &workingDir)
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDir);
+    process.start(QStringLiteral(SONDRY_CLI_BIN), arguments);
+    Run run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QList<QJsonObject> jsonLines(const QByteArray &qbaOut)
+{
+    QList<QJsonObject> objects;
+    const QList<QByteArray> lines = qbaOut.split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.isEmpty())
+            objects << QJsonDocument::fromJson(line).object();
+    }
+    return objects;
+}
+
+QByteArray bytes(const char *hex)
+{
+    return QByteArray::fromHex(hex);
+}
+
+} // namespace
+
+class tst_cli : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void acceptedValues_data();
+    void acceptedValues();
+    void refusedArguments_data();
+    void refusedArguments();
+    void listsMatchTheBlePage();
+
+    void runsEachCommandKind_data();
+    void runsEachCommandKind();
+    void jsonOutputAndLogFile();
+    void silentDeviceFails();
+    void badValueRefusedBeforeThePortOpens();
+    void unopenablePort();
+    void colourOnlyWhenAsked();
+    void helpDocumentsOptions();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    zt_virtual_controller *m_controller = nullptr;
+};
+
+void tst_cli::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    m_controller = new zt_virtual_controller;
+    QVERIFY(m_controller->start());
+}
+
+void tst_cli::cleanup()
+{
+    m_controller->stop();
+    delete m_controller;
+    m_controller = nullptr;
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+void tst_cli::acceptedValues_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("frame");
+
+    QTest::newRow("receiver defaults") << QStringList{"ble", "RX_TEST_CMD"} << bytes("011d200100");
+    QTest::newRow("channel as number")
+        << QStringList{"ble", "RX_TEST_CMD", "--channel", "19"} << bytes("011d200113");
+    QTest::newRow("list texts of the page") << QStringList{"ble",       "EN_TX_TEST_CMD",
+                                                           "--channel", "(19 - 2440)",
+                                                           "--length",  "0x25",
+                                                           "--payload", "single carrier",
+                                                           "--phy",     "LE Coded PHY with S=2"}
+                                            << bytes("0134200413 25f004");
+    QTest::newRow("codes as numbers")
+        << QStringList{"ble", "EN_TX_TEST_CMD", "--channel", "39",    "--length",
+                       "255", "--payload",      "0xf0",      "--phy", "4"}
+        << bytes("01342004 27fff004");
+    QTest::newRow("payload text that looks like a number")
+        << QStringList{"ble", "TX_TEST_CMD", "--payload", "00001111"} << bytes("011e2003000006");
+    QTest::newRow("letter case ignored")
+        << QStringList{"ble", "EN_RX_TEST_CMD", "--phy", "le coded phy", "--modulation", "STABLE"}
+        << bytes("013320030003 01");
+    QTest::newRow("power") << QStringList{"ble", "POWER_TEST_CMD", "--power", "10"}
+                           << bytes("0185f8010a");
+    QTest::newRow("test end") << QStringList{"ble", "TEST_END_CMD"} << bytes("011f2000");
+    QTest::newRow("edr block") << QStringList{"edr", "--channel",     "39",   "--power",
+                                              "10",  "--packet-type", "2-DH5"}
+                               << bytes("0101fc06 0027 0500 0a00");
+    QTest::newRow("edr every field") << QStringList{"edr",
+                                                    "--mode",
+                                                    "RX",
+                                                    "--channel",
+                                                    "78",
+                                                    "--power",
+                                                    "3",
+                                                    "--packet-type",
+                                                    "8",
+                                                    "--hopping",
+                                                    "ON",
+                                                    "--data-type",
+                                                    "single carrier"}
+                                     << bytes("0101fc06 014e 0801 0301");
+}
+
+void tst_cli::acceptedValues()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, frame);
+    const sondry_cli::ParseResult result
+        = sondry_cli::parseArguments(QStringList{"sondry-cli", "--port", "/dev/null"} + arguments);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.request.test.frame.toHex(' '), frame.toHex(' '));
+}
+
+void tst_cli::refusedArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("S=2 is a transmitter PHY")
+        << QStringList{"ble", "EN_RX_TEST_CMD", "--phy", "LE Coded PHY with S=2"}
+        << "accepted: \"LE 1M PHY\", \"LE 2M PHY\", \"LE Coded PHY\" or a number 1..3";
+    QTest::newRow("single carrier only for transmitters")
+        << QStringList{"ble", "TX_TEST_CMD", "--payload", "0xf1"} << "or 0xf0";
+    QTest::newRow("parameter the command has not")
+        << QStringList{"ble", "RX_TEST_CMD", "--power", "3"}
+        << "RX_TEST_CMD takes no Transmit_Power";
+    QTest::newRow("channel 40") << QStringList{"ble", "RX_TEST_CMD", "--channel", "40"}
+                                << "\"(39 - 2480)\" or a number 0..39";
+    QTest::newRow("edr option on ble")
+        << QStringList{"ble", "TX_TEST_CMD", "--packet-type", "2-DH5"} << "BR/EDR option";
+    QTest::newRow("edr packet type")
+        << QStringList{"edr", "--packet-type", "4-DH5"} << "\"1-DH1\", \"1-DH3\"";
+    QTest::newRow("unknown command")
+        << QStringList{"ble", "RX_TEST"} << "RX_TEST_CMD, EN_RX_TEST_CMD";
+    QTest::newRow("sweep of test end")
+        << QStringList{"sweep", "TEST_END_CMD"} << "not TEST_END_CMD";
+    QTest::newRow("bad baud") << QStringList{"--baud", "fast", "edr"}
+                              << "ERROR: Invalid Baudrate fast";
+    QTest::newRow("bad parity") << QStringList{"--parity", "none", "edr"}
+                                << "ERROR: Invalid Parity none";
+    QTest::newRow("no kind") << QStringList{} << "Missing test kind";
+}
+
+void tst_cli::refusedArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const sondry_cli::ParseResult result
+        = sondry_cli::parseArguments(QStringList{"sondry-cli", "--port", "/dev/null"} + arguments);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.startsWith("ERROR: "), qPrintable(result.error));
+    QVERIFY2(result.error.contains(message), qPrintable(result.error));
+}
+
+// The command line accepts what the page offers: the same entries and the same echo.
+void tst_cli::listsMatchTheBlePage()
+{
+    zt_ble_widget page;
+    const QList<QComboBox *> lists = page.findChildren<QComboBox *>();
+    QCOMPARE(lists.size(), 7);
+    const auto items = [](QComboBox *list) {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->itemText(i);
+        return texts;
+    };
+    QCOMPARE(items(lists.at(0)), zt_hci::bleCommandNames());
+    using zt_test_values::BleField;
+    const QList<BleField> fields{BleField::Channel, BleField::Length,          BleField::Payload,
+                                 BleField::Phy,     BleField::ModulationIndex, BleField::Power};
+    QSignalSpy echo(&page, qOverload<QString, QColor>(&zt_ble_widget::testMessage));
+    for (const QString &name : zt_hci::bleCommandNames()) {
+        zt_hci::BleCommand command;
+        QVERIFY(zt_hci::bleCommandFromName(name, &command));
+        lists.at(0)->setCurrentText(name);
+        page.commandTypeChanged(name);
+        // Lists a command does not use keep whatever they showed before.
+        for (int f = 0; f < fields.size(); ++f) {
+            if (zt_test_values::bleFields(command).contains(fields.at(f)))
+                QCOMPARE(items(lists.at(f + 1)), zt_test_values::bleTexts(command, fields.at(f)));
+        }
+        for (int f = 0; f < fields.size(); ++f)
+            lists.at(f + 1)->setCurrentIndex(lists.at(f + 1)->count() - 1);
+
+        echo.clear();
+        const QByteArray frame = page.buildCommand();
+        zt_hci::BleParameters parameters;
+        QStringList arguments{"sondry-cli", "--port", "/dev/null", "ble", name};
+        const QStringList options{"--channel", "--length",     "--payload",
+                                  "--phy",     "--modulation", "--power"};
+        for (int f = 0; f < fields.size(); ++f) {
+            if (zt_test_values::bleFields(command).contains(fields.at(f)))
+                arguments << options.at(f) << lists.at(f + 1)->currentText();
+        }
+        const sondry_cli::ParseResult parsed = sondry_cli::parseArguments(arguments);
+        QVERIFY2(parsed.ok, qPrintable(parsed.error));
+        QCOMPARE(parsed.request.test.frame, frame);
+        QStringList pageEcho;
+        for (const QList<QVariant> &signal : qAsConst(echo))
+            pageEcho << signal.at(0).toString();
+        QCOMPARE(parsed.request.test.echo, pageEcho);
+    }
+}
+
+void tst_cli::runsEachCommandKind_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expectedLines");
+
+    QTest::newRow("receiver test") << QStringList{"ble", "RX_TEST_CMD", "--channel", "19"}
+                                   << QStringList{"01 1D 20 01 13", "\t ch_index: (19 - 2440)",
+                                                  "reply data: 04 0E 04 01 1D 20 00",
+                                                  "return code: 0x0", "Sent successfully!"};
+    QTest::newRow("transmitter test v2")
+        << QStringList{"ble",       "EN_TX_TEST_CMD",
+                       "--channel", "(19 - 2440)",
+                       "--length",  "0x25",
+                       "--payload", "single carrier",
+                       "--phy",     "LE Coded PHY with S=2"}
+        << QStringList{"01 34 20 04 13 25 F0 04", "reply data: 04 0E 04 01 34 20 00",
+                       "Sent successfully!"};
+    QTest::newRow("test end") << QStringList{"ble", "TEST_END_CMD"}
+                              << QStringList{"\t Command_Type:TEST_END_CMD", "Number_Of_Packets: 0",
+                                             "Sent successfully!"};
+    QTest::newRow("reset") << QStringList{"ble", "LE_RESET_CMD"}
+                           << QStringList{"reply data: 04 0E 04 01 03 0C 00", "Sent successfully!"};
+    QTest::newRow("power") << QStringList{"ble", "POWER_TEST_CMD", "--power", "7"}
+                           << QStringList{"01 85 F8 01 07", "Sent successfully!"};
+    QTest::newRow("edr") << QStringList{"edr", "--channel",     "39",   "--power",
+                                        "10",  "--packet-type", "2-DH5"}
+                         << QStringList{"reply data: 04 0E 04 01 01 FC 00", "return code: 0x0",
+                                        "Configuration data sent successfully!"};
+}
+
+void tst_cli::runsEachCommandKind()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expectedLines);
+    QSignalSpy frames(m_controller, &zt_virtual_controller::frameReceived);
+    const Run run
+        = runCli(QStringList{"--port", m_controller->portPath()} + arguments, m_dir->path());
+    QCOMPARE(run.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(run.out).split('\n');
+    QCOMPARE(lines.first(),
+             QStringLiteral("Open device[%1] successfully").arg(m_controller->portPath()));
+    for (const QString &expected : expectedLines)
+        QVERIFY2(lines.contains(expected), qPrintable(expected + " not in:\n" + run.out));
+    QTRY_COMPARE(frames.size(), 1);
+}
+
+void tst_cli::jsonOutputAndLogFile()
+{
+    m_controller->setPacketRate(0);
+    const QString log = m_dir->filePath("run.log");
+    for (int round = 0; round < 2; ++round) {
+        const Run run = runCli(
+            {"--port", m_controller->portPath(), "--json", "--log", log, "ble", "TEST_END_CMD"},
+            m_dir->path());
+        QCOMPARE(run.exitCode, 0);
+        const QList<QJsonObject> objects = jsonLines(run.out);
+        QVERIFY(objects.size() > 3);
+        QCOMPARE(objects.at(1).value("severity").toString(), QStringLiteral("echo"));
+        QCOMPARE(objects.at(1).value("text").toString(), QStringLiteral("01 1F 20 00"));
+        QCOMPARE(objects.at(objects.size() - 2).value("text").toString(),
+                 QStringLiteral("Sent successfully!"));
+        QCOMPARE(objects.at(objects.size() - 2).value("severity").toString(),
+                 QStringLiteral("success"));
+        QCOMPARE(objects.last().value("result").toInt(-1), 0);
+    }
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QCOMPARE(content.count("Sent successfully!\r\n"), 2);
+    QCOMPARE(content.count("Number_Of_Packets: 0\r\n"), 2);
+}
+
+void tst_cli::silentDeviceFails()
+{
+    // The user's own repeat settings must survive an override on the command line.
+    QFile ini(m_dir->filePath("sondry-assist.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[General]\nrepeat_count=5\nrepeat_interval=700\n");
+    ini.close();
+    m_controller->setFault(zt_virtual_controller::Fault::Silent);
+    const Run run = runCli({"--port", m_controller->portPath(), "--json", "--repeat-count", "2",
+                            "--repeat-interval", "50", "ble", "RX_TEST_CMD"},
+                           m_dir->path());
+    QCOMPARE(run.exitCode, 1);
+    const QList<QJsonObject> objects = jsonLines(run.out);
+    QVERIFY(objects.size() >= 2);
+    const QJsonObject error = objects.at(objects.size() - 2);
+    QCOMPARE(error.value("text").toString(),
+             QStringLiteral("ERROR: Timeout waiting for device response, please try again!"));
+    QCOMPARE(error.value("severity").toString(), QStringLiteral("error"));
+    QCOMPARE(objects.last().value("result").toInt(), 1);
+    QCOMPARE(objects.last().value("code").toInt(), -51);
+    // Two attempts, as asked, not the settings' three.
+    QTRY_COMPARE(m_controller->commandCount(), 2);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), QByteArray("[General]\nrepeat_count=5\nrepeat_interval=700\n"));
+}
+
+void tst_cli::badValueRefusedBeforeThePortOpens()
+{
+    const Run run = runCli({"--port", m_controller->portPath(), "ble", "EN_RX_TEST_CMD", "--phy",
+                            "LE Coded PHY with S=2"},
+                           m_dir->path());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains("\"LE 1M PHY\", \"LE 2M PHY\", \"LE Coded PHY\""), run.err);
+    QCOMPARE(m_controller->commandCount(), 0);
+    // Nothing was set up either: no settings file written on the way out.
+    QVERIFY(!QFile::exists(m_dir->filePath("sondry-assist.ini")));
+}
+
+void tst_cli::unopenablePort()
+{
+    const QString missing = m_dir->filePath("no-such-port");
+    for (const QStringList &extra : {QStringList{}, QStringList{"--capture", "c.btsnoop"}}) {
+        const Run run
+            = runCli(QStringList{"--port", missing} + extra + QStringList{"edr"}, m_dir->path());
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.out.startsWith("ERROR: Failed to open device[" + missing.toUtf8() + "], "),
+                 run.out);
+    }
+}
+
+void tst_cli::colourOnlyWhenAsked()
+{
+    const QStringList arguments{"--port", m_controller->portPath(), "ble", "LE_RESET_CMD"};
+    const Run piped = runCli(arguments, m_dir->path());
+    QCOMPARE(piped.exitCode, 0);
+    QVERIFY(!piped.out.contains('\033'));
+    const Run coloured = runCli(arguments + QStringList{"--color", "always"}, m_dir->path());
+    QCOMPARE(coloured.exitCode, 0);
+    QVERIFY(coloured.out.contains("\033[34m01 03 0C 00\033[0m\n"));
+    QVERIFY(coloured.out.contains("\033[32mSent successfully!\033[0m\n"));
+    QVERIFY(coloured.out.contains("\nreply data: 04 0E 04 01 03 0C 00\n"));
+}
+
+void tst_cli::helpDocumentsOptions()
+{
+    const Run run = runCli({"--help"}, m_dir->path());
+    QCOMPARE(run.exitCode, 0);
+    const QStringList options{"--port",        "--baud",      "--data-bits",    "--parity",
+                              "--stop-bits",   "--flow",      "--repeat-count", "--repeat-interval",
+                              "--channel",     "--length",    "--payload",      "--phy",
+                              "--modulation",  "--power",     "--mode",         "--packet-type",
+                              "--hopping",     "--data-type", "--channels",     "--dwell",
+                              "--packet-rate", "--csv",       "--json",         "--color",
+                              "--log",         "--capture"};
+    for (const QString &option : options)
+        QVERIFY2(run.out.contains(option.toUtf8()), qPrintable(option));
+    QVERIFY(run.out.contains("Examples:\n  sondry-cli -p /dev/ttyUSB0 ble RX_TEST_CMD"));
+}
+
+QTEST_MAIN(tst_cli)
+#include "tst_cli.moc"
