@@ -1,0 +1,475 @@
+#include "mainwindow.h"
+
+#include "logview.h"
+#include "serialsettings.h"
+#include "zt_ble_widget.h"
+#include "zt_codec.h"
+#include "zt_edr_widget.h"
+#include "zt_settings.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSerialPortInfo>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QStringList availablePortItems()
+{
+    QStringList items;
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : ports)
+        items << SerialSettings::portItemText(info.portName(), info.description());
+    return items;
+}
+
+bool stillAvailable(const QString &qsItem, const QStringList &available)
+{
+    if (available.contains(qsItem))
+        return true;
+    // The system does not list every device a port can be opened on (pseudo-terminals, for
+    // one); a typed path stays as long as its device node does.
+    return SerialSettings::isTypedPath(qsItem) && QFileInfo::exists(qsItem);
+}
+
+void selectText(QComboBox *combo, const QString &qsText)
+{
+    const int index = combo->findText(qsText, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+}
+
+QHBoxLayout *fieldRow(QLabel *label, QWidget *field)
+{
+    field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(field);
+    return row;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : ZT_MainWindow(parent)
+{
+    setTitle(fromGb2312(QByteArrayLiteral("Sondry Assist 1.0.4")));
+
+    buildSerialGroup();
+
+    m_edrPage = new zt_edr_widget(this);
+    m_blePage = new zt_ble_widget(this);
+    m_logList = new LogView(this);
+    m_logList->setObjectName(QStringLiteral("logList"));
+    m_sendButton = new QPushButton(QStringLiteral("Send configuration"), this);
+    m_sendButton->setObjectName(QStringLiteral("sendButton"));
+    m_clearLogButton = new QPushButton(QStringLiteral("Clear Log"), this);
+    m_clearLogButton->setObjectName(QStringLiteral("clearLogButton"));
+    m_testTabs = new QTabWidget(this);
+    m_testTabs->setObjectName(QStringLiteral("testTabs"));
+    m_testTabs->addTab(m_edrPage, QStringLiteral("BR/EDR"));
+    m_testTabs->addTab(m_blePage, QStringLiteral("BLE"));
+
+    m_leftPanel = new QWidget(this);
+    auto *leftLayout = new QVBoxLayout(m_leftPanel);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(m_serialGroup);
+    leftLayout->addWidget(m_testTabs);
+    leftLayout->addWidget(m_sendButton, 0, Qt::AlignHCenter);
+    leftLayout->addStretch();
+
+    m_rightPanel = new QWidget(this);
+    auto *rightLayout = new QVBoxLayout(m_rightPanel);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(m_logList);
+    rightLayout->addWidget(m_clearLogButton, 0, Qt::AlignHCenter);
+
+    auto *columns = new QHBoxLayout;
+    columns->addWidget(m_leftPanel);
+    columns->addWidget(m_rightPanel);
+    QWidget *central = centralWidget();
+    if (!central) {
+        central = new QWidget(this);
+        setCentralWidget(central);
+    }
+    central->setLayout(columns);
+
+    m_serialGroup->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_testTabs->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_leftPanel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_logList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_logList->setMinimumWidth(451);
+    m_leftPanel->setMinimumHeight(601);
+    m_leftPanel->setMinimumWidth(293);
+    m_logList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    const QString testType = readSetting(QStringLiteral("test_type"));
+    if (testType == QLatin1String("BLE"))
+        m_testTabs->setCurrentWidget(m_blePage);
+    else if (testType == QLatin1String("EDR"))
+        m_testTabs->setCurrentWidget(m_edrPage);
+
+    m_logFileName = SerialSettings::logFileNameFor(QCoreApplication::applicationName(),
+                                                   QDateTime::currentDateTime());
+
+    addTranslationFile(QStringLiteral(":/qm/chinese.qm"));
+    if (QLocale::system().language() == QLocale::Chinese)
+        switchToChinese();
+    else
+        switchToEnglish();
+}
+
+MainWindow::~MainWindow()
+{
+    saveSettings();
+    if (m_workerThread.isRunning()) {
+        // The port's notifiers belong to the worker's thread: close it there, and hand the
+        // worker back so that it is destroyed in the thread that owns it.
+        QThread *home = thread();
+        QMetaObject::invokeMethod(
+            &m_worker,
+            [this, home] {
+                if (m_worker.isOpen())
+                    m_worker.close();
+                m_worker.moveToThread(home);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    m_workerThread.quit();
+    m_workerThread.wait();
+}
+
+void MainWindow::buildSerialGroup()
+{
+    m_serialGroup = new QGroupBox(QStringLiteral("Serial Port Setting"), this);
+    m_serialGroup->setObjectName(QStringLiteral("serialGroup"));
+
+    m_portLabel = new QLabel(QStringLiteral("Port"), m_serialGroup);
+    m_baudRateLabel = new QLabel(QStringLiteral("Baudrate"), m_serialGroup);
+    m_dataBitsLabel = new QLabel(QStringLiteral("Data Bits"), m_serialGroup);
+    m_parityLabel = new QLabel(QStringLiteral("Parity"), m_serialGroup);
+    m_stopBitsLabel = new QLabel(QStringLiteral("Stop Bits"), m_serialGroup);
+    m_flowControlLabel = new QLabel(QStringLiteral("Flow Type"), m_serialGroup);
+
+    m_portCombo = new QComboBox(m_serialGroup);
+    m_portCombo->setObjectName(QStringLiteral("portCombo"));
+    // Devices the system does not list (pseudo-terminals) can be typed in as a path.
+    m_portCombo->setEditable(true);
+    m_portCombo->setInsertPolicy(QComboBox::InsertAtBottom);
+    m_baudRateEdit = new QLineEdit(m_serialGroup);
+    m_baudRateEdit->setObjectName(QStringLiteral("baudRateEdit"));
+    m_dataBitsCombo = new QComboBox(m_serialGroup);
+    m_dataBitsCombo->setObjectName(QStringLiteral("dataBitsCombo"));
+    m_parityCombo = new QComboBox(m_serialGroup);
+    m_parityCombo->setObjectName(QStringLiteral("parityCombo"));
+    m_stopBitsCombo = new QComboBox(m_serialGroup);
+    m_stopBitsCombo->setObjectName(QStringLiteral("stopBitsCombo"));
+    m_flowControlCombo = new QComboBox(m_serialGroup);
+    m_flowControlCombo->setObjectName(QStringLiteral("flowControlCombo"));
+    m_openButton = new QPushButton(QStringLiteral("Open"), m_serialGroup);
+    m_openButton->setObjectName(QStringLiteral("openButton"));
+
+    auto *layout = new QVBoxLayout(m_serialGroup);
+    layout->addLayout(fieldRow(m_portLabel, m_portCombo));
+    layout->addLayout(fieldRow(m_baudRateLabel, m_baudRateEdit));
+    layout->addLayout(fieldRow(m_dataBitsLabel, m_dataBitsCombo));
+    layout->addLayout(fieldRow(m_parityLabel, m_parityCombo));
+    layout->addLayout(fieldRow(m_stopBitsLabel, m_stopBitsCombo));
+    layout->addLayout(fieldRow(m_flowControlLabel, m_flowControlCombo));
+    layout->addWidget(m_openButton, 0, Qt::AlignHCenter);
+
+    connect(m_portCombo, &QComboBox::currentTextChanged, this, &MainWindow::serialPortChanged,
+            Qt::QueuedConnection);
+    connect(m_baudRateEdit, &QLineEdit::textChanged, this, &MainWindow::baudRateChanged);
+    connect(m_dataBitsCombo, &QComboBox::currentTextChanged, this, &MainWindow::dataBitChanged);
+    connect(m_stopBitsCombo, &QComboBox::currentTextChanged, this, &MainWindow::stopBitChanged);
+    connect(m_flowControlCombo, &QComboBox::currentTextChanged, this,
+            &MainWindow::flowControlChanged);
+    connect(m_parityCombo, &QComboBox::currentTextChanged, this, &MainWindow::parityChanged);
+    connect(m_openButton, &QPushButton::clicked, this, &MainWindow::serialOpenClose,
+            Qt::QueuedConnection);
+
+    m_baudRateEdit->setText(QStringLiteral("57600"));
+    m_dataBitsCombo->addItems(SerialSettings::dataBitsTexts());
+    m_parityCombo->addItems(SerialSettings::parityTexts());
+    m_stopBitsCombo->addItems(SerialSettings::stopBitsTexts());
+    m_flowControlCombo->addItems(SerialSettings::flowControlTexts());
+
+    restoreSerialSettings();
+}
+
+void MainWindow::restoreSerialSettings()
+{
+    const QString baud = readSetting(SerialSettings::baudRateKey());
+    if (!baud.isEmpty())
+        m_baudRateEdit->setText(baud);
+    selectText(m_dataBitsCombo, readSetting(SerialSettings::dataBitsKey()));
+    selectText(m_parityCombo, readSetting(SerialSettings::parityKey()));
+    selectText(m_stopBitsCombo, readSetting(SerialSettings::stopBitsKey()));
+    selectText(m_flowControlCombo, readSetting(SerialSettings::flowControlKey()));
+}
+
+void MainWindow::selectStoredPort()
+{
+    const QString stored = readSetting(SerialSettings::portKey());
+    if (stored.isEmpty())
+        return;
+    if (m_portCombo->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0
+        && stillAvailable(stored, {}))
+        m_portCombo->addItem(stored);
+    selectText(m_portCombo, stored);
+}
+
+void MainWindow::saveSettings()
+{
+    writeSetting(SerialSettings::portKey(), m_portCombo->currentText());
+    writeSetting(SerialSettings::baudRateKey(), m_baudRateEdit->text());
+    writeSetting(SerialSettings::dataBitsKey(), m_dataBitsCombo->currentText());
+    writeSetting(SerialSettings::parityKey(), m_parityCombo->currentText());
+    writeSetting(SerialSettings::stopBitsKey(), m_stopBitsCombo->currentText());
+    writeSetting(SerialSettings::flowControlKey(), m_flowControlCombo->currentText());
+    writeSetting(QStringLiteral("test_type"), m_testTabs->currentWidget() == m_blePage
+                                                  ? QStringLiteral("BLE")
+                                                  : QStringLiteral("EDR"));
+}
+
+void MainWindow::retranslateUi()
+{
+    ZT_MainWindow::retranslateUi();
+    m_sendButton->setText(tr("Send configuration"));
+    m_clearLogButton->setText(tr("Clear Log"));
+    m_portLabel->setText(tr("Port"));
+    m_baudRateLabel->setText(tr("Baudrate"));
+    m_dataBitsLabel->setText(tr("Data Bits"));
+    m_parityLabel->setText(tr("Parity"));
+    m_stopBitsLabel->setText(tr("Stop Bits"));
+    m_flowControlLabel->setText(tr("Flow Type"));
+    updateOpenButtonCaption();
+    m_serialGroup->setTitle(tr("Serial Port Setting"));
+    alignLabels({m_portLabel, m_baudRateLabel, m_dataBitsLabel, m_parityLabel, m_stopBitsLabel,
+                 m_flowControlLabel});
+}
+
+void MainWindow::updateOpenButtonCaption()
+{
+    m_openButton->setText(m_linkOpen ? tr("Close") : tr("Open"));
+}
+
+void MainWindow::startWork()
+{
+    if (m_workStarted)
+        return;
+    m_workStarted = true;
+
+    m_worker.moveToThread(&m_workerThread);
+    connect(&m_worker, qOverload<QString, QColor>(&zt_sondry_test::testMessage), this,
+            qOverload<QString, QColor>(&MainWindow::showMessage));
+    connect(&m_worker, &zt_sondry_test::testFinish, this, &MainWindow::testFinished);
+    connect(&m_worker, &zt_sondry_test::openResult, this, &MainWindow::openResult);
+    connect(&m_worker, &QIODevice::aboutToClose, this, &MainWindow::serialPortAboutToClose);
+    m_workerThread.start(QThread::InheritPriority);
+
+    connect(m_sendButton, &QPushButton::clicked, this, &MainWindow::testStartClicked);
+    connect(m_clearLogButton, &QPushButton::clicked, m_logList, &QListWidget::clear);
+    connect(m_blePage, qOverload<QString, QColor>(&zt_ble_widget::testMessage), this,
+            qOverload<QString, QColor>(&MainWindow::showMessage));
+    connect(m_edrPage, qOverload<QString, QColor>(&zt_edr_widget::testMessage), this,
+            qOverload<QString, QColor>(&MainWindow::showMessage));
+
+    enableWindowsEvent(true);
+    onDeviceChanged();
+    selectStoredPort();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_worker.isOpen())
+        emit m_worker.closeDevice();
+    event->accept();
+}
+
+void MainWindow::showMessage(QString qsText, QColor qColor)
+{
+    m_logList->appendLine(qsText, qColor);
+    appendLogLine(m_logFileName, qsText);
+}
+
+void MainWindow::showMessage(QString qsText)
+{
+    showMessage(qsText, QColor("black"));
+}
+
+void MainWindow::testStartClicked()
+{
+    if (!m_worker.isOpen()) {
+        showMessage(
+            QStringLiteral("ERROR: Device[%1] is not opened, please open it first").arg(m_portName),
+            QColor("RED"));
+        return;
+    }
+    if (m_testTabs->currentWidget() == m_edrPage) {
+        m_worker.setCommandBytes(m_edrPage->buildCommand());
+        m_worker.setExpectedHeader(m_edrPage->buildExpectedHeader());
+        emit m_worker.startEdrTest();
+    } else {
+        m_worker.setCommandBytes(m_blePage->buildCommand());
+        m_worker.setExpectedHeader(m_blePage->buildExpectedHeader());
+        emit m_worker.startBleTest();
+    }
+    m_sendButton->setEnabled(false);
+}
+
+void MainWindow::testFinished(int i32ErrorCode)
+{
+    Q_UNUSED(i32ErrorCode)
+    m_sendButton->setEnabled(true);
+}
+
+void MainWindow::serialPortAboutToClose()
+{
+    if (!m_portName.isEmpty())
+        showMessage(QStringLiteral("Device[%1] is closed").arg(m_worker.portName()),
+                    QColor("black"));
+    m_linkOpen = false;
+    updateOpenButtonCaption();
+}
+
+void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
+{
+    if (i32ErrorCode == 0) {
+        showMessage(QStringLiteral("Open device[%1] successfully").arg(m_worker.portName()),
+                    QColor("black"));
+        m_linkOpen = true;
+        updateOpenButtonCaption();
+        return;
+    }
+    showMessage(
+        QStringLiteral("ERROR: Failed to open device[%1], %2").arg(m_portName, qsErrorMessage),
+        QColor("RED"));
+    m_linkOpen = false;
+    updateOpenButtonCaption();
+    // The text the worker reported with the result; its port belongs to the other thread.
+    showCriticalBox(qsErrorMessage);
+}
+
+void MainWindow::serialOpenClose()
+{
+    if (m_worker.isOpen())
+        emit m_worker.closeDevice();
+    else
+        openSerialPort();
+}
+
+int MainWindow::openSerialPort()
+{
+    m_worker.setPortName(m_portName);
+    const bool accepted = m_worker.setBaudRate(qint32(m_baudRate), QSerialPort::AllDirections)
+                          && m_worker.setDataBits(QSerialPort::DataBits(m_dataBits))
+                          && m_worker.setStopBits(QSerialPort::StopBits(m_stopBits))
+                          && m_worker.setFlowControl(QSerialPort::FlowControl(m_flowControl))
+                          && m_worker.setParity(QSerialPort::Parity(m_parity));
+    if (accepted) {
+        m_linkPortName = m_portName;
+        // Keep a typed device path in the list like a listed port, so a refresh can follow it.
+        const QString typed = m_portCombo->currentText();
+        if (SerialSettings::isTypedPath(typed)
+            && m_portCombo->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            m_portCombo->addItem(typed);
+        emit m_worker.openDevice(QIODevice::ReadWrite);
+        return 0;
+    }
+    const QString error = m_worker.errorString();
+    showMessage(QStringLiteral("ERROR: Failed to open device[%1], %2").arg(m_portName, error),
+                QColor("RED"));
+    showCriticalBox(error);
+    return m_worker.error();
+}
+
+void MainWindow::showCriticalBox(const QString &qsText)
+{
+    QMessageBox box(QMessageBox::Critical, windowTitle(), qsText, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void MainWindow::serialPortChanged(QString qsSerialPort)
+{
+    m_portName = SerialSettings::portNameFromItem(qsSerialPort);
+}
+
+void MainWindow::baudRateChanged(QString qsText)
+{
+    if (qsText.isEmpty())
+        return;
+    if (const auto value = SerialSettings::parseBaudText(qsText)) {
+        m_baudRate = *value;
+        return;
+    }
+    emit showMessageBox(QStringLiteral("ERROR: Invalid Baudrate %1").arg(qsText));
+    m_baudRateEdit->setText(QString::number(m_baudRate));
+}
+
+void MainWindow::dataBitChanged(QString qsText)
+{
+    if (const auto value = SerialSettings::dataBitsFromText(qsText))
+        m_dataBits = *value;
+    else
+        emit showMessageBox(QStringLiteral("ERROR: Invalid Data Bits %1").arg(qsText));
+}
+
+void MainWindow::stopBitChanged(QString qsText)
+{
+    if (const auto value = SerialSettings::stopBitsFromText(qsText))
+        m_stopBits = *value;
+    else
+        emit showMessageBox(QStringLiteral("ERROR: Invalid Stop Bits %1").arg(qsText));
+}
+
+void MainWindow::flowControlChanged(QString qsText)
+{
+    if (const auto value = SerialSettings::flowControlFromText(qsText))
+        m_flowControl = *value;
+    else
+        emit showMessageBox(QStringLiteral("ERROR: Invalid Flow Type %1").arg(qsText));
+}
+
+void MainWindow::parityChanged(QString qsText)
+{
+    if (const auto value = SerialSettings::parityFromText(qsText))
+        m_parity = *value;
+    else
+        emit showMessageBox(QStringLiteral("ERROR: Invalid Parity %1").arg(qsText));
+}
+
+void MainWindow::onDeviceChanged()
+{
+    QStringList available = availablePortItems();
+    for (const QString &item : qAsConst(available)) {
+        if (m_portCombo->findText(item, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            m_portCombo->addItem(item);
+    }
+    for (int index = 0; index < m_portCombo->count();) {
+        const QString item = m_portCombo->itemText(index);
+        available = availablePortItems();
+        if (stillAvailable(item, available)) {
+            ++index;
+            continue;
+        }
+        if (m_worker.isOpen() && SerialSettings::portNameFromItem(item) == m_linkPortName) {
+            showMessage(QStringLiteral("ERROR: Device offline, please re-open a device"),
+                        QColor("red"));
+            emit m_worker.closeDevice();
+        }
+        m_portCombo->removeItem(index);
+    }
+}

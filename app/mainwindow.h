@@ -1,0 +1,104 @@
+#pragma once
+
+#include "zt_mainwindow.h"
+#include "zt_sondry_test.h"
+
+#include <QColor>
+#include <QString>
+#include <QThread>
+
+class LogView;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+class zt_ble_widget;
+class zt_edr_widget;
+
+// The application window: the serial group, the two parameter pages, the send button and the
+// log, around the worker that runs every exchange in its own thread.
+class MainWindow : public ZT_MainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    QString logFileName() const { return m_logFileName; }
+    const zt_sondry_test *worker() const { return &m_worker; }
+    bool workerRunning() const { return m_workerThread.isRunning(); }
+
+private slots:
+    void serialOpenClose();
+    int openSerialPort();
+    void serialPortChanged(QString qsSerialPort);
+    void baudRateChanged(QString qsText);
+    void dataBitChanged(QString qsText);
+    void stopBitChanged(QString qsText);
+    void flowControlChanged(QString qsText);
+    void parityChanged(QString qsText);
+    void serialPortAboutToClose();
+    void testStartClicked();
+    void openResult(int i32ErrorCode, QString qsErrorMessage);
+    void testFinished(int i32ErrorCode);
+    void showMessage(QString qsText, QColor qColor);
+    void showMessage(QString qsText);
+
+protected:
+    void retranslateUi() override;
+    void onDeviceChanged() override;
+    void startWork() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildSerialGroup();
+    void restoreSerialSettings();
+    void saveSettings();
+    void selectStoredPort();
+    void showCriticalBox(const QString &qsText);
+    void updateOpenButtonCaption();
+
+    zt_edr_widget *m_edrPage = nullptr;
+    zt_ble_widget *m_blePage = nullptr;
+    QTabWidget *m_testTabs = nullptr;
+    QWidget *m_leftPanel = nullptr;
+    QWidget *m_rightPanel = nullptr;
+    LogView *m_logList = nullptr;
+
+    QGroupBox *m_serialGroup = nullptr;
+    QLabel *m_portLabel = nullptr;
+    QLabel *m_baudRateLabel = nullptr;
+    QLabel *m_dataBitsLabel = nullptr;
+    QLabel *m_parityLabel = nullptr;
+    QLabel *m_stopBitsLabel = nullptr;
+    QLabel *m_flowControlLabel = nullptr;
+    QComboBox *m_portCombo = nullptr;
+    QLineEdit *m_baudRateEdit = nullptr;
+    QComboBox *m_dataBitsCombo = nullptr;
+    QComboBox *m_parityCombo = nullptr;
+    QComboBox *m_stopBitsCombo = nullptr;
+    QComboBox *m_flowControlCombo = nullptr;
+    QPushButton *m_openButton = nullptr;
+
+    QPushButton *m_sendButton = nullptr;
+    QPushButton *m_clearLogButton = nullptr;
+
+    QString m_portName;
+    quint32 m_baudRate = 57600;
+    qint32 m_dataBits = QSerialPort::Data8;
+    qint32 m_stopBits = QSerialPort::OneStop;
+    qint32 m_flowControl = QSerialPort::NoFlowControl;
+    qint32 m_parity = QSerialPort::NoParity;
+    // The port name the link was last opened with; a refresh closes the link only when that
+    // very port vanishes.
+    QString m_linkPortName;
+    bool m_linkOpen = false;
+    bool m_workStarted = false;
+
+    zt_sondry_test m_worker;
+    QThread m_workerThread;
+    QString m_logFileName;
+};

@@ -1,0 +1,126 @@
+#include "serialsettings.h"
+
+#include <QSerialPort>
+
+namespace SerialSettings {
+
+namespace {
+
+std::optional<qint32>
+lookup(const QString &qsText, const QStringList &texts, std::initializer_list<qint32> values)
+{
+    const int index = texts.indexOf(qsText);
+    if (index < 0)
+        return std::nullopt;
+    return *(values.begin() + index);
+}
+
+} // namespace
+
+QStringList dataBitsTexts()
+{
+    return {"8", "7", "6", "5"};
+}
+
+QStringList parityTexts()
+{
+    return {"None", "Even", "Odd", "Mark", "Space"};
+}
+
+QStringList stopBitsTexts()
+{
+    return {"1", "1.5", "2"};
+}
+
+QStringList flowControlTexts()
+{
+    return {"NoFlow", "Hardware", "Software"};
+}
+
+std::optional<qint32> dataBitsFromText(const QString &qsText)
+{
+    return lookup(qsText, dataBitsTexts(),
+                  {QSerialPort::Data8, QSerialPort::Data7, QSerialPort::Data6, QSerialPort::Data5});
+}
+
+std::optional<qint32> parityFromText(const QString &qsText)
+{
+    return lookup(qsText, parityTexts(),
+                  {QSerialPort::NoParity, QSerialPort::EvenParity, QSerialPort::OddParity,
+                   QSerialPort::MarkParity, QSerialPort::SpaceParity});
+}
+
+std::optional<qint32> stopBitsFromText(const QString &qsText)
+{
+    return lookup(qsText, stopBitsTexts(),
+                  {QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop});
+}
+
+std::optional<qint32> flowControlFromText(const QString &qsText)
+{
+    return lookup(
+        qsText, flowControlTexts(),
+        {QSerialPort::NoFlowControl, QSerialPort::HardwareControl, QSerialPort::SoftwareControl});
+}
+
+std::optional<quint32> parseBaudText(const QString &qsText)
+{
+    // toUInt with base 0 would also take surrounding blanks; a baud field holds digits only.
+    if (qsText.isEmpty() || qsText.trimmed() != qsText || qsText.startsWith('+')
+        || qsText.startsWith('-'))
+        return std::nullopt;
+    bool ok = false;
+    const quint32 value = qsText.toUInt(&ok, 0);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+QString portItemText(const QString &qsName, const QString &qsDescription)
+{
+    return QStringLiteral("%1(%2)").arg(qsName, qsDescription);
+}
+
+QString portNameFromItem(const QString &qsItem)
+{
+    const int bracket = qsItem.indexOf('(');
+    return bracket < 0 ? qsItem : qsItem.left(bracket);
+}
+
+bool isTypedPath(const QString &qsItem)
+{
+    return !qsItem.isEmpty() && !qsItem.contains(QLatin1Char('('));
+}
+
+QString logFileNameFor(const QString &qsApplicationName, const QDateTime &when)
+{
+    const QString stamp = when.toString(Qt::ISODate).left(19).replace(':', '-');
+    return QStringLiteral("%1_%2.log").arg(qsApplicationName, stamp);
+}
+
+QString portKey()
+{
+    return QStringLiteral("SERIAL/Port");
+}
+QString baudRateKey()
+{
+    return QStringLiteral("SERIAL/Baudrate");
+}
+QString dataBitsKey()
+{
+    return QStringLiteral("SERIAL/Data Bits");
+}
+QString parityKey()
+{
+    return QStringLiteral("SERIAL/Parity");
+}
+QString stopBitsKey()
+{
+    return QStringLiteral("SERIAL/Stop Bits");
+}
+QString flowControlKey()
+{
+    return QStringLiteral("SERIAL/Flow Type");
+}
+
+} // namespace SerialSettings
