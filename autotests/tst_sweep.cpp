@@ -1,0 +1,198 @@
+#include "zt_hci.h"
+#include "zt_sweep.h"
+#include "zt_virtual_controller.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_sweep : public QObject
+{
+    Q_OBJECT
+private slots:
+    void segmentsCannotWrapTheCounter_data();
+    void segmentsCannotWrapTheCounter();
+    void channelLists_data();
+    void channelLists();
+    void packetCountLines_data();
+    void packetCountLines();
+    void frequencies();
+    void sweepAgainstTheVirtualController();
+    void failingChannelsAreReported();
+};
+
+void tst_sweep::segmentsCannotWrapTheCounter_data()
+{
+    QTest::addColumn<int>("dwellMs");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("segments");
+
+    QTest::newRow("short dwell, one segment") << 1000 << 1600 << 1;
+    QTest::newRow("one minute at 1M") << 60000 << zt_sweep::maxPacketRate(1) << 2;
+    QTest::newRow("one minute coded") << 60000 << zt_sweep::maxPacketRate(3) << 1;
+    QTest::newRow("ten minutes at 1M") << 600000 << 1600 << 16;
+    QTest::newRow("uneven split") << 100001 << 1600 << 3;
+    QTest::newRow("very high rate") << 1000 << 10000000 << 167;
+}
+
+void tst_sweep::segmentsCannotWrapTheCounter()
+{
+    QFETCH(int, dwellMs);
+    QFETCH(int, rate);
+    QFETCH(int, segments);
+    const QList<int> planned = zt_sweep::segments(dwellMs, rate);
+    QCOMPARE(planned.size(), segments);
+    int sum = 0;
+    for (const int segment : planned) {
+        QVERIFY(segment > 0);
+        QVERIFY(qint64(segment) * rate / 1000 < zt_sweep::CounterLimit);
+        sum += segment;
+    }
+    QCOMPARE(sum, dwellMs);
+    QVERIFY(*std::max_element(planned.begin(), planned.end())
+                - *std::min_element(planned.begin(), planned.end())
+            <= 1);
+}
+
+void tst_sweep::channelLists_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QList<int>>("channels");
+
+    QTest::newRow("range") << "0-3" << true << QList<int>{0, 1, 2, 3};
+    QTest::newRow("list") << "0, 19,39" << true << QList<int>{0, 19, 39};
+    QTest::newRow("step") << "0-10:5" << true << QList<int>{0, 5, 10};
+    QTest::newRow("mixed") << "1,4-5" << true << QList<int>{1, 4, 5};
+    QTest::newRow("above the last channel") << "38-40" << false << QList<int>{};
+    QTest::newRow("reversed") << "5-1" << false << QList<int>{};
+    QTest::newRow("zero step") << "0-4:0" << false << QList<int>{};
+    QTest::newRow("letters") << "all" << false << QList<int>{};
+    QTest::newRow("empty item") << "1,,2" << false << QList<int>{};
+}
+
+void tst_sweep::channelLists()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(QList<int>, channels);
+    QList<int> parsed;
+    QString error;
+    QCOMPARE(zt_sweep::parseChannels(text, 39, &parsed, &error), ok);
+    if (ok)
+        QCOMPARE(parsed, channels);
+    else
+        QVERIFY(error.startsWith("ERROR: "));
+}
+
+void tst_sweep::packetCountLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("count");
+    QTest::newRow("count") << "Number_Of_Packets: 10000" << 10000;
+    QTest::newRow("largest") << "Number_Of_Packets: 65535" << 65535;
+    QTest::newRow("other line") << "return code: 0x0" << -1;
+    QTest::newRow("not a number") << "Number_Of_Packets: many" << -1;
+}
+
+void tst_sweep::packetCountLines()
+{
+    QFETCH(QString, line);
+    QFETCH(int, count);
+    QCOMPARE(zt_sweep::packetCountFromLine(line), count);
+}
+
+void tst_sweep::frequencies()
+{
+    QCOMPARE(zt_sweep::bleChannelMhz(0), 2402);
+    QCOMPARE(zt_sweep::bleChannelMhz(19), 2440);
+    QCOMPARE(zt_sweep::bleChannelMhz(39), 2480);
+    QCOMPARE(zt_sweep::edrChannelMhz(78), 2480);
+}
+
+// The virtual receiver counts faster than a real one, so a short dwell would overflow a single
+// 16-bit count; the planned segments keep every read below it and the sum above it.
+void tst_sweep::sweepAgainstTheVirtualController()
+{
+    QTemporaryDir dir;
+    zt_virtual_controller controller;
+    controller.setPacketRate(100000);
+    QVERIFY(controller.start());
+    QSignalSpy frames(&controller, &zt_virtual_controller::frameReceived);
+
+    const QString csv = dir.filePath("rx.csv");
+    QProcess cli;
+    cli.setWorkingDirectory(dir.path());
+    cli.start(QStringLiteral(SONDRY_CLI_BIN),
+              {"--port", controller.portPath(), "sweep", "EN_RX_TEST_CMD", "--phy", "LE 2M PHY",
+               "--channels", "0,19,39", "--dwell", "800", "--packet-rate", "200000", "--csv", csv});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    QVERIFY2(out.contains("channel  MHz   packets  segments\n"), qPrintable(out));
+
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QStringLiteral("channel,frequency_mhz,packets"));
+    const QList<int> channels{0, 19, 39};
+    for (int i = 0; i < channels.size(); ++i) {
+        const QStringList fields = lines.at(i + 1).split(',');
+        QCOMPARE(fields.size(), 3);
+        QCOMPARE(fields.at(0).toInt(), channels.at(i));
+        QCOMPARE(fields.at(1).toInt(), zt_sweep::bleChannelMhz(channels.at(i)));
+        // At least 800 ms at 100000 packets/s, well past what one 16-bit count holds.
+        QVERIFY2(fields.at(2).toLongLong() >= 80000, qPrintable(lines.at(i + 1)));
+    }
+
+    // Test End first, then per channel three segments of receiver start and Test End.
+    const QByteArray testEnd = zt_hci::bleFrame(zt_hci::BleCommand::TestEnd, {});
+    QTRY_COMPARE(frames.size(), 1 + 3 * 3 * 2);
+    QCOMPARE(frames.at(0).at(0).toByteArray(), testEnd);
+    for (int i = 0; i < channels.size(); ++i) {
+        zt_hci::BleParameters parameters;
+        parameters.channel = quint8(channels.at(i));
+        parameters.phy = 2;
+        const QByteArray start = zt_hci::bleFrame(zt_hci::BleCommand::EnRxTest, parameters);
+        for (int s = 0; s < 3; ++s) {
+            const int at = 1 + (i * 3 + s) * 2;
+            QCOMPARE(frames.at(at).at(0).toByteArray().toHex(' '), start.toHex(' '));
+            QCOMPARE(frames.at(at + 1).at(0).toByteArray(), testEnd);
+        }
+    }
+    controller.stop();
+}
+
+void tst_sweep::failingChannelsAreReported()
+{
+    QTemporaryDir dir;
+    zt_virtual_controller controller;
+    QVERIFY(controller.start());
+    // The Test End before the sweep is answered, the first receiver start is refused.
+    controller.queueFault(zt_virtual_controller::Fault::None);
+    controller.queueFault(zt_virtual_controller::Fault::ErrorStatus, 0x0c);
+
+    QProcess cli;
+    cli.setWorkingDirectory(dir.path());
+    cli.start(QStringLiteral(SONDRY_CLI_BIN),
+              {"--port", controller.portPath(), "--json", "--repeat-count", "1", "sweep",
+               "RX_TEST_CMD", "--channels", "5-6", "--dwell", "1"});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 1);
+    const QList<QByteArray> lines = cli.readAllStandardOutput().split('\n');
+    QVERIFY(
+        lines.contains(R"({"severity":"error","text":"ERROR: Test failed, return code = 0xc"})"));
+    QVERIFY(lines.contains(
+        R"({"channel":5,"frequency_mhz":2412,"ok":false,"packets":0,"segments":1})"));
+    QVERIFY(lines.contains(R"({"code":-51,"result":1})"));
+    bool bChannel6 = false;
+    for (const QByteArray &line : lines)
+        bChannel6 = bChannel6 || line.startsWith(R"({"channel":6,"frequency_mhz":2414,"ok":true)");
+    QVERIFY(bChannel6);
+    controller.stop();
+}
+
+QTEST_GUILESS_MAIN(tst_sweep)
+#include "tst_sweep.moc"
