@@ -21,7 +21,10 @@ int fail(const QString &qsMessage)
     return 1;
 }
 
-bool collectItems(const QString &qsFolder, QList<zt_package::Item> *items, QString *error)
+bool collectItems(const QString &qsFolder,
+                  const QString &qsPrefix,
+                  QList<zt_package::Item> *items,
+                  QString *error)
 {
     const QDir root(QFileInfo(qsFolder).absoluteFilePath());
     QStringList paths;
@@ -32,8 +35,9 @@ bool collectItems(const QString &qsFolder, QList<zt_package::Item> *items, QStri
     std::sort(paths.begin(), paths.end());
 
     for (const QString &path : paths) {
-        if (!zt_package::isSafeItemPath(path)) {
-            *error = QStringLiteral("cannot pack %1: the name is not portable").arg(path);
+        const QString name = qsPrefix.isEmpty() ? path : qsPrefix + QLatin1Char('/') + path;
+        if (!zt_package::isSafeItemPath(name)) {
+            *error = QStringLiteral("cannot pack %1: the name is not portable").arg(name);
             return false;
         }
         QFile file(root.filePath(path));
@@ -42,7 +46,7 @@ bool collectItems(const QString &qsFolder, QList<zt_package::Item> *items, QStri
             return false;
         }
         const qint64 expectedSize = file.size();
-        zt_package::Item item{path, file.readAll()};
+        zt_package::Item item{name, file.readAll()};
         if (item.data.size() != expectedSize) {
             *error = QStringLiteral("cannot read %1 completely").arg(file.fileName());
             return false;
@@ -58,16 +62,20 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3)
-        return fail(QStringLiteral("usage: sondry-pack EXECUTABLE FOLDER"));
+    if (args.size() != 3 && args.size() != 4)
+        return fail(QStringLiteral("usage: sondry-pack EXECUTABLE FOLDER [PREFIX]"));
     const QString executable = args.at(1);
     const QString folder = args.at(2);
+    // The items are named after their path under FOLDER, below PREFIX when one is given.
+    const QString prefix = args.size() == 4 ? args.at(3) : QString();
+    if (!prefix.isEmpty() && !zt_package::isSafeItemPath(prefix))
+        return fail(QStringLiteral("%1 is not a portable folder name").arg(prefix));
 
     if (!QFileInfo(folder).isDir())
         return fail(QStringLiteral("%1 is not a folder").arg(folder));
     QList<zt_package::Item> items;
     QString error;
-    if (!collectItems(folder, &items, &error))
+    if (!collectItems(folder, prefix, &items, &error))
         return fail(error);
 
     QFile input(executable);
