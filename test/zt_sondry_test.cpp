@@ -3,6 +3,11 @@
 #include "zt_settings.h"
 
 #include <QDeadlineTimer>
+#include <QSocketNotifier>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
 
 namespace {
 
@@ -40,6 +45,11 @@ zt_sondry_test::zt_sondry_test(QObject *parent)
     connect(this, &zt_sondry_test::startEdrTest, this, &zt_sondry_test::startEdrTestSlot);
     connect(this, &zt_sondry_test::openDevice, this, &zt_sondry_test::deviceOpen);
     connect(this, &zt_sondry_test::closeDevice, this, &zt_sondry_test::deviceClose);
+    // Also while idle: the far end may hang up between two tests.
+    connect(this, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
+            quietHungUpLine();
+    });
 }
 
 zt_sondry_test::~zt_sondry_test() = default;
@@ -84,6 +94,7 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
             break;
     }
 
+    quietHungUpLine();
     if (errorCode() != 0)
         emit testMessage(errorMessage(), QColor(Qt::red));
     else
@@ -93,7 +104,30 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
 
 bool zt_sondry_test::deviceGone() const
 {
-    return !isOpen() || error() == QSerialPort::ResourceError;
+    return !isOpen() || error() == QSerialPort::ResourceError || lineHungUp();
+}
+
+bool zt_sondry_test::lineHungUp() const
+{
+#ifdef Q_OS_UNIX
+    if (!isOpen())
+        return false;
+    pollfd descriptor = {handle(), POLLIN, 0};
+    return ::poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLHUP | POLLNVAL));
+#else
+    return false;
+#endif
+}
+
+void zt_sondry_test::quietHungUpLine()
+{
+    // A hung-up line reads as end of file for ever: the port's notifiers would wake this thread
+    // without pause until the window closes the port.
+    if (!lineHungUp())
+        return;
+    const QList<QSocketNotifier *> notifiers = findChildren<QSocketNotifier *>();
+    for (QSocketNotifier *notifier : notifiers)
+        notifier->setEnabled(false);
 }
 
 bool zt_sondry_test::writeFrame()

@@ -55,6 +55,9 @@ private:
     bool waitForData();
     bool writeFrame();
     bool deviceGone() const;
+    // The far end closed (a pseudo-terminal's master, a hang-up): reads give end of file.
+    bool lineHungUp() const;
+    void quietHungUpLine();
 
     QByteArray m_commandBytes;
     QByteArray m_expectedHeader;
