@@ -1,14 +1,148 @@
-// Placeholder until the update chain lands.
 #include "zt_mainwindow.h"
 
-void ZT_MainWindow::serverTimeReply(qint32, QString) {}
+#include "zt_settings.h"
+#include "zt_trup_codec.h"
+#include "zt_trupclient.h"
 
-void ZT_MainWindow::fileListReply(qint32, QString) {}
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStatusBar>
 
-void ZT_MainWindow::handleFileDownloadDone(qint32, ZT_FILE_LIST_ITEM) {}
+namespace {
 
-void ZT_MainWindow::startUpdateCheck(bool) {}
+#ifdef Q_OS_WIN
+const char kStemSuffix[] = "_win";
+const char kFileSuffix[] = ".exe";
+#else
+const char kStemSuffix[] = "_linux";
+const char kFileSuffix[] = "";
+#endif
 
-void ZT_MainWindow::newProgramExists(const QString &) {}
+const char kProgressContext[] = "zt_update_progress";
 
-void ZT_MainWindow::newProgramDownloaded(const QString &) {}
+QString downloadName(const QString &qsProgramName, const QString &qsVersion)
+{
+    return qsProgramName + QLatin1Char('_') + qsVersion + QLatin1String(kFileSuffix);
+}
+
+QString inProgramFolder(const QString &qsName)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(qsName);
+}
+
+void makeExecutable(const QString &qsPath)
+{
+    QFile::Permissions permissions = QFile::permissions(qsPath);
+    permissions |= QFile::ExeOwner | QFile::ExeUser;
+    if (permissions & QFile::ReadGroup)
+        permissions |= QFile::ExeGroup;
+    if (permissions & QFile::ReadOther)
+        permissions |= QFile::ExeOther;
+    QFile::setPermissions(qsPath, permissions);
+}
+
+} // namespace
+
+void ZT_MainWindow::serverTimeReply(qint32 i32Error, QString)
+{
+    if (i32Error == 0)
+        startUpdateCheck();
+}
+
+void ZT_MainWindow::startUpdateCheck(bool bSkip)
+{
+    if (bSkip || m_programName.isEmpty() || !m_serverClient)
+        return;
+    m_customerId = readSetting(QStringLiteral("SERVER/customer_id")).trimmed();
+    if (m_customerId.isEmpty()) {
+        qWarning("ERROR: SERVER/customer_id is not set, the update check is skipped");
+        return;
+    }
+
+    // The download runs in the client thread; its progress is shown here, in the GUI thread.
+    if (!findChild<QObject *>(QLatin1String(kProgressContext), Qt::FindDirectChildrenOnly)) {
+        auto *context = new QObject(this);
+        context->setObjectName(QLatin1String(kProgressContext));
+        connect(m_serverClient, &ZT_trupClient::fileDownloadProgress, context,
+                [this](uint u32Progress, QString qsMessage) {
+                    const QString text = QCoreApplication::translate(
+                        "ZT_MainWindow", qsMessage.toUtf8().constData());
+                    statusBar()->showMessage(
+                        u32Progress >= 100 ? text
+                                           : QStringLiteral("%1 %2%").arg(text).arg(u32Progress));
+                });
+    }
+    emit doQueryServerFileList(m_customerId, m_programName + QLatin1String(kStemSuffix));
+}
+
+void ZT_MainWindow::fileListReply(qint32 i32Error, QString)
+{
+    if (i32Error != 0 || !m_serverClient)
+        return;
+    const QList<ZT_FILE_LIST_ITEM> items = m_serverClient->fileList();
+    if (items.isEmpty())
+        return;
+    const ZT_FILE_LIST_ITEM &item = items.first();
+    // The version becomes part of a file name; it must not lead anywhere else.
+    if (!zt_trup::isSafeVersion(item.version)) {
+        qWarning("ERROR: The offered program has an unusable version text, it is not downloaded");
+        return;
+    }
+    if (zt_trup::sameHexDigest(item.checksum, m_programChecksum))
+        return;
+    if (item.uptimeMs <= m_buildTime)
+        return;
+
+    const QString name = downloadName(m_programName, item.version);
+    const QString path = inProgramFolder(name);
+    if (QFileInfo(path).isFile()) {
+        ZT_File existing;
+        const QByteArray data = existing.readFile(path);
+        if (existing.errorCode() == 0
+            && zt_trup::sameHexDigest(zt_trup::md5Hex(data), item.checksum)) {
+            newProgramExists(name);
+            return;
+        }
+    }
+    emit doGetFirmwareFromServer(item);
+}
+
+void ZT_MainWindow::handleFileDownloadDone(qint32 i32Error, ZT_FILE_LIST_ITEM fwItem)
+{
+    if (i32Error != 0)
+        return;
+    if (!zt_trup::isSafeVersion(fwItem.version)
+        || !zt_trup::sameHexDigest(zt_trup::md5Hex(fwItem.data), fwItem.checksum)) {
+        setError(-51, QStringLiteral("ERROR: The downloaded program is not written: its version "
+                                     "text or checksum is unusable"));
+        qWarning("%s", qPrintable(m_errorMessage));
+        return;
+    }
+    const QString name = downloadName(m_programName, fwItem.version);
+    ZT_File file;
+    setError(file.writeFile(fwItem.data, name, true), file.errorMessage());
+    if (m_errorCode != 0) {
+        qWarning("%s", qPrintable(m_errorMessage));
+        return;
+    }
+#ifndef Q_OS_WIN
+    makeExecutable(inProgramFolder(name));
+#endif
+    newProgramDownloaded(name);
+}
+
+void ZT_MainWindow::newProgramExists(const QString &qsFileName)
+{
+    emit showMessageBox(tr("A new version of the program already exists in the program "
+                           "directory,\nplease use it(%1)")
+                            .arg(qsFileName));
+}
+
+void ZT_MainWindow::newProgramDownloaded(const QString &qsFileName)
+{
+    emit showMessageBox(
+        tr("A new version of the program has been downloaded successfully,\nplease use it(%1)")
+            .arg(qsFileName));
+}
