@@ -181,11 +181,13 @@ void tst_sweep::failingChannelsAreReported()
                "RX_TEST_CMD", "--channels", "5-6", "--dwell", "1"});
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), 1);
-    const QList<QByteArray> lines = cli.readAllStandardOutput().split('\n');
+    const QByteArray out = cli.readAllStandardOutput();
+    const QList<QByteArray> lines = out.split('\n');
     QVERIFY(
         lines.contains(R"({"severity":"error","text":"ERROR: Test failed, return code = 0xc"})"));
-    QVERIFY(lines.contains(
-        R"({"channel":5,"frequency_mhz":2412,"ok":false,"packets":0,"segments":1})"));
+    QVERIFY2(
+        lines.contains(R"({"channel":5,"frequency_mhz":2412,"ok":false,"packets":0,"segments":1})"),
+        out.right(600));
     QVERIFY(lines.contains(R"({"code":-51,"result":1})"));
     bool bChannel6 = false;
     for (const QByteArray &line : lines)

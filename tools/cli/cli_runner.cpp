@@ -247,8 +247,10 @@ void cli_runner::onFinish(qint32 i32ErrorCode)
         zt_sweep::ChannelResult &result = m_results[current.channelIndex];
         if (i32ErrorCode != 0)
             result.ok = false;
-        else if (current.bCollect && m_lastCount >= 0)
+        // A count after a refused start says nothing about this channel.
+        if (current.bCollect && i32ErrorCode == 0 && m_lastCount >= 0 && !m_segmentFailed)
             result.packets += quint64(m_lastCount);
+        m_segmentFailed = !current.bCollect && i32ErrorCode != 0;
     }
     if (i32ErrorCode == 0 && current.dwellAfterMs > 0)
         m_dwell.start(current.dwellAfterMs);

@@ -60,6 +60,7 @@ private:
     int m_next = 0;
     int m_lastCount = -1;
     bool m_failed = false;
+    bool m_segmentFailed = false;
     qint32 m_lastResult = 0;
     bool m_ended = false;
     QList<zt_sweep::ChannelResult> m_results;
