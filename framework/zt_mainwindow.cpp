@@ -355,7 +355,9 @@ void ZT_MainWindow::setTitle(const QString &qsTitle)
 
 void ZT_MainWindow::addTranslationFile(const QString &qsResourcePath)
 {
-    m_translationFiles.append(qsResourcePath);
+    // The application may name a catalogue the framework already loads.
+    if (!m_translationFiles.contains(qsResourcePath))
+        m_translationFiles.append(qsResourcePath);
 }
 
 // ---- languages ----
