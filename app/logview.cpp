@@ -26,7 +26,9 @@ LogView::LogView(QWidget *parent)
 
 LogView::~LogView()
 {
-    qDeleteAll(m_pending);
+    // The list's own destructor resets the model after this part is gone.
+    disconnect(model(), nullptr, this, nullptr);
+    dropPending();
 }
 
 void LogView::appendLine(const QString &qsText, const QColor &qColor)

@@ -28,7 +28,7 @@ public:
     ~MainWindow() override;
 
     QString logFileName() const { return m_logFileName; }
-    const zt_sondry_test *worker() const { return &m_worker; }
+    zt_sondry_test *worker() { return &m_worker; }
     bool workerRunning() const { return m_workerThread.isRunning(); }
 
 private slots:

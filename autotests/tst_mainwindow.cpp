@@ -1,0 +1,492 @@
+#include "logview.h"
+#include "mainwindow.h"
+#include "zt_settings.h"
+#include "zt_virtual_controller.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Closes every modal message box as soon as it runs and keeps its text.
+class BoxCloser : public QObject
+{
+public:
+    BoxCloser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                m_texts << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        m_timer.start(10);
+    }
+    QStringList texts() const { return m_texts; }
+
+private:
+    QTimer m_timer;
+    QStringList m_texts;
+};
+
+struct Line
+{
+    QString text;
+    QColor colour;
+};
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void showMessageColour_data();
+    void showMessageColour();
+    void logFileCreatedOnFirstMessage();
+    void testTypeRestore_data();
+    void testTypeRestore();
+    void baudText_data();
+    void baudText();
+    void startWithoutOpenPort();
+    void endToEnd();
+    void openFailure();
+    void settingsSurviveRestart();
+    void windowRespondsDuringSilentDevice();
+    void closingWhileOpenClosesFirst();
+    void vanishedPorts();
+
+private:
+    bool startWindow();
+    template<typename T>
+    T *child(const char *name)
+    {
+        T *found = m_window->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no child %s", name);
+        return found;
+    }
+    QList<Line> lines();
+    bool waitForLine(const QString &qsText);
+    int indexOf(const QString &qsText);
+    void typePort(const QString &qsPath);
+    bool openLink(const QString &qsPath);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldDir;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void tst_MainWindow::init()
+{
+    m_oldDir = QDir::currentPath();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void tst_MainWindow::cleanup()
+{
+    m_window.reset();
+    QDir::setCurrent(m_oldDir);
+    m_dir.reset();
+}
+
+bool tst_MainWindow::startWindow()
+{
+    m_window = std::make_unique<MainWindow>();
+    m_window->show();
+    return QTest::qWaitFor([this] { return m_window->workerRunning(); });
+}
+
+QList<Line> tst_MainWindow::lines()
+{
+    auto *log = child<LogView>("logList");
+    log->flushPending();
+    QList<Line> result;
+    for (int row = 0; row < log->count(); ++row)
+        result.append({log->item(row)->text(), log->item(row)->foreground().color()});
+    return result;
+}
+
+int tst_MainWindow::indexOf(const QString &qsText)
+{
+    auto *log = child<LogView>("logList");
+    for (int row = 0; row < log->count(); ++row) {
+        if (log->item(row)->text() == qsText)
+            return row;
+    }
+    return -1;
+}
+
+bool tst_MainWindow::waitForLine(const QString &qsText)
+{
+    if (QTest::qWaitFor([&] { return indexOf(qsText) >= 0; }))
+        return true;
+    for (const Line &line : lines())
+        qWarning() << "log:" << line.text;
+    return false;
+}
+
+void tst_MainWindow::typePort(const QString &qsPath)
+{
+    auto *port = child<QComboBox>("portCombo");
+    port->lineEdit()->clear();
+    QTest::keyClicks(port->lineEdit(), qsPath);
+    QTest::keyClick(port->lineEdit(), Qt::Key_Return);
+}
+
+bool tst_MainWindow::openLink(const QString &qsPath)
+{
+    typePort(qsPath);
+    auto *open = child<QPushButton>("openButton");
+    QTest::mouseClick(open, Qt::LeftButton);
+    return QTest::qWaitFor([open] { return open->text() == "Close"; });
+}
+
+void tst_MainWindow::showMessageColour_data()
+{
+    QTest::addColumn<bool>("withColour");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QColor>("shown");
+
+    QTest::newRow("one argument is black") << false << QColor() << QColor(Qt::black);
+    QTest::newRow("RED is red") << true << QColor("RED") << QColor(Qt::red);
+    QTest::newRow("dark green") << true << QColor(Qt::darkGreen) << QColor(Qt::darkGreen);
+}
+
+void tst_MainWindow::showMessageColour()
+{
+    QFETCH(bool, withColour);
+    QFETCH(QColor, colour);
+    QFETCH(QColor, shown);
+
+    m_window = std::make_unique<MainWindow>();
+    if (withColour)
+        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "showMessage", Q_ARG(QString, "line"),
+                                          Q_ARG(QColor, colour)));
+    else
+        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "showMessage", Q_ARG(QString, "line")));
+    QTRY_COMPARE(child<LogView>("logList")->count(), 1);
+    QCOMPARE(lines().first().text, QString("line"));
+    QCOMPARE(lines().first().colour, shown);
+}
+
+void tst_MainWindow::logFileCreatedOnFirstMessage()
+{
+    m_window = std::make_unique<MainWindow>();
+    const QString name = m_window->logFileName();
+    QVERIFY2(!name.contains(':'), qPrintable(name));
+    QVERIFY2(name.startsWith(QCoreApplication::applicationName() + "_"), qPrintable(name));
+    QVERIFY(name.endsWith(".log"));
+    QVERIFY(QFileInfo(name).isRelative());
+    QVERIFY(!QFile::exists(name));
+
+    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "showMessage", Q_ARG(QString, "first")));
+    QVERIFY(QFile::exists(name));
+    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "showMessage",
+                                      Q_ARG(QString, QString::fromUtf8("第二 line"))));
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("first\r\n") + QString::fromUtf8("第二 line\r\n").toUtf8());
+
+    // Clear Log empties the view; the file keeps every line.
+    QVERIFY(startWindow());
+    QTest::mouseClick(child<QPushButton>("clearLogButton"), Qt::LeftButton);
+    QCOMPARE(lines().size(), 0);
+    QCOMPARE(QFileInfo(name).size(), file.size());
+}
+
+void tst_MainWindow::testTypeRestore_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("page");
+
+    QTest::newRow("missing") << QString() << "BR/EDR";
+    QTest::newRow("BLE") << "BLE"
+                         << "BLE";
+    QTest::newRow("EDR") << "EDR"
+                         << "BR/EDR";
+    QTest::newRow("ble in lower case") << "ble"
+                                       << "BR/EDR";
+    QTest::newRow("garbage") << "xyz"
+                             << "BR/EDR";
+}
+
+void tst_MainWindow::testTypeRestore()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, page);
+    if (!stored.isNull())
+        writeSetting("test_type", stored);
+    m_window = std::make_unique<MainWindow>();
+    auto *tabs = child<QTabWidget>("testTabs");
+    QCOMPARE(tabs->tabText(0), QString("BR/EDR"));
+    QCOMPARE(tabs->tabText(1), QString("BLE"));
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), page);
+}
+
+void tst_MainWindow::baudText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("hexadecimal") << "0x1C200"
+                                 << "115200";
+    QTest::newRow("octal") << "0300"
+                           << "192";
+    QTest::newRow("decimal") << "9600"
+                             << "9600";
+    QTest::newRow("cleared field is ignored") << ""
+                                              << "57600";
+}
+
+void tst_MainWindow::baudText()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    BoxCloser closer;
+    QVERIFY(startWindow());
+    auto *baud = child<QLineEdit>("baudRateEdit");
+    QCOMPARE(baud->text(), QString("57600"));
+    baud->setText(typed);
+    QCOMPARE(baud->text(), typed);
+
+    baud->setText("abc");
+    QCOMPARE(baud->text(), kept);
+    QTRY_COMPARE(closer.texts(), QStringList{"ERROR: Invalid Baudrate abc"});
+}
+
+void tst_MainWindow::startWithoutOpenPort()
+{
+    QVERIFY(startWindow());
+    auto *send = child<QPushButton>("sendButton");
+    QTest::mouseClick(send, Qt::LeftButton);
+    QVERIFY(send->isEnabled());
+    const QList<Line> shown = lines();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.startsWith("ERROR: Device[")
+                 && shown.first().text.endsWith("] is not opened, please open it first"),
+             qPrintable(shown.first().text));
+    QCOMPARE(shown.first().colour, QColor(Qt::red));
+}
+
+void tst_MainWindow::endToEnd()
+{
+    zt_virtual_controller controller;
+    QVERIFY(controller.start());
+    QVERIFY(startWindow());
+    child<QLineEdit>("baudRateEdit")->setText("0x1C200");
+    QVERIFY(openLink(controller.portPath()));
+    QCOMPARE(m_window->worker()->baudRate(), 115200);
+    const QString device = m_window->worker()->portName();
+    QVERIFY(waitForLine(QString("Open device[%1] successfully").arg(device)));
+
+    auto *send = child<QPushButton>("sendButton");
+    auto *tabs = child<QTabWidget>("testTabs");
+    tabs->setCurrentIndex(1);
+    QTest::mouseClick(send, Qt::LeftButton);
+    QVERIFY(!send->isEnabled());
+    QVERIFY(waitForLine("Sent successfully!"));
+    QTRY_VERIFY(send->isEnabled());
+
+    tabs->setCurrentIndex(0);
+    QTest::mouseClick(send, Qt::LeftButton);
+    QVERIFY(waitForLine("Configuration data sent successfully!"));
+    QTRY_VERIFY(send->isEnabled());
+
+    QTest::mouseClick(child<QPushButton>("openButton"), Qt::LeftButton);
+    QVERIFY(waitForLine(QString("Device[%1] is closed").arg(device)));
+    QCOMPARE(child<QPushButton>("openButton")->text(), QString("Open"));
+
+    const QList<Line> shown = lines();
+    QStringList texts;
+    int replies = 0;
+    int returnCodes = 0;
+    for (const Line &line : shown) {
+        texts << line.text;
+        if (line.text.startsWith("reply data: ")) {
+            ++replies;
+            QCOMPARE(line.colour, QColor(Qt::black));
+        }
+        if (line.text == "return code: 0x0") {
+            ++returnCodes;
+            QCOMPARE(line.colour, QColor(Qt::black));
+        }
+        if (line.text.endsWith("sent successfully!") || line.text == "Sent successfully!")
+            QCOMPARE(line.colour, QColor(Qt::darkGreen));
+        QVERIFY2(!line.text.startsWith("ERROR"), qPrintable(line.text));
+    }
+    QCOMPARE(replies, 2);
+    QCOMPARE(returnCodes, 2);
+    QVERIFY(texts.indexOf("Sent successfully!")
+            < texts.indexOf("Configuration data sent successfully!"));
+
+    QFile file(m_window->logFileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), texts.join("\r\n") + "\r\n");
+}
+
+void tst_MainWindow::openFailure()
+{
+    BoxCloser closer;
+    QVERIFY(startWindow());
+    const QString missing = m_dir->filePath("no-such-tty");
+    typePort(missing);
+    QTest::mouseClick(child<QPushButton>("openButton"), Qt::LeftButton);
+    QTRY_COMPARE(closer.texts().size(), 1);
+    const QList<Line> shown = lines();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text,
+             QString("ERROR: Failed to open device[%1], %2").arg(missing, closer.texts().first()));
+    QCOMPARE(shown.first().colour, QColor(Qt::red));
+    QCOMPARE(child<QPushButton>("openButton")->text(), QString("Open"));
+    QVERIFY(!m_window->worker()->isOpen());
+}
+
+void tst_MainWindow::settingsSurviveRestart()
+{
+    zt_virtual_controller controller;
+    QVERIFY(controller.start());
+    QVERIFY(startWindow());
+    typePort(controller.portPath());
+    child<QLineEdit>("baudRateEdit")->setText("115200");
+    child<QComboBox>("dataBitsCombo")->setCurrentText("7");
+    child<QComboBox>("parityCombo")->setCurrentText("Even");
+    child<QComboBox>("stopBitsCombo")->setCurrentText("2");
+    child<QComboBox>("flowControlCombo")->setCurrentText("Hardware");
+    child<QTabWidget>("testTabs")->setCurrentIndex(1);
+    // The keys must not depend on the language the captions are shown in.
+    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "chineseActionTriggered"));
+    QTRY_COMPARE(child<QPushButton>("sendButton")->text(), QString::fromUtf8("发送配置"));
+    m_window.reset();
+
+    QCOMPARE(readSetting("SERIAL/Port"), controller.portPath());
+    QCOMPARE(readSetting("SERIAL/Baudrate"), QString("115200"));
+    QCOMPARE(readSetting("SERIAL/Data Bits"), QString("7"));
+    QCOMPARE(readSetting("SERIAL/Parity"), QString("Even"));
+    QCOMPARE(readSetting("SERIAL/Stop Bits"), QString("2"));
+    QCOMPARE(readSetting("SERIAL/Flow Type"), QString("Hardware"));
+    QCOMPARE(readSetting("test_type"), QString("BLE"));
+
+    QVERIFY(startWindow());
+    QCOMPARE(child<QComboBox>("portCombo")->currentText(), controller.portPath());
+    QCOMPARE(child<QLineEdit>("baudRateEdit")->text(), QString("115200"));
+    QCOMPARE(child<QComboBox>("dataBitsCombo")->currentText(), QString("7"));
+    QCOMPARE(child<QComboBox>("parityCombo")->currentText(), QString("Even"));
+    QCOMPARE(child<QComboBox>("stopBitsCombo")->currentText(), QString("2"));
+    QCOMPARE(child<QComboBox>("flowControlCombo")->currentText(), QString("Hardware"));
+    QCOMPARE(child<QTabWidget>("testTabs")->currentIndex(), 1);
+    // The restored values are the ones the next open applies.
+    QVERIFY(openLink(controller.portPath()));
+    QCOMPARE(m_window->worker()->baudRate(), 115200);
+    QCOMPARE(m_window->worker()->dataBits(), QSerialPort::Data7);
+    QCOMPARE(m_window->worker()->parity(), QSerialPort::EvenParity);
+    QCOMPARE(m_window->worker()->stopBits(), QSerialPort::TwoStop);
+    QCOMPARE(m_window->worker()->flowControl(), QSerialPort::HardwareControl);
+}
+
+void tst_MainWindow::windowRespondsDuringSilentDevice()
+{
+    writeSetting("repeat_count", "1");
+    writeSetting("repeat_interval", "300");
+    zt_virtual_controller controller;
+    controller.setFault(zt_virtual_controller::Fault::Silent);
+    QVERIFY(controller.start());
+    QVERIFY(startWindow());
+    QVERIFY(openLink(controller.portPath()));
+
+    int ticks = 0;
+    int ticksAtFinish = -1;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    connect(m_window->worker(), &zt_sondry_test::testFinish, &ticker,
+            [&] { ticksAtFinish = ticks; });
+    QSignalSpy finished(m_window->worker(), &zt_sondry_test::testFinish);
+    ticker.start(10);
+    auto *send = child<QPushButton>("sendButton");
+    QTest::mouseClick(send, Qt::LeftButton);
+    QVERIFY(!send->isEnabled());
+    QVERIFY(finished.wait(10000));
+    QTRY_VERIFY(ticksAtFinish >= 0);
+    QVERIFY2(ticksAtFinish > 0, "the window stalled while the device was silent");
+    QCOMPARE(finished.first().first().toInt(), -51);
+    QTRY_VERIFY(send->isEnabled());
+    const QList<Line> shown = lines();
+    QVERIFY(shown.last().text.startsWith("ERROR: "));
+    QCOMPARE(shown.last().colour, QColor(Qt::red));
+}
+
+void tst_MainWindow::closingWhileOpenClosesFirst()
+{
+    zt_virtual_controller controller;
+    QVERIFY(controller.start());
+    QVERIFY(startWindow());
+    QVERIFY(openLink(controller.portPath()));
+    const QString device = m_window->worker()->portName();
+
+    QVERIFY(m_window->close());
+    QTRY_VERIFY(!m_window->worker()->isOpen());
+    QVERIFY(m_window->workerRunning());
+    QVERIFY(waitForLine(QString("Device[%1] is closed").arg(device)));
+    m_window.reset();
+}
+
+void tst_MainWindow::vanishedPorts()
+{
+    zt_virtual_controller openOne;
+    zt_virtual_controller otherOne;
+    QVERIFY(openOne.start());
+    QVERIFY(otherOne.start());
+    const QString openPath = openOne.portPath();
+    const QString otherPath = otherOne.portPath();
+    QVERIFY(startWindow());
+    auto *port = child<QComboBox>("portCombo");
+    typePort(otherPath);
+    QVERIFY(openLink(openPath));
+    QVERIFY(port->findText(otherPath) >= 0);
+    QVERIFY(port->findText(openPath) >= 0);
+
+    // A refresh with both devices present keeps both typed paths.
+    emit m_window->deviceChangedSignal();
+    QTRY_VERIFY(port->findText(otherPath) >= 0);
+    QCOMPARE(port->findText(openPath) >= 0, true);
+
+    otherOne.stop();
+    QVERIFY(!QFileInfo::exists(otherPath));
+    emit m_window->deviceChangedSignal();
+    QTRY_COMPARE(port->findText(otherPath), -1);
+    QVERIFY(port->findText(openPath) >= 0);
+    QVERIFY(m_window->worker()->isOpen());
+    QCOMPARE(indexOf("ERROR: Device offline, please re-open a device"), -1);
+
+    const QString device = m_window->worker()->portName();
+    openOne.stop();
+    QVERIFY(!QFileInfo::exists(openPath));
+    emit m_window->deviceChangedSignal();
+    QVERIFY(waitForLine("ERROR: Device offline, please re-open a device"));
+    QCOMPARE(lines().at(indexOf("ERROR: Device offline, please re-open a device")).colour,
+             QColor(Qt::red));
+    QCOMPARE(port->findText(openPath), -1);
+    QTRY_VERIFY(!m_window->worker()->isOpen());
+    QTRY_COMPARE(child<QPushButton>("openButton")->text(), QString("Open"));
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
