@@ -83,7 +83,7 @@ ZT_MainWindow::ZT_MainWindow(const QString &qsExecutablePath, QWidget *parent)
     windowFont.setPixelSize(12);
     setFont(windowFont);
 
-    QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
+    QRandomGenerator random{quint32(QDateTime::currentMSecsSinceEpoch())};
     // A folder of that name left behind by another run is never reused, so removing the
     // folder on destruction only ever removes what this window wrote.
     do {
