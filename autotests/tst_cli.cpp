@@ -77,6 +77,8 @@ private slots:
     void unopenablePort();
     void colourOnlyWhenAsked();
     void helpDocumentsOptions();
+    void simulatorTool_data();
+    void simulatorTool();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -396,6 +398,61 @@ void tst_cli::helpDocumentsOptions()
     for (const QString &option : options)
         QVERIFY2(run.out.contains(option.toUtf8()), qPrintable(option));
     QVERIFY(run.out.contains("Examples:\n  sondry-cli -p /dev/ttyUSB0 ble RX_TEST_CMD"));
+}
+
+void tst_cli::simulatorTool_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QStringList>("cliArguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("cliLine");
+    QTest::addColumn<QStringList>("simLines");
+
+    QTest::newRow("error status")
+        << QStringList{"--error-status", "0x12"} << QStringList{"ble", "RX_TEST_CMD"} << 1
+        << "ERROR: Test failed, return code = 0x12"
+        << QStringList{"<- 01 1D 20 01 00    LE Receiver Test v1: channel 0 (2402 MHz)",
+                       "-> 04 0E 04 01 1D 20 12"};
+    QTest::newRow("le-only controller")
+        << QStringList{"--le-only"} << QStringList{"edr"} << 1
+        << "ERROR: Device response data error, please try again!"
+        << QStringList{"<- 01 01 FC 06 00 00 00 00 00 00", "-> 04 0F 04 01 01 01 FC"};
+    QTest::newRow("packet rate") << QStringList{"--packet-rate", "0"}
+                                 << QStringList{"ble", "TEST_END_CMD"} << 0
+                                 << "Number_Of_Packets: 0"
+                                 << QStringList{"-> 04 0E 06 01 1F 20 00 00 00"};
+}
+
+// The simulator tool as the demonstration script uses it: path first, then the frames in words.
+void tst_cli::simulatorTool()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QStringList, cliArguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, cliLine);
+    QFETCH(QStringList, simLines);
+
+    QProcess sim;
+    sim.start(QStringLiteral(SONDRY_SIM_BIN), simArguments);
+    QVERIFY(sim.waitForStarted(10000));
+    QByteArray simOut;
+    while (!simOut.contains('\n') && sim.waitForReadyRead(10000))
+        simOut += sim.readAllStandardOutput();
+    const QString port = QString::fromUtf8(simOut.left(simOut.indexOf('\n')));
+    QVERIFY2(port.startsWith("/dev/"), simOut);
+
+    const Run run
+        = runCli(QStringList{"--port", port, "--repeat-count", "1"} + cliArguments, m_dir->path());
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.out.contains(cliLine.toUtf8() + '\n'), run.out);
+    for (const QString &line : simLines) {
+        QTRY_VERIFY2_WITH_TIMEOUT((simOut += sim.readAllStandardOutput()).contains(line.toUtf8()),
+                                  simOut, 10000);
+    }
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 0);
 }
 
 QTEST_MAIN(tst_cli)
