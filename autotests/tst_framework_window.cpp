@@ -199,7 +199,8 @@ QString tst_FrameworkWindow::makeProgram(const QString &qsName, const QString &q
     pack.start(QStringLiteral(SONDRY_PACK_BIN), {qsPath, qsDocsFolder});
     if (!pack.waitForFinished(-1) || pack.exitStatus() != QProcess::NormalExit
         || pack.exitCode() != 0) {
-        qWarning("sondry-pack failed: %s", pack.readAllStandardError().constData());
+        qWarning("sondry-pack failed: %s %s", qPrintable(pack.errorString()),
+                 pack.readAllStandardError().constData());
         return QString();
     }
     return qsPath;
