@@ -253,6 +253,8 @@ void tst_trupclient::networkFailures_data()
                          << kLatestTool;
     QTest::newRow("untrusted server certificate")
         << "rogue" << true << int(QNetworkReply::SslHandshakeFailedError) << kNetwork;
+    QTest::newRow("certificate for another host")
+        << "elsewhere" << true << int(QNetworkReply::SslHandshakeFailedError) << kNetwork;
     QTest::newRow("nobody listening")
         << "server" << false << int(QNetworkReply::ConnectionRefusedError) << kNetwork;
 }
@@ -506,6 +508,9 @@ void tst_trupclient::download()
     QObject::connect(rig.client, &ZT_trupClient::fileDownloadDone, &relay, &Relay::done);
     QObject::connect(rig.client, &ZT_trupClient::fileDownloadProgress, &relay, &Relay::progress);
 
+    if (prefix.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg,
+                             "ERROR: Download link refused: it leads away from the service");
     ZT_FILE_LIST_ITEM item;
     item.size = size;
     item.checksum = checksum;

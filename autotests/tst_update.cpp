@@ -169,6 +169,8 @@ void tst_update::chain()
         m_written << target;
     }
 
+    if (!zt_trup::isSafeVersion(version))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ERROR: .*version text"));
     configure();
     ZT_MainWindow window;
     quietBoxes(&window);
