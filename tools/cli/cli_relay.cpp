@@ -42,6 +42,11 @@ bool cli_relay::start(const sondry_cli::LineSettings &line, const Tap &tap, QStr
     m_notifier = new QSocketNotifier(m_masterFd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &cli_relay::fromWorker);
     connect(&m_device, &QSerialPort::readyRead, this, &cli_relay::fromDevice);
+    // A vanished device hangs up the worker's side too, so the worker sees it gone.
+    connect(&m_device, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::ResourceError)
+            stop();
+    });
     return true;
 }
 
