@@ -7,8 +7,10 @@
 namespace {
 
 // Updates are held back to four times the last update's cost, so at most a fifth of the
-// window's time goes into laying out the view; the cap keeps the newest line visible soon.
+// window's time goes into laying out the view, and to no more than a hundred a second, since
+// each one also repaints it. The cap keeps the newest line visible soon.
 constexpr qint64 SpacingFactor = 4;
+constexpr qint64 MinSpacingNs = 10 * 1000 * 1000;
 constexpr int MaxDelayMs = 250;
 
 } // namespace
@@ -58,7 +60,8 @@ void LogView::scheduleFlush()
 {
     if (m_flushTimer.isActive())
         return;
-    const qint64 waitNs = SpacingFactor * m_lastFlushNs - m_sinceFlush.nsecsElapsed();
+    const qint64 spacingNs = qMax(SpacingFactor * m_lastFlushNs, MinSpacingNs);
+    const qint64 waitNs = spacingNs - m_sinceFlush.nsecsElapsed();
     const int delayMs = waitNs <= 0 ? 0 : int(qMin<qint64>(waitNs / 1000000 + 1, MaxDelayMs));
     m_flushTimer.start(delayMs);
 }
