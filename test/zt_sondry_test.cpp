@@ -122,8 +122,8 @@ bool zt_sondry_test::lineHungUp() const
 void zt_sondry_test::quietHungUpLine()
 {
     // A hung-up line reads as end of file for ever: the port's notifiers would wake this thread
-    // without pause until the window closes the port.
-    if (!lineHungUp())
+    // without pause until the window closes the port. A hang-up always leaves an error behind.
+    if (error() == QSerialPort::NoError || !lineHungUp())
         return;
     const QList<QSocketNotifier *> notifiers = findChildren<QSocketNotifier *>();
     for (QSocketNotifier *notifier : notifiers)
@@ -147,9 +147,12 @@ bool zt_sondry_test::waitForData()
 {
     if (bytesAvailable() > 0)
         return true;
-    for (quint32 round = 0; round < m_repeatCount && !deviceGone(); ++round) {
+    for (quint32 round = 0; round < m_repeatCount; ++round) {
         if (waitForReadyRead(int(m_repeatInterval)))
             return true;
+        // A vanished line fails every round at once; waiting out the rest would only spin.
+        if (deviceGone())
+            return false;
     }
     return false;
 }
