@@ -1,9 +1,15 @@
+#include "logview.h"
+#include "mainwindow.h"
 #include "pty.h"
 #include "zt_devicewatcher.h"
 #include "zt_mainwindow.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +43,48 @@ bool touch(const QString &path)
     return file.open(QIODevice::WriteOnly);
 }
 
+// The application window as the operator sees it: port field, Open button, log.
+struct AppWindow
+{
+    MainWindow window;
+    QComboBox *portCombo = nullptr;
+    QPushButton *openButton = nullptr;
+    LogView *log = nullptr;
+
+    bool find()
+    {
+        portCombo = window.findChild<QComboBox *>(QStringLiteral("portCombo"));
+        openButton = window.findChild<QPushButton *>(QStringLiteral("openButton"));
+        log = window.findChild<LogView *>();
+        return portCombo && portCombo->lineEdit() && openButton && log;
+    }
+
+    void type(const QString &text)
+    {
+        portCombo->lineEdit()->clear();
+        QTest::keyClicks(portCombo->lineEdit(), text);
+    }
+
+    bool listed(const QString &item) const
+    {
+        return portCombo->findText(item, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
+    }
+
+    int logCount(const QString &text, const QColor &color) const
+    {
+        log->flushPending();
+        int count = 0;
+        for (int row = 0; row < log->count(); ++row) {
+            const QListWidgetItem *item = log->item(row);
+            if (item->text() == text && item->foreground().color() == color)
+                ++count;
+        }
+        return count;
+    }
+};
+
+const QString offlineLine = QStringLiteral("ERROR: Device offline, please re-open a device");
+
 } // namespace
 
 class tst_DeviceWatcher : public QObject
@@ -48,6 +96,8 @@ private slots:
     void windowRefreshesWhileEnabled();
     void windowIgnoresChangesWhileDisabled();
     void windowKeepsDeviceList();
+    void openPortVanishing();
+    void appIgnoresChangesWhileDisabled();
 };
 
 void tst_DeviceWatcher::burstGivesOneSignal()
@@ -173,6 +223,71 @@ void tst_DeviceWatcher::windowKeepsDeviceList()
     window.enableWindowsEvent(false);
     emit window.watcher()->volumeRemoved(QStringLiteral("/dev/sdy"));
     QCOMPARE(window.deviceList(), QStringList{"/dev/sdy:KEEP"});
+}
+
+void tst_DeviceWatcher::openPortVanishing()
+{
+    AppWindow app;
+    QVERIFY(app.find());
+    QTRY_VERIFY(app.window.workerRunning());
+
+    PtyPair other;
+    PtyPair link;
+    QVERIFY(other.open());
+    QVERIFY(link.open());
+    app.type(other.slavePath());
+    QTest::keyClick(app.portCombo->lineEdit(), Qt::Key_Return);
+    QVERIFY(app.listed(other.slavePath()));
+
+    app.type(link.slavePath());
+    QCoreApplication::processEvents();
+    app.openButton->click();
+    QSerialPort named;
+    named.setPortName(link.slavePath());
+    const QString opened = QStringLiteral("Open device[%1] successfully").arg(named.portName());
+    QTRY_COMPARE(app.logCount(opened, QColor("black")), 1);
+    QVERIFY(app.window.worker()->isOpen());
+    QVERIFY(app.listed(link.slavePath()));
+
+    other.closeMaster();
+    QTRY_VERIFY(!app.listed(other.slavePath()));
+    QVERIFY(app.listed(link.slavePath()));
+    QVERIFY(app.window.worker()->isOpen());
+    QCOMPARE(app.logCount(offlineLine, QColor("red")), 0);
+
+    link.closeMaster();
+    QTRY_VERIFY(!app.listed(link.slavePath()));
+    QTRY_COMPARE(app.logCount(offlineLine, QColor("red")), 1);
+    QTRY_VERIFY(!app.window.worker()->isOpen());
+    QTRY_COMPARE(app.openButton->text(), QStringLiteral("Open"));
+}
+
+void tst_DeviceWatcher::appIgnoresChangesWhileDisabled()
+{
+    AppWindow app;
+    QVERIFY(app.find());
+    QTRY_VERIFY(app.window.workerRunning());
+    auto *watcher = app.window.findChild<ZT_DeviceWatcher *>();
+    QVERIFY(watcher);
+
+    PtyPair pty;
+    QVERIFY(pty.open());
+    app.type(pty.slavePath());
+    QTest::keyClick(app.portCombo->lineEdit(), Qt::Key_Return);
+    QVERIFY(app.listed(pty.slavePath()));
+
+    app.window.enableWindowsEvent(false);
+    QSignalSpy raw(watcher, &ZT_DeviceWatcher::deviceTreeChanged);
+    pty.closeMaster();
+    QVERIFY(raw.wait());
+    QCoreApplication::processEvents();
+    QVERIFY(app.listed(pty.slavePath()));
+
+    // Back on, the next change brings the list up to date.
+    app.window.enableWindowsEvent(true);
+    PtyPair next;
+    QVERIFY(next.open());
+    QTRY_VERIFY(!app.listed(pty.slavePath()));
 }
 
 QTEST_MAIN(tst_DeviceWatcher)
