@@ -10,7 +10,7 @@ namespace ZT_UsbStorage {
 
 namespace {
 
-constexpr int replyLength = 96;
+constexpr ULONG replyLength = 96;
 
 struct PassThrough
 {
