@@ -347,6 +347,7 @@ void MainWindow::serialPortAboutToClose()
 
 void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
 {
+    m_openPending = false;
     if (i32ErrorCode == 0) {
         showMessage(QStringLiteral("Open device[%1] successfully").arg(m_worker.portName()),
                     QColor("black"));
@@ -365,6 +366,9 @@ void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
 
 void MainWindow::serialOpenClose()
 {
+    // A second click before the answer would set up the port while the worker opens it.
+    if (m_openPending)
+        return;
     if (m_worker.isOpen())
         emit m_worker.closeDevice();
     else
@@ -386,6 +390,7 @@ int MainWindow::openSerialPort()
         if (SerialSettings::isTypedPath(typed)
             && m_portCombo->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
             m_portCombo->addItem(typed);
+        m_openPending = true;
         emit m_worker.openDevice(QIODevice::ReadWrite);
         return 0;
     }

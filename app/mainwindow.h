@@ -96,6 +96,8 @@ private:
     // very port vanishes.
     QString m_linkPortName;
     bool m_linkOpen = false;
+    // An open request is on its way to the worker; the port settings are its until it answers.
+    bool m_openPending = false;
     bool m_workStarted = false;
 
     zt_sondry_test m_worker;

@@ -67,6 +67,7 @@ private slots:
     void startWithoutOpenPort();
     void endToEnd();
     void openFailure();
+    void secondClickWhileOpening();
     void settingsSurviveRestart();
     void windowRespondsDuringSilentDevice();
     void closingWhileOpenClosesFirst();
@@ -358,6 +359,24 @@ void tst_MainWindow::openFailure()
     QCOMPARE(shown.first().colour, QColor(Qt::red));
     QCOMPARE(child<QPushButton>("openButton")->text(), QString("Open"));
     QVERIFY(!m_window->worker()->isOpen());
+}
+
+void tst_MainWindow::secondClickWhileOpening()
+{
+    BoxCloser closer;
+    zt_virtual_controller controller;
+    QVERIFY(controller.start());
+    QVERIFY(startWindow());
+    typePort(controller.portPath());
+    auto *open = child<QPushButton>("openButton");
+    QTest::mouseClick(open, Qt::LeftButton);
+    QTest::mouseClick(open, Qt::LeftButton);
+    QTRY_COMPARE(open->text(), QString("Close"));
+    QVERIFY(
+        waitForLine(QString("Open device[%1] successfully").arg(m_window->worker()->portName())));
+    QCOMPARE(lines().size(), 1);
+    QVERIFY(m_window->worker()->isOpen());
+    QVERIFY(closer.texts().isEmpty());
 }
 
 void tst_MainWindow::settingsSurviveRestart()
