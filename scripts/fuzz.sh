@@ -21,9 +21,13 @@ for t in "${targets[@]}"; do
   work="$build/corpus/$name"
   rm -rf "$work" && mkdir -p "$work"
   [ -d "$root/fuzz/corpus/$name" ] && cp -r "$root/fuzz/corpus/$name/." "$work/"
+  asan=detect_leaks=1
+  # Qt's JSON parser leaks on repeated keys; only full allocation stacks let the suppression
+  # name it, and they cost speed, so only the target that parses JSON pays for them.
+  [ "$name" = envelope ] && asan=$asan:fast_unwind_on_malloc=0
   echo "== $t for ${seconds}s"
   if ! (cd "$build" && QT_QPA_PLATFORM=offscreen \
-        ASAN_OPTIONS=detect_leaks=1 \
+        ASAN_OPTIONS=$asan \
         LSAN_OPTIONS="suppressions=$root/cmake/lsan.supp:print_suppressions=0" \
         UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         "./fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
