@@ -6,12 +6,12 @@
 
 namespace {
 
-// Updates are held back to four times the last update's cost, so at most a fifth of the
+// Updates are held back to nine times the last update's cost, so at most a tenth of the
 // window's time goes into laying out the view, and to no more than a hundred a second, since
 // each one also repaints it. The cap keeps the newest line visible soon.
-constexpr qint64 SpacingFactor = 4;
+constexpr qint64 SpacingFactor = 9;
 constexpr qint64 MinSpacingNs = 10 * 1000 * 1000;
-constexpr int MaxDelayMs = 250;
+constexpr int MaxDelayMs = 400;
 
 } // namespace
 

@@ -12,7 +12,7 @@
 //
 // A list view lays out every row again whenever rows are added, so a view updated line by
 // line costs more with each row. Lines are therefore collected and added to the view in one
-// go per update, and updates are spaced so that the relayout never takes more than a fifth of
+// go per update, and updates are spaced so that the relayout never takes more than a tenth of
 // the window's time: the cost per line stays the same however long the session runs.
 class LogView : public QListWidget
 {
