@@ -191,7 +191,7 @@ void tst_MainWindow::showMessageColour()
 
 void tst_MainWindow::logFileCreatedOnFirstMessage()
 {
-    m_window = std::make_unique<MainWindow>();
+    QVERIFY(startWindow());
     const QString name = m_window->logFileName();
     QVERIFY2(!name.contains(':'), qPrintable(name));
     QVERIFY2(name.startsWith(QCoreApplication::applicationName() + "_"), qPrintable(name));
@@ -203,15 +203,14 @@ void tst_MainWindow::logFileCreatedOnFirstMessage()
     QVERIFY(QFile::exists(name));
     QVERIFY(QMetaObject::invokeMethod(m_window.get(), "showMessage",
                                       Q_ARG(QString, QString::fromUtf8("第二 line"))));
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("first\r\n") + QString::fromUtf8("第二 line\r\n").toUtf8());
-
-    // Clear Log empties the view; the file keeps every line.
-    QVERIFY(startWindow());
+    // Clear Log empties the view, lines not shown yet included; the file keeps every line.
+    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "showMessage", Q_ARG(QString, "third")));
     QTest::mouseClick(child<QPushButton>("clearLogButton"), Qt::LeftButton);
     QCOMPARE(lines().size(), 0);
-    QCOMPARE(QFileInfo(name).size(), file.size());
+
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QString::fromUtf8("first\r\n第二 line\r\nthird\r\n").toUtf8());
 }
 
 void tst_MainWindow::testTypeRestore_data()
@@ -482,15 +481,19 @@ void tst_MainWindow::vanishedPorts()
     QVERIFY(port->findText(otherPath) >= 0);
     QVERIFY(port->findText(openPath) >= 0);
 
-    // A refresh with both devices present keeps both typed paths.
+    // A refresh with both devices present keeps both typed paths and adds nothing twice.
+    const int items = port->count();
     emit m_window->deviceChangedSignal();
-    QTRY_VERIFY(port->findText(otherPath) >= 0);
-    QCOMPARE(port->findText(openPath) >= 0, true);
+    QCoreApplication::sendPostedEvents(m_window.get(), QEvent::MetaCall);
+    QCOMPARE(port->count(), items);
+    QVERIFY(port->findText(otherPath) >= 0);
+    QVERIFY(port->findText(openPath) >= 0);
 
     otherOne.stop();
     QVERIFY(!QFileInfo::exists(otherPath));
     emit m_window->deviceChangedSignal();
-    QTRY_COMPARE(port->findText(otherPath), -1);
+    QCoreApplication::sendPostedEvents(m_window.get(), QEvent::MetaCall);
+    QCOMPARE(port->findText(otherPath), -1);
     QVERIFY(port->findText(openPath) >= 0);
     QVERIFY(m_window->worker()->isOpen());
     QCOMPARE(indexOf("ERROR: Device offline, please re-open a device"), -1);
