@@ -294,19 +294,18 @@ void tst_faults::fullDisk()
         probe.close();
         QVERIFY(probe.remove());
     }
-            || QFile(QStringLiteral("filler")).size() > 0);
 
-            runSession();
+    runSession();
 
-            // The earlier files are as they were; the only new files are empty ones (a log file
-            // that could be created but never written).
-            const QMap<QString, QByteArray> after = snapshot(m_dir->path());
-            for (auto it = before.cbegin(); it != before.cend(); ++it)
-                QCOMPARE(after.value(it.key()), it.value());
-            for (auto it = after.cbegin(); it != after.cend(); ++it) {
-                if (!before.contains(it.key()) && it.key() != QLatin1String("filler"))
-                    QVERIFY2(it.value().isEmpty(), qPrintable(it.key()));
-            }
+    // The earlier files are as they were; the only new files are empty ones (a log file
+    // that could be created but never written).
+    const QMap<QString, QByteArray> after = snapshot(m_dir->path());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(after.value(it.key()), it.value());
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!before.contains(it.key()) && it.key() != QLatin1String("filler"))
+            QVERIFY2(it.value().isEmpty(), qPrintable(it.key()));
+    }
 }
 
 void tst_faults::targetsTakenByFolders()
