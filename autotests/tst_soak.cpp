@@ -12,6 +12,18 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SONDRY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SONDRY_ASAN 1
+#endif
+#endif
+#ifdef SONDRY_ASAN
+// From the sanitizer runtime; not every compiler ships the header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 using Fault = zt_virtual_controller::Fault;
@@ -26,6 +38,16 @@ constexpr int LateMs = 3;
 constexpr int SplitGapMs = 1;
 constexpr qint64 GrowthBound = 8 * 1024 * 1024;
 
+// AddressSanitizer holds freed blocks back for a while, so resident memory climbs under it
+// whatever the program does; there the allocator's count of live bytes is the measure.
+#ifdef SONDRY_ASAN
+const char *const MemoryMeasure = "live heap";
+qint64 residentBytes()
+{
+    return qint64(__sanitizer_get_current_allocated_bytes());
+}
+#else
+const char *const MemoryMeasure = "resident memory";
 qint64 residentBytes()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -34,6 +56,7 @@ qint64 residentBytes()
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : -1;
 }
+#endif
 
 struct Plan
 {
@@ -163,9 +186,9 @@ void tst_soak::faultMix()
           Seed, Exchanges, faultCounts.value(Fault::None), faultCounts.value(Fault::Late),
           faultCounts.value(Fault::Split), faultCounts.value(Fault::WrongHeader),
           faultCounts.value(Fault::ErrorStatus), faultCounts.value(Fault::Silent));
-    qInfo("soak: resident memory at start %lld KiB, after %d exchanges %lld KiB, at the end %lld "
+    qInfo("soak: %s at start %lld KiB, after %d exchanges %lld KiB, at the end %lld "
           "KiB (growth %lld KiB)",
-          rssAtStart / 1024, Checkpoint, rssAtCheckpoint / 1024, rssAtEnd / 1024,
+          MemoryMeasure, rssAtStart / 1024, Checkpoint, rssAtCheckpoint / 1024, rssAtEnd / 1024,
           (rssAtEnd - rssAtCheckpoint) / 1024);
     QVERIFY(rssAtCheckpoint > 0 && rssAtEnd > 0);
     QVERIFY2(rssAtEnd - rssAtCheckpoint < GrowthBound,
