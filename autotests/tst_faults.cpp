@@ -260,6 +260,9 @@ void tst_faults::readOnlyDirectory()
         QVERIFY(run(QStringLiteral("mount"),
                     {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_dir->path()}));
     } else {
+        const QStringList names = QDir(m_dir->path()).entryList(QDir::Files);
+        for (const QString &name : names)
+            QVERIFY(QFile::setPermissions(name, QFile::ReadOwner));
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
     }
     const QMap<QString, QByteArray> before = snapshot(m_dir->path());
