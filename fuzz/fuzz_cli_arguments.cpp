@@ -1,0 +1,50 @@
+// Arguments of the command-line tool, one per zero byte of the input: a request comes out
+// checked and whole, or an error text comes out; nothing is touched before that.
+#include "cli_options.h"
+#include "serialsettings.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char *>(data), int(size));
+    QStringList arguments;
+    for (const QByteArray &part : input.split('\0'))
+        arguments << QString::fromUtf8(part);
+
+    const sondry_cli::ParseResult result = sondry_cli::parseArguments(arguments);
+    if (!result.ok) {
+        require(result.error.startsWith(QLatin1String("ERROR: ")));
+    } else {
+        const sondry_cli::Request &request = result.request;
+        require(request.line.baudRate > 0);
+        require(request.repeatCount >= 0 && request.repeatInterval >= 0);
+        if (request.kind == sondry_cli::Kind::Ble || request.kind == sondry_cli::Kind::Edr) {
+            require(!request.test.frame.isEmpty());
+            require(request.test.expectedHeader.size() == zt_hci::HeaderLength);
+        }
+    }
+
+    // A baud text both the tool and the window's serial group accept means the same rate to
+    // both (the tool also takes a sign or blanks around the number, and refuses 0).
+    for (const QString &argument : qAsConst(arguments)) {
+        qint32 baud = 0;
+        const auto windowBaud = SerialSettings::parseBaudText(argument);
+        if (sondry_cli::parseBaud(argument, &baud) && windowBaud)
+            require(*windowBaud == quint32(baud));
+    }
+    return 0;
+}
