@@ -6,7 +6,9 @@
 #include "zt_codec.h"
 #include "zt_edr_widget.h"
 #include "zt_settings.h"
+#include "zt_virtual_controller.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,6 +26,13 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const QString kCaptureKey = QStringLiteral("capture");
+
+QString virtualDeviceDescription()
+{
+    return QStringLiteral("Virtual Bluetooth controller");
+}
 
 QStringList availablePortItems()
 {
@@ -76,6 +85,9 @@ MainWindow::MainWindow(QWidget *parent)
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
     m_clearLogButton = new QPushButton(QStringLiteral("Clear Log"), this);
     m_clearLogButton->setObjectName(QStringLiteral("clearLogButton"));
+    m_captureCheck = new QCheckBox(QStringLiteral("Capture"), this);
+    m_captureCheck->setObjectName(QStringLiteral("captureCheck"));
+    m_captureCheck->setChecked(readSetting(kCaptureKey) == QLatin1String("on"));
     m_testTabs = new QTabWidget(this);
     m_testTabs->setObjectName(QStringLiteral("testTabs"));
     m_testTabs->addTab(m_edrPage, QStringLiteral("BR/EDR"));
@@ -87,6 +99,7 @@ MainWindow::MainWindow(QWidget *parent)
     leftLayout->addWidget(m_serialGroup);
     leftLayout->addWidget(m_testTabs);
     leftLayout->addWidget(m_sendButton, 0, Qt::AlignHCenter);
+    leftLayout->addWidget(m_captureCheck, 0, Qt::AlignHCenter);
     leftLayout->addStretch();
 
     m_rightPanel = new QWidget(this);
@@ -242,6 +255,47 @@ void MainWindow::saveSettings()
     writeSetting(QStringLiteral("test_type"), m_testTabs->currentWidget() == m_blePage
                                                   ? QStringLiteral("BLE")
                                                   : QStringLiteral("EDR"));
+    writeSetting(kCaptureKey,
+                 m_captureCheck->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
+QString MainWindow::captureFileName() const
+{
+    QString name = m_logFileName;
+    if (name.endsWith(QLatin1String(".log")))
+        name.chop(4);
+    return name + QStringLiteral(".btsnoop");
+}
+
+bool MainWindow::startVirtualDevice()
+{
+    if (!m_virtualDevice) {
+        m_virtualDevice = new zt_virtual_controller(this);
+        if (!m_virtualDevice->start()) {
+            delete m_virtualDevice;
+            m_virtualDevice = nullptr;
+            showMessage(QStringLiteral("ERROR: Cannot start the virtual Bluetooth controller"),
+                        QColor("red"));
+            return false;
+        }
+    }
+    if (m_workStarted)
+        onDeviceChanged();
+    return true;
+}
+
+QString MainWindow::virtualDevicePath() const
+{
+    return m_virtualDevice && m_virtualDevice->isRunning() ? m_virtualDevice->portPath()
+                                                           : QString();
+}
+
+QStringList MainWindow::virtualPortItems() const
+{
+    const QString path = virtualDevicePath();
+    if (path.isEmpty())
+        return {};
+    return {SerialSettings::portItemText(path, virtualDeviceDescription())};
 }
 
 void MainWindow::retranslateUi()
@@ -249,6 +303,7 @@ void MainWindow::retranslateUi()
     ZT_MainWindow::retranslateUi();
     m_sendButton->setText(tr("Send configuration"));
     m_clearLogButton->setText(tr("Clear Log"));
+    m_captureCheck->setText(tr("Capture"));
     m_portLabel->setText(tr("Port"));
     m_baudRateLabel->setText(tr("Baudrate"));
     m_dataBitsLabel->setText(tr("Data Bits"));
@@ -318,6 +373,7 @@ void MainWindow::testStartClicked()
             QColor("RED"));
         return;
     }
+    m_worker.setCaptureFile(m_captureCheck->isChecked() ? captureFileName() : QString());
     if (m_testTabs->currentWidget() == m_edrPage) {
         m_worker.setCommandBytes(m_edrPage->buildCommand());
         m_worker.setExpectedHeader(m_edrPage->buildExpectedHeader());
@@ -351,6 +407,11 @@ void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
     if (i32ErrorCode == 0) {
         showMessage(QStringLiteral("Open device[%1] successfully").arg(m_worker.portName()),
                     QColor("black"));
+        if (!m_linkPortName.isEmpty() && m_linkPortName == virtualDevicePath())
+            showMessage(QStringLiteral("Device[%1] is a virtual Bluetooth controller: no radio is "
+                                       "under test")
+                            .arg(m_worker.portName()),
+                        QColor("black"));
         m_linkOpen = true;
         updateOpenButtonCaption();
         return;
@@ -458,14 +519,14 @@ void MainWindow::parityChanged(QString qsText)
 
 void MainWindow::onDeviceChanged()
 {
-    QStringList available = availablePortItems();
+    QStringList available = availablePortItems() + virtualPortItems();
     for (const QString &item : qAsConst(available)) {
         if (m_portCombo->findText(item, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
             m_portCombo->addItem(item);
     }
     for (int index = 0; index < m_portCombo->count();) {
         const QString item = m_portCombo->itemText(index);
-        available = availablePortItems();
+        available = availablePortItems() + virtualPortItems();
         if (stillAvailable(item, available)) {
             ++index;
             continue;

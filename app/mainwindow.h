@@ -8,6 +8,7 @@
 #include <QThread>
 
 class LogView;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -17,6 +18,7 @@ class QTabWidget;
 class QWidget;
 class zt_ble_widget;
 class zt_edr_widget;
+class zt_virtual_controller;
 
 // The application window: the serial group, the two parameter pages, the send button and the
 // log, around the worker that runs every exchange in its own thread.
@@ -30,6 +32,12 @@ public:
     QString logFileName() const { return m_logFileName; }
     zt_sondry_test *worker() { return &m_worker; }
     bool workerRunning() const { return m_workerThread.isRunning(); }
+    // The capture file of this run: the log file's name with ".btsnoop" for ".log".
+    QString captureFileName() const;
+    // Adds a port backed by an in-process virtual controller to the list; false with the
+    // reason logged when its pseudo-terminal cannot be made.
+    bool startVirtualDevice();
+    QString virtualDevicePath() const;
 
 private slots:
     void serialOpenClose();
@@ -60,6 +68,7 @@ private:
     void selectStoredPort();
     void showCriticalBox(const QString &qsText);
     void updateOpenButtonCaption();
+    QStringList virtualPortItems() const;
 
     zt_edr_widget *m_edrPage = nullptr;
     zt_ble_widget *m_blePage = nullptr;
@@ -85,6 +94,8 @@ private:
 
     QPushButton *m_sendButton = nullptr;
     QPushButton *m_clearLogButton = nullptr;
+    QCheckBox *m_captureCheck = nullptr;
+    zt_virtual_controller *m_virtualDevice = nullptr;
 
     QString m_portName;
     quint32 m_baudRate = 57600;

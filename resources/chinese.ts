@@ -15,6 +15,11 @@
     </message>
     <message>
         <location filename="../app/mainwindow.cpp"/>
+        <source>Capture</source>
+        <translation>抓包记录</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp"/>
         <source>Port</source>
         <translation>端口</translation>
     </message>

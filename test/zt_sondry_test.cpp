@@ -2,6 +2,7 @@
 
 #include "zt_settings.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 
@@ -19,27 +20,43 @@ const QColor &black()
 
 // Base 10; nothing usable (missing, text, 0) gives the default and writes it back. Anything
 // else is clamped to 1..max, leaving the operator's entry in the file as it is.
-quint32 boundedSetting(const QString &qsKey, quint32 defaultValue, quint32 maxValue)
+quint32 bounded(qint64 value, quint32 defaultValue, quint32 maxValue)
+{
+    return value == 0 ? defaultValue : quint32(qBound<qint64>(1, value, maxValue));
+}
+
+quint32 boundedSetting(const QString &qsKey, quint32 defaultValue, quint32 maxValue, bool bRepair)
 {
     bool ok = false;
     const qint64 value = readSetting(qsKey).toLongLong(&ok, 10);
     if (!ok || value == 0) {
-        writeSetting(qsKey, QString::number(defaultValue));
+        if (bRepair)
+            writeSetting(qsKey, QString::number(defaultValue));
         return defaultValue;
     }
-    return quint32(qBound<qint64>(1, value, maxValue));
+    return bounded(value, defaultValue, maxValue);
+}
+
+qint64 nowUs()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 1000;
 }
 
 } // namespace
 
 zt_sondry_test::zt_sondry_test(QObject *parent)
+    : zt_sondry_test(SettingsUse::Repair, parent)
+{}
+
+zt_sondry_test::zt_sondry_test(SettingsUse use, QObject *parent)
     : QSerialPort(parent)
 {
     qRegisterMetaType<OpenMode>("OpenMode");
-    m_repeatCount
-        = boundedSetting(QStringLiteral("repeat_count"), DefaultRepeatCount, MaxRepeatCount);
+    const bool repair = use == SettingsUse::Repair;
+    m_repeatCount = boundedSetting(QStringLiteral("repeat_count"), DefaultRepeatCount,
+                                   MaxRepeatCount, repair);
     m_repeatInterval = boundedSetting(QStringLiteral("repeat_interval"), DefaultRepeatInterval,
-                                      MaxRepeatInterval);
+                                      MaxRepeatInterval, repair);
 
     connect(this, &zt_sondry_test::startBleTest, this, &zt_sondry_test::startBleTestSlot);
     connect(this, &zt_sondry_test::startEdrTest, this, &zt_sondry_test::startEdrTestSlot);
@@ -53,6 +70,39 @@ zt_sondry_test::zt_sondry_test(QObject *parent)
 }
 
 zt_sondry_test::~zt_sondry_test() = default;
+
+void zt_sondry_test::setRepeat(quint32 count, quint32 intervalMs)
+{
+    m_repeatCount = bounded(count, DefaultRepeatCount, MaxRepeatCount);
+    m_repeatInterval = bounded(intervalMs, DefaultRepeatInterval, MaxRepeatInterval);
+}
+
+void zt_sondry_test::prepareCapture()
+{
+    m_captureActive = false;
+    if (m_captureFileName.isEmpty())
+        return;
+    if (m_openCaptureName != m_captureFileName || !m_capture.isOpen()) {
+        m_openCaptureName.clear();
+        QString error;
+        if (!m_capture.open(m_captureFileName, &error)) {
+            emit testMessage(QStringLiteral("ERROR: Cannot write the capture file %1: %2")
+                                 .arg(m_captureFileName, error),
+                             QColor(Qt::red));
+            return;
+        }
+        m_openCaptureName = m_captureFileName;
+    }
+    m_captureActive = true;
+}
+
+QByteArray zt_sondry_test::readAndCapture()
+{
+    const QByteArray bytes = readAll();
+    if (m_captureActive)
+        m_capture.received(bytes, nowUs());
+    return bytes;
+}
 
 void zt_sondry_test::startEdrTestSlot()
 {
@@ -87,6 +137,7 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
         return;
     }
 
+    prepareCapture();
     // A time-out left by the last test must not read as a vanished device.
     clearError();
     for (quint32 attempt = 0; attempt < m_repeatCount; ++attempt) {
@@ -134,6 +185,8 @@ bool zt_sondry_test::writeFrame()
 {
     if (write(m_commandBytes) != m_commandBytes.size())
         return false;
+    if (m_captureActive)
+        m_capture.sent(m_commandBytes, nowUs());
     // The port may hand a short frame to the line at once; then there is nothing to wait for.
     QDeadlineTimer deadline(m_repeatInterval);
     while (bytesToWrite() > 0) {
@@ -166,14 +219,14 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind)
         return setError(-51, zt_hci::responseTimeoutMessage());
 
     // A reply may come in pieces; keep collecting until the event is whole or the device stops.
-    QByteArray reply = readAll();
+    QByteArray reply = readAndCapture();
     bool timedOut = false;
     while (!zt_hci::isEventComplete(reply)) {
         if (!waitForData()) {
             timedOut = true;
             break;
         }
-        reply += readAll();
+        reply += readAndCapture();
     }
 
     emit testMessage(QStringLiteral("reply data: ") + zt_hci::hexText(reply), black());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zt_btsnoop.h"
 #include "zt_error.h"
 #include "zt_hci.h"
 
@@ -21,7 +22,12 @@ public:
     static constexpr quint32 DefaultRepeatInterval = 500;
     static constexpr quint32 MaxRepeatInterval = 60000;
 
+    // How the constructor treats the two settings: a missing or unusable value is written back
+    // as the default, or (for tools that must leave the file alone) only taken as the default.
+    enum class SettingsUse { Repair, ReadOnly };
+
     explicit zt_sondry_test(QObject *parent = nullptr);
+    explicit zt_sondry_test(SettingsUse use, QObject *parent = nullptr);
     ~zt_sondry_test() override;
 
     // Set by the window from its thread while no test runs.
@@ -31,6 +37,14 @@ public:
     QByteArray expectedHeader() const { return m_expectedHeader; }
     quint32 repeatCount() const { return m_repeatCount; }
     quint32 repeatInterval() const { return m_repeatInterval; }
+    // Attempts per test and the time-out of each wait, bounded like the settings (0 gives the
+    // default). Set while no test runs; the settings file is left alone.
+    void setRepeat(quint32 count, quint32 intervalMs);
+    // The capture file the next tests record into, empty for none. Set while no test runs;
+    // the file is opened in the worker's thread at the start of a test, and kept open (and
+    // appended to) while the name stays the same.
+    void setCaptureFile(const QString &qsFileName) { m_captureFileName = qsFileName; }
+    QString captureFile() const { return m_captureFileName; }
 
 signals:
     void testMessage(QString qsText, QColor qColor);
@@ -58,11 +72,18 @@ private:
     // The far end closed (a pseudo-terminal's master, a hang-up): reads give end of file.
     bool lineHungUp() const;
     void quietHungUpLine();
+    void prepareCapture();
+    QByteArray readAndCapture();
 
     QByteArray m_commandBytes;
     QByteArray m_expectedHeader;
     quint32 m_repeatCount = DefaultRepeatCount;
     quint32 m_repeatInterval = DefaultRepeatInterval;
+    QString m_captureFileName;
+    // Worker thread only.
+    zt_btsnoop_writer m_capture;
+    QString m_openCaptureName;
+    bool m_captureActive = false;
 };
 
 Q_DECLARE_METATYPE(OpenMode)
