@@ -2,63 +2,18 @@
 
 #include "zt_hci.h"
 #include "zt_settings.h"
+#include "zt_test_values.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <vector>
+using zt_test_values::BleField;
 
 namespace {
 
 const QString kSettingsGroup = QStringLiteral("BLE/");
-const QString kSingleCarrier = QStringLiteral("single carrier");
-constexpr quint8 kSingleCarrierCode = 0xF0;
-
-QStringList channelEntries()
-{
-    QStringList entries;
-    for (int n = 0; n < 40; ++n)
-        entries << QStringLiteral("(%1 - %2)").arg(n).arg(2402 + 2 * n);
-    return entries;
-}
-
-QStringList lengthEntries()
-{
-    QStringList entries;
-    for (int n = 0; n < 256; ++n)
-        entries << QStringLiteral("0x%1").arg(n, 0, 16);
-    return entries;
-}
-
-QStringList payloadEntries()
-{
-    return {QStringLiteral("PRBS9"),    QStringLiteral("1111000"),  QStringLiteral("10101010"),
-            QStringLiteral("PRBS15"),   QStringLiteral("11111111"), QStringLiteral("00000000"),
-            QStringLiteral("00001111"), QStringLiteral("01010101")};
-}
-
-QStringList receiverPhyEntries()
-{
-    return {QStringLiteral("LE 1M PHY"), QStringLiteral("LE 2M PHY"),
-            QStringLiteral("LE Coded PHY")};
-}
-
-QStringList transmitterPhyEntries()
-{
-    return {QStringLiteral("LE 1M PHY"), QStringLiteral("LE 2M PHY"),
-            QStringLiteral("LE Coded PHY with S=8"), QStringLiteral("LE Coded PHY with S=2")};
-}
-
-QStringList powerEntries()
-{
-    QStringList entries;
-    for (int n = 0; n <= 10; ++n)
-        entries << QString::number(n);
-    return entries;
-}
-
 void refill(QComboBox *list, const QStringList &entries)
 {
     list->clear();
@@ -96,13 +51,18 @@ zt_ble_widget::zt_ble_widget(QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     m_commandRow = addRow(layout, QStringLiteral("    Command_Type"), zt_hci::bleCommandNames());
-    m_channelRow = addRow(layout, QStringLiteral("        ch_index"), channelEntries());
-    m_lengthRow = addRow(layout, QStringLiteral("len_of_test_data"), lengthEntries());
-    m_payloadRow = addRow(layout, QStringLiteral(" Package_Payload"), payloadEntries());
-    m_phyRow = addRow(layout, QStringLiteral("             PHY"), receiverPhyEntries());
-    m_modulationRow = addRow(layout, QStringLiteral("Modulation_Index"),
-                             {QStringLiteral("standard"), QStringLiteral("stable")});
-    m_powerRow = addRow(layout, QStringLiteral("  Transmit_Power"), powerEntries());
+    m_channelRow
+        = addRow(layout, QStringLiteral("        ch_index"), zt_test_values::bleChannelTexts());
+    m_lengthRow
+        = addRow(layout, QStringLiteral("len_of_test_data"), zt_test_values::bleLengthTexts());
+    m_payloadRow = addRow(layout, QStringLiteral(" Package_Payload"),
+                          zt_test_values::blePayloadTexts(zt_hci::BleCommand::RxTest));
+    m_phyRow = addRow(layout, QStringLiteral("             PHY"),
+                      zt_test_values::blePhyTexts(zt_hci::BleCommand::EnRxTest));
+    m_modulationRow
+        = addRow(layout, QStringLiteral("Modulation_Index"), zt_test_values::bleModulationTexts());
+    m_powerRow
+        = addRow(layout, QStringLiteral("  Transmit_Power"), zt_test_values::blePowerTexts());
 
     connect(m_commandRow.list, &QComboBox::currentTextChanged, this,
             &zt_ble_widget::commandTypeChanged, Qt::QueuedConnection);
@@ -169,50 +129,46 @@ void zt_ble_widget::applyPendingChoices()
 
 void zt_ble_widget::commandTypeChanged(QString qsText)
 {
-    refill(m_payloadRow.list, payloadEntries());
-
     zt_hci::BleCommand command;
-    if (zt_hci::bleCommandFromName(qsText, &command)) {
-        bool channel = false;
-        bool length = false;
-        bool payload = false;
-        bool phy = false;
-        bool modulation = false;
-        bool power = false;
-        switch (command) {
-        case zt_hci::BleCommand::RxTest:
-            channel = true;
-            break;
-        case zt_hci::BleCommand::EnRxTest:
-            channel = phy = modulation = true;
-            refill(m_phyRow.list, receiverPhyEntries());
-            break;
-        case zt_hci::BleCommand::TxTest:
-            channel = length = payload = true;
-            refill(m_payloadRow.list, payloadEntries() << kSingleCarrier);
-            break;
-        case zt_hci::BleCommand::EnTxTest:
-            channel = length = payload = phy = true;
-            refill(m_phyRow.list, transmitterPhyEntries());
-            refill(m_payloadRow.list, payloadEntries() << kSingleCarrier);
-            break;
-        case zt_hci::BleCommand::TestEnd:
-        case zt_hci::BleCommand::LeReset:
-            break;
-        case zt_hci::BleCommand::PowerTest:
-            power = true;
-            break;
-        }
-        m_channelRow.list->setEnabled(channel);
-        m_lengthRow.list->setEnabled(length);
-        m_payloadRow.list->setEnabled(payload);
-        m_phyRow.list->setEnabled(phy);
-        m_modulationRow.list->setEnabled(modulation);
-        m_powerRow.list->setEnabled(power);
+    const bool known = zt_hci::bleCommandFromName(qsText, &command);
+    refill(m_payloadRow.list,
+           zt_test_values::blePayloadTexts(known ? command : zt_hci::BleCommand::RxTest));
+    if (known) {
+        // Only the enhanced commands choose a PHY; the others keep the list as it is.
+        if (command == zt_hci::BleCommand::EnRxTest || command == zt_hci::BleCommand::EnTxTest)
+            refill(m_phyRow.list, zt_test_values::blePhyTexts(command));
+        const QList<BleField> fields = zt_test_values::bleFields(command);
+        for (const BleField field : allFields())
+            rowFor(field)->list->setEnabled(fields.contains(field));
     }
 
     if (m_restorePending && qsText == m_restoreCommand)
         applyPendingChoices();
+}
+
+QList<BleField> zt_ble_widget::allFields()
+{
+    return {BleField::Channel, BleField::Length,          BleField::Payload,
+            BleField::Phy,     BleField::ModulationIndex, BleField::Power};
+}
+
+const zt_ble_widget::Row *zt_ble_widget::rowFor(BleField field) const
+{
+    switch (field) {
+    case BleField::Channel:
+        return &m_channelRow;
+    case BleField::Length:
+        return &m_lengthRow;
+    case BleField::Payload:
+        return &m_payloadRow;
+    case BleField::Phy:
+        return &m_phyRow;
+    case BleField::ModulationIndex:
+        return &m_modulationRow;
+    case BleField::Power:
+        return &m_powerRow;
+    }
+    return &m_channelRow;
 }
 
 QString zt_ble_widget::echoLine(const Row &row) const
@@ -227,50 +183,25 @@ QByteArray zt_ble_widget::buildCommand()
         return QByteArray();
 
     zt_hci::BleParameters parameters;
-    parameters.channel = position(m_channelRow.list);
-    parameters.dataLength = position(m_lengthRow.list);
-    parameters.payload = m_payloadRow.list->currentText() == kSingleCarrier
-                             ? kSingleCarrierCode
-                             : position(m_payloadRow.list);
-    parameters.phy = quint8(position(m_phyRow.list) + 1);
-    parameters.modulationIndex = position(m_modulationRow.list);
-    parameters.power = position(m_powerRow.list);
-    const QByteArray frame = zt_hci::bleFrame(command, parameters);
-
-    // The rows whose values the frame carries, in frame order.
-    std::vector<const Row *> rows;
-    switch (command) {
-    case zt_hci::BleCommand::RxTest:
-        rows = {&m_channelRow};
-        break;
-    case zt_hci::BleCommand::EnRxTest:
-        rows = {&m_channelRow, &m_phyRow, &m_modulationRow};
-        break;
-    case zt_hci::BleCommand::TxTest:
-        rows = {&m_channelRow, &m_lengthRow, &m_payloadRow};
-        break;
-    case zt_hci::BleCommand::EnTxTest:
-        rows = {&m_channelRow, &m_lengthRow, &m_payloadRow, &m_phyRow};
-        break;
-    case zt_hci::BleCommand::TestEnd:
-    case zt_hci::BleCommand::LeReset:
-        break;
-    case zt_hci::BleCommand::PowerTest:
-        rows = {&m_powerRow};
-        break;
+    for (const BleField field : allFields()) {
+        const quint8 code
+            = zt_test_values::bleCodeForIndex(command, field, position(rowFor(field)->list));
+        zt_test_values::setBleParameterCode(&parameters, field, code);
     }
+    const QByteArray frame = zt_hci::bleFrame(command, parameters);
+    const QList<BleField> fields = zt_test_values::bleFields(command);
 
     emit testMessage(zt_hci::hexText(frame), QColor(Qt::blue));
     emit testMessage(QStringLiteral("\t TEST BLE"), infoColour());
-    if (rows.empty()) {
+    if (fields.isEmpty()) {
         emit testMessage(
             QStringLiteral("\t %1:%2").arg(m_commandRow.name(), m_commandRow.list->currentText()),
             infoColour());
     } else {
         emit testMessage(echoLine(m_commandRow), infoColour());
     }
-    for (const Row *row : rows)
-        emit testMessage(echoLine(*row), infoColour());
+    for (const BleField field : fields)
+        emit testMessage(echoLine(*rowFor(field)), infoColour());
     return frame;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "zt_test_values.h"
 #include <QByteArray>
+
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -43,6 +46,8 @@ private:
     void restoreChoices();
     void applyPendingChoices();
     QString echoLine(const Row &row) const;
+    static QList<zt_test_values::BleField> allFields();
+    const Row *rowFor(zt_test_values::BleField field) const;
 
     Row m_commandRow;
     Row m_channelRow;

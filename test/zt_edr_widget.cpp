@@ -2,23 +2,18 @@
 
 #include "zt_hci.h"
 #include "zt_settings.h"
+#include "zt_test_values.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+using zt_test_values::EdrField;
+
 namespace {
 
 const QString kSettingsGroup = QStringLiteral("EDR/");
-
-QStringList numberEntries(int last)
-{
-    QStringList entries;
-    for (int n = 0; n <= last; ++n)
-        entries << QString::number(n);
-    return entries;
-}
 
 quint8 position(const QComboBox *list)
 {
@@ -42,18 +37,17 @@ zt_edr_widget::zt_edr_widget(QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     m_modeRow = addRow(layout, QStringLiteral("          MODE"),
-                       {QStringLiteral("TX"), QStringLiteral("RX")});
-    m_channelRow = addRow(layout, QStringLiteral("       Channel"), numberEntries(78));
-    m_powerRow = addRow(layout, QStringLiteral("Transmit_Power"), numberEntries(10));
-    m_packetTypeRow
-        = addRow(layout, QStringLiteral("   Packet_Type"),
-                 {QStringLiteral("1-DH1"), QStringLiteral("1-DH3"), QStringLiteral("1-DH5"),
-                  QStringLiteral("2-DH1"), QStringLiteral("2-DH3"), QStringLiteral("2-DH5"),
-                  QStringLiteral("3-DH1"), QStringLiteral("3-DH3"), QStringLiteral("3-DH5")});
+                       zt_test_values::edrTexts(EdrField::Mode));
+    m_channelRow = addRow(layout, QStringLiteral("       Channel"),
+                          zt_test_values::edrTexts(EdrField::Channel));
+    m_powerRow = addRow(layout, QStringLiteral("Transmit_Power"),
+                        zt_test_values::edrTexts(EdrField::Power));
+    m_packetTypeRow = addRow(layout, QStringLiteral("   Packet_Type"),
+                             zt_test_values::edrTexts(EdrField::PacketType));
     m_hoppingRow = addRow(layout, QStringLiteral("       Hopping"),
-                          {QStringLiteral("OFF"), QStringLiteral("ON")});
+                          zt_test_values::edrTexts(EdrField::Hopping));
     m_dataTypeRow = addRow(layout, QStringLiteral("    Data_Types"),
-                           {QStringLiteral("Pn9"), QStringLiteral("Single carrier")});
+                           zt_test_values::edrTexts(EdrField::DataType));
 
     // By signature: the typed form of this QComboBox signal is deprecated in Qt 5.15.
     connect(m_modeRow.list, SIGNAL(currentIndexChanged(QString)), this, SLOT(modeChanged(QString)),
@@ -103,12 +97,11 @@ void zt_edr_widget::modeChanged(QString qsText)
 QByteArray zt_edr_widget::buildCommand()
 {
     zt_hci::EdrParameters parameters;
-    parameters.mode = position(m_modeRow.list);
-    parameters.channel = position(m_channelRow.list);
-    parameters.packetType = position(m_packetTypeRow.list);
-    parameters.dataType = position(m_dataTypeRow.list);
-    parameters.power = position(m_powerRow.list);
-    parameters.hopping = position(m_hoppingRow.list);
+    const QList<const Row *> rows{&m_modeRow,       &m_channelRow, &m_powerRow,
+                                  &m_packetTypeRow, &m_hoppingRow, &m_dataTypeRow};
+    const QList<EdrField> fields = zt_test_values::edrFields();
+    for (int i = 0; i < fields.size(); ++i)
+        zt_test_values::setEdrParameterCode(&parameters, fields.at(i), position(rows.at(i)->list));
     const QByteArray frame = zt_hci::edrFrame(parameters);
 
     emit testMessage(zt_hci::hexText(frame), QColor(Qt::blue));
