@@ -1,14 +1,12 @@
 #include "cli_runner.h"
 
 #include "cli_relay.h"
-#include "zt_settings.h"
 #include "zt_sondry_test.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -63,29 +61,13 @@ void cli_runner::show(const QString &qsText, Severity severity)
     }
 }
 
-bool cli_runner::createWorker()
+void cli_runner::createWorker()
 {
-    if (m_request.repeatCount == 0 && m_request.repeatInterval == 0) {
-        m_worker = new zt_sondry_test;
-        return true;
-    }
-    // The worker takes its repeat settings only from the settings file when it is built, so
-    // an override goes into a private copy of the two keys; the user's file stays untouched.
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return false;
-    const QString count = m_request.repeatCount ? QString::number(m_request.repeatCount)
-                                                : readSetting(QStringLiteral("repeat_count"));
-    const QString interval = m_request.repeatInterval
-                                 ? QString::number(m_request.repeatInterval)
-                                 : readSetting(QStringLiteral("repeat_interval"));
-    const QString name = QCoreApplication::applicationName();
-    QCoreApplication::setApplicationName(dir.filePath(name));
-    writeSetting(QStringLiteral("repeat_count"), count);
-    writeSetting(QStringLiteral("repeat_interval"), interval);
-    m_worker = new zt_sondry_test;
-    QCoreApplication::setApplicationName(name);
-    return true;
+    m_worker = new zt_sondry_test(zt_sondry_test::SettingsUse::ReadOnly);
+    // A value not given keeps what the worker took from the settings file.
+    m_worker->setRepeat(
+        m_request.repeatCount ? quint32(m_request.repeatCount) : m_worker->repeatCount(),
+        m_request.repeatInterval ? quint32(m_request.repeatInterval) : m_worker->repeatInterval());
 }
 
 void cli_runner::start()
@@ -110,11 +92,7 @@ void cli_runner::start()
         end(sondry_cli::ExitFileFailed);
         return;
     }
-    if (!createWorker()) {
-        show(QStringLiteral("ERROR: Cannot prepare the repeat settings"), Severity::Error);
-        end(sondry_cli::ExitFileFailed);
-        return;
-    }
+    createWorker();
 
     const sondry_cli::LineSettings &line = m_request.line;
     const QString failedText = QStringLiteral("ERROR: Failed to open device[%1], %2");

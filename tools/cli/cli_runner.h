@@ -45,7 +45,7 @@ private:
     void plan();
     void runNext();
     void end(int exitCode);
-    bool createWorker();
+    void createWorker();
     bool writeSweepOutput();
 
     sondry_cli::Request m_request;
