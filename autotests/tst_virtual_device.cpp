@@ -1,0 +1,200 @@
+#include "logview.h"
+#include "mainwindow.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kDescription = QStringLiteral("(Virtual Bluetooth controller)");
+
+} // namespace
+
+class tst_VirtualDevice : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void listedOpenedAndTested();
+    void keptByRefreshes();
+    void absentWithoutTheOption();
+    void commandLine_data();
+    void commandLine();
+
+private:
+    bool startWindow(bool bVirtual);
+    template<typename T>
+    T *child(const char *name)
+    {
+        T *found = m_window->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no child %s", name);
+        return found;
+    }
+    QStringList virtualItems();
+    int indexOf(const QString &qsText, QColor *colour = nullptr);
+    bool waitForLine(const QString &qsText);
+    void refresh();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldDir;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void tst_VirtualDevice::init()
+{
+    m_oldDir = QDir::currentPath();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void tst_VirtualDevice::cleanup()
+{
+    m_window.reset();
+    QDir::setCurrent(m_oldDir);
+    m_dir.reset();
+}
+
+bool tst_VirtualDevice::startWindow(bool bVirtual)
+{
+    m_window = std::make_unique<MainWindow>();
+    if (bVirtual && !m_window->startVirtualDevice())
+        return false;
+    m_window->show();
+    return QTest::qWaitFor([this] { return m_window->workerRunning(); });
+}
+
+QStringList tst_VirtualDevice::virtualItems()
+{
+    auto *port = child<QComboBox>("portCombo");
+    QStringList items;
+    for (int index = 0; index < port->count(); ++index) {
+        if (port->itemText(index).endsWith(kDescription))
+            items << port->itemText(index);
+    }
+    return items;
+}
+
+int tst_VirtualDevice::indexOf(const QString &qsText, QColor *colour)
+{
+    auto *log = child<LogView>("logList");
+    log->flushPending();
+    for (int row = 0; row < log->count(); ++row) {
+        if (log->item(row)->text() == qsText) {
+            if (colour)
+                *colour = log->item(row)->foreground().color();
+            return row;
+        }
+    }
+    return -1;
+}
+
+bool tst_VirtualDevice::waitForLine(const QString &qsText)
+{
+    if (QTest::qWaitFor([&] { return indexOf(qsText) >= 0; }))
+        return true;
+    auto *log = child<LogView>("logList");
+    for (int row = 0; row < log->count(); ++row)
+        qWarning() << "log:" << log->item(row)->text();
+    return false;
+}
+
+void tst_VirtualDevice::refresh()
+{
+    emit m_window->deviceChangedSignal();
+    QCoreApplication::sendPostedEvents(m_window.get(), QEvent::MetaCall);
+}
+
+void tst_VirtualDevice::listedOpenedAndTested()
+{
+    QVERIFY(startWindow(true));
+    const QString path = m_window->virtualDevicePath();
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    QCOMPARE(virtualItems(), QStringList{path + kDescription});
+
+    child<QComboBox>("portCombo")->setCurrentText(path + kDescription);
+    auto *open = child<QPushButton>("openButton");
+    QTest::mouseClick(open, Qt::LeftButton);
+    QTRY_COMPARE(open->text(), QString("Close"));
+    const QString device = m_window->worker()->portName();
+    const QString opened = QString("Open device[%1] successfully").arg(device);
+    const QString isVirtual
+        = QString("Device[%1] is a virtual Bluetooth controller: no radio is under test")
+              .arg(device);
+    QVERIFY(waitForLine(isVirtual));
+    QColor colour;
+    QVERIFY(indexOf(opened) < indexOf(isVirtual, &colour));
+    QCOMPARE(colour, QColor(Qt::black));
+
+    // The BLE page starts on the receiver test.
+    child<QTabWidget>("testTabs")->setCurrentIndex(1);
+    auto *send = child<QPushButton>("sendButton");
+    QTest::mouseClick(send, Qt::LeftButton);
+    QVERIFY(waitForLine("\t Command_Type: RX_TEST_CMD"));
+    QVERIFY(waitForLine("Sent successfully!"));
+    QVERIFY(waitForLine("return code: 0x0"));
+    QTRY_VERIFY(send->isEnabled());
+}
+
+void tst_VirtualDevice::keptByRefreshes()
+{
+    QVERIFY(startWindow(true));
+    const QString item = m_window->virtualDevicePath() + kDescription;
+    auto *port = child<QComboBox>("portCombo");
+    port->setCurrentText(item);
+    QTest::mouseClick(child<QPushButton>("openButton"), Qt::LeftButton);
+    QTRY_VERIFY(m_window->worker()->isOpen());
+
+    refresh();
+    refresh();
+    QCOMPARE(virtualItems(), QStringList{item});
+    QCOMPARE(port->currentText(), item);
+    QVERIFY(m_window->worker()->isOpen());
+    QCOMPARE(indexOf("ERROR: Device offline, please re-open a device"), -1);
+}
+
+void tst_VirtualDevice::absentWithoutTheOption()
+{
+    QVERIFY(startWindow(false));
+    QVERIFY(m_window->virtualDevicePath().isEmpty());
+    refresh();
+    QCOMPARE(virtualItems(), QStringList());
+}
+
+void tst_VirtualDevice::commandLine_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("version") << "--version"
+                             << "1.0.4";
+    QTest::newRow("help names the virtual device") << "--help"
+                                                   << "--virtual-device";
+}
+
+void tst_VirtualDevice::commandLine()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, expected);
+    QProcess program;
+    program.start(QStringLiteral(SONDRY_ASSIST_BIN), {option});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    QVERIFY2(out.contains(expected), qPrintable(out));
+}
+
+QTEST_MAIN(tst_VirtualDevice)
+#include "tst_virtual_device.moc"
