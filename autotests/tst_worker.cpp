@@ -62,6 +62,9 @@ private slots:
     void openFailure();
     void repeatSettings_data();
     void repeatSettings();
+    void setRepeat_data();
+    void setRepeat();
+    void readOnlySettingsLeaveTheFile();
     void deviceVanishes_data();
     void deviceVanishes();
     void deviceVanishesAfterHeader();
@@ -329,6 +332,45 @@ void tst_worker::repeatSettings()
     QCOMPARE(key == QLatin1String("repeat_count") ? worker.repeatCount() : worker.repeatInterval(),
              value);
     QCOMPARE(storedSetting(key).toString(), fileAfter);
+}
+
+void tst_worker::setRepeat_data()
+{
+    QTest::addColumn<uint>("count");
+    QTest::addColumn<uint>("interval");
+    QTest::addColumn<uint>("countAfter");
+    QTest::addColumn<uint>("intervalAfter");
+
+    QTest::newRow("zero gives the defaults") << 0u << 0u << 3u << 500u;
+    QTest::newRow("in range") << 7u << 250u << 7u << 250u;
+    QTest::newRow("lowest") << 1u << 1u << 1u << 1u;
+    QTest::newRow("above the bounds") << 5000u << 4294967295u << 100u << 60000u;
+}
+
+void tst_worker::setRepeat()
+{
+    QFETCH(uint, count);
+    QFETCH(uint, interval);
+    QFETCH(uint, countAfter);
+    QFETCH(uint, intervalAfter);
+
+    writeSetting(QStringLiteral("repeat_count"), QStringLiteral("9"));
+    writeSetting(QStringLiteral("repeat_interval"), QStringLiteral("900"));
+    zt_sondry_test worker;
+    worker.setRepeat(count, interval);
+    QCOMPARE(worker.repeatCount(), countAfter);
+    QCOMPARE(worker.repeatInterval(), intervalAfter);
+    QCOMPARE(storedSetting(QStringLiteral("repeat_count")).toString(), QString("9"));
+    QCOMPARE(storedSetting(QStringLiteral("repeat_interval")).toString(), QString("900"));
+}
+
+void tst_worker::readOnlySettingsLeaveTheFile()
+{
+    writeSetting(QStringLiteral("repeat_count"), QStringLiteral("zero"));
+    zt_sondry_test worker(zt_sondry_test::SettingsUse::ReadOnly);
+    QCOMPARE(worker.repeatCount(), 3u);
+    QCOMPARE(storedSetting(QStringLiteral("repeat_count")).toString(), QString("zero"));
+    QVERIFY(!storedSetting(QStringLiteral("repeat_interval")).isValid());
 }
 
 void tst_worker::deviceVanishes_data()
