@@ -292,6 +292,8 @@ void tst_cli::runsEachCommandKind()
     for (const QString &expected : expectedLines)
         QVERIFY2(lines.contains(expected), qPrintable(expected + " not in:\n" + run.out));
     QTRY_COMPARE(frames.size(), 1);
+    // The window's defaults are not written into a settings file the run never had.
+    QVERIFY(!QFile::exists(m_dir->filePath("sondry-assist.ini")));
 }
 
 void tst_cli::jsonOutputAndLogFile()
