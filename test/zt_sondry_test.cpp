@@ -2,9 +2,10 @@
 
 #include "zt_settings.h"
 
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
+
+#include <chrono>
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
@@ -39,7 +40,8 @@ quint32 boundedSetting(const QString &qsKey, quint32 defaultValue, quint32 maxVa
 
 qint64 nowUs()
 {
-    return QDateTime::currentMSecsSinceEpoch() * 1000;
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -212,6 +214,9 @@ bool zt_sondry_test::waitForData()
 
 qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind)
 {
+    // A late reply to an earlier attempt is dropped here, but it was on the line.
+    if (m_captureActive && bytesAvailable() > 0)
+        readAndCapture();
     clear(QSerialPort::AllDirections);
     if (!writeFrame())
         return setError(-51, zt_hci::sendFailedMessage());
