@@ -189,6 +189,7 @@ void tst_VirtualDevice::commandLine()
     QFETCH(QString, expected);
     QProcess program;
     program.start(QStringLiteral(SONDRY_ASSIST_BIN), {option});
+    QVERIFY2(program.waitForStarted(30000), qPrintable(program.errorString()));
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
