@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds and runs every test: once as built for users, once
-# more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# more under AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target for 30 s.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
@@ -15,3 +15,6 @@ bash "$root/scripts/build.sh" "$root/build" -DWARNINGS_AS_ERRORS=$werror
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 bash "$root/scripts/build.sh" "$root/build-asan" -DENABLE_SANITIZERS=ON -DWARNINGS_AS_ERRORS=$werror
 (cd "$root/build-asan" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+
+echo "== fuzz every parser for 30 seconds each (clang, AddressSanitizer, UndefinedBehaviorSanitizer)"
+bash "$root/scripts/fuzz.sh" 30
