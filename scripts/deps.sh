@@ -6,7 +6,6 @@ packages=(
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5serialport5-dev
   libudev-dev zlib1g-dev libssl-dev openssl
   clang libclang-rt-14-dev
-  xauth xvfb
 )
 missing=()
 for p in "${packages[@]}"; do
