@@ -1,12 +1,25 @@
-# The source revision the program reports in its About box: the git commit, or 40 zeros.
-execute_process(
-  COMMAND git rev-parse HEAD
-  WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}"
-  OUTPUT_VARIABLE SONDRY_REVISION
-  OUTPUT_STRIP_TRAILING_WHITESPACE
-  ERROR_QUIET
-  RESULT_VARIABLE _sondry_rev_result)
-if(NOT _sondry_rev_result EQUAL 0 OR NOT SONDRY_REVISION MATCHES "^[0-9a-f]+$")
-  set(SONDRY_REVISION "0000000000000000000000000000000000000000")
+# The source revision the program reports in its About box: the git commit of the build, or 40
+# zeros outside git. Worked out at every build, not only at configure time, so a commit made
+# after configuring is reported correctly; the header is rewritten only when it changes.
+if(CMAKE_SCRIPT_MODE_FILE)
+  execute_process(
+    COMMAND git rev-parse HEAD
+    WORKING_DIRECTORY "${SOURCE_DIR}"
+    OUTPUT_VARIABLE SONDRY_REVISION
+    OUTPUT_STRIP_TRAILING_WHITESPACE
+    ERROR_QUIET
+    RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0 OR NOT SONDRY_REVISION MATCHES "^[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]$")
+    set(SONDRY_REVISION "0000000000000000000000000000000000000000")
+  endif()
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/buildinfo.h.in" "${OUTPUT}" @ONLY)
+  return()
 endif()
-configure_file("${CMAKE_CURRENT_LIST_DIR}/buildinfo.h.in" "${CMAKE_BINARY_DIR}/generated/buildinfo.h" @ONLY)
+
+set(SONDRY_BUILDINFO_HEADER "${CMAKE_BINARY_DIR}/generated/buildinfo.h")
+add_custom_target(buildinfo
+  COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DOUTPUT=${SONDRY_BUILDINFO_HEADER}
+          -DPROJECT_VERSION=${PROJECT_VERSION} -P "${CMAKE_CURRENT_LIST_FILE}"
+  BYPRODUCTS "${SONDRY_BUILDINFO_HEADER}"
+  COMMENT "Checking the source revision"
+  VERBATIM)
