@@ -63,6 +63,7 @@ private slots:
     void lineFromAnotherThread();
     void unwritableLocation_data();
     void unwritableLocation();
+    void fullDevice();
     void elapsedMs_data();
     void elapsedMs();
 };
@@ -203,6 +204,26 @@ void tst_Trace::unwritableLocation()
     QCOMPARE(errors.at(2).at(0).toString(), expected);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!QFileInfo(path).isFile());
+}
+
+void tst_Trace::fullDevice()
+{
+    // Every write to this device fails as on a full disk.
+    const QString path = QStringLiteral("/dev/full");
+    if (!QFileInfo(path).isWritable())
+        QSKIP("no writable /dev/full here");
+    ZT_TRACE trace(path);
+    QSignalSpy errors(&trace, &ZT_TRACE::sendErrorMessage);
+    trace.traceText(QStringLiteral("one"));
+    trace.traceText(QStringLiteral("two"));
+    QCOMPARE(errors.count(), 2);
+    static const QRegularExpression pattern(
+        QStringLiteral("^ZT_TRACE module internal error: Failed to write trace log - "
+                       "(two tid:0x[0-9a-f]+ time:-?[0-9]+\\r\\n), \\[(-?[0-9]+)!=([0-9]+)\\]$"));
+    const QRegularExpressionMatch match = pattern.match(errors.at(1).at(0).toString());
+    QVERIFY2(match.hasMatch(), qPrintable(errors.at(1).at(0).toString()));
+    QVERIFY(match.captured(2).toInt() < match.captured(3).toInt());
+    QCOMPARE(match.captured(3).toInt(), match.captured(1).toUtf8().size());
 }
 
 void tst_Trace::elapsedMs_data()

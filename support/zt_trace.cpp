@@ -86,7 +86,8 @@ void ZT_TRACE::handleTrace(ZT_TRACE_ITEM item)
         if (m_file.isOpen())
             m_file.close();
         m_file.setFileName(m_fileName);
-        if (!m_file.open(QIODevice::Append | QIODevice::Truncate)) {
+        // Unbuffered, so a full disk fails the write of the line itself, not a later flush.
+        if (!m_file.open(QIODevice::Append | QIODevice::Truncate | QIODevice::Unbuffered)) {
             m_fileOpen = false;
             emit sendErrorMessage(QStringLiteral("ZT_TRACE module internal error: Failed to open "
                                                  "log file - %1, error code:%2, error message:%3")
@@ -110,5 +111,4 @@ void ZT_TRACE::handleTrace(ZT_TRACE_ITEM item)
                                   .arg(written)
                                   .arg(bytes.size()));
     }
-    m_file.flush();
 }
