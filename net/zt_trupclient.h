@@ -98,7 +98,6 @@ private slots:
 
 private:
     void loadConfiguration();
-    QString refusal() const;
     QNetworkRequest request(const QString &qsPath) const;
     void watch(QNetworkReply *pReply);
     // Network failure of a reply: the error code and the text for the user, or 0.
