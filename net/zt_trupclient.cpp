@@ -344,21 +344,20 @@ void ZT_trupClient::serverTimeFinished(QNetworkReply *pReply)
         return;
     }
     const qint64 replyMark = zt_trup::currentRequestTimeStamp();
+    {
+        QMutexLocker lock(&m_dataMutex);
+        m_replyMark = replyMark;
+    }
     const QJsonDocument document = zt_trup::parseEnvelope(pReply->readAll());
     qint64 serverMs = 0;
     if (document.isEmpty() || document.isNull() || document.object().isEmpty()
         || !zt_trup::serverTimeMs(document.object().value(QLatin1String("data")), &serverMs)) {
-        {
-            QMutexLocker lock(&m_dataMutex);
-            m_replyMark = replyMark;
-        }
         report(&ZT_trupClient::serverTimeReply, -51, QString::fromLatin1(kNoTime));
         done(pReply);
         return;
     }
     {
         QMutexLocker lock(&m_dataMutex);
-        m_replyMark = replyMark;
         m_serverTime = serverMs;
         m_serverClockOffset = zt_trup::clockOffset(serverMs, m_requestMark, replyMark);
     }
