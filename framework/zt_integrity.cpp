@@ -9,17 +9,9 @@ namespace zt_integrity {
 
 namespace {
 
-Result check(const QString &qsPath, zt_package::Package *parsed)
+Result checkWhole(const QByteArray &qbaImage, zt_package::Package *parsed)
 {
-    QFile file(qsPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return Result::Unreadable;
-    const qint64 expectedSize = file.size();
-    const QByteArray image = file.readAll();
-    if (image.size() != expectedSize)
-        return Result::Unreadable;
-
-    const zt_package::Package package = zt_package::parse(image);
+    const zt_package::Package package = zt_package::parse(qbaImage);
     if (parsed)
         *parsed = package;
     switch (package.status) {
@@ -30,9 +22,21 @@ Result check(const QString &qsPath, zt_package::Package *parsed)
     case zt_package::Status::Valid:
         break;
     }
-    return zt_package::imageCrc32(image, package.imageLength) == package.imageCrc32
+    return zt_package::imageCrc32(qbaImage, package.imageLength) == package.imageCrc32
                ? Result::Intact
                : Result::Tampered;
+}
+
+Result check(const QString &qsPath, zt_package::Package *parsed)
+{
+    QFile file(qsPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result::Unreadable;
+    const qint64 expectedSize = file.size();
+    const QByteArray image = file.readAll();
+    if (image.size() != expectedSize)
+        return Result::Unreadable;
+    return checkWhole(image, parsed);
 }
 
 QString resultName(Result result)
@@ -59,6 +63,17 @@ Result checkExecutable(const QString &qsPath, zt_package::Package *parsed)
     ZT_TRACE::instance().functionLeave(
         QStringLiteral("zt_integrity::checkExecutable returns %1 in %2")
             .arg(resultName(result), qsPath));
+    return result;
+}
+
+Result checkImage(const QByteArray &qbaImage, zt_package::Package *parsed)
+{
+    ZT_TRACE::instance().functionEnter(QStringLiteral("zt_integrity::checkImage"));
+    const Result result = checkWhole(qbaImage, parsed);
+    ZT_TRACE::instance().functionLeave(
+        QStringLiteral("zt_integrity::checkImage returns %1 in %2 bytes")
+            .arg(resultName(result))
+            .arg(qbaImage.size()));
     return result;
 }
 

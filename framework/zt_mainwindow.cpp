@@ -143,7 +143,8 @@ void ZT_MainWindow::unpackResources()
         return;
     m_programChecksum = zt_integrity::md5Hex(qbaImage);
 
-    const zt_package::Package package = zt_package::parse(qbaImage);
+    zt_package::Package package;
+    m_integrityResult = zt_integrity::checkImage(qbaImage, &package);
     if (package.status != zt_package::Status::Valid || package.items.isEmpty())
         return;
     QStringList written;
@@ -233,32 +234,26 @@ void ZT_MainWindow::runIntegrityCheck()
     emit verifyExeSignatureSignal();
 }
 
-void ZT_MainWindow::checkIntegrityOnce()
+QString ZT_MainWindow::integrityError() const
 {
-    if (m_integrityChecked)
-        return;
-    m_integrityChecked = true;
-    switch (zt_integrity::checkExecutable(m_executablePath)) {
+    switch (m_integrityResult) {
     case zt_integrity::Result::Intact:
     case zt_integrity::Result::NoPackage:
-        m_integrityError.clear();
         break;
     case zt_integrity::Result::Tampered:
-        m_integrityError = tr("ERROR: The program file has been altered or damaged, so the "
-                              "program will not start. Please install a fresh copy.");
-        break;
+        return tr("ERROR: The program file has been altered or damaged, so the "
+                  "program will not start. Please install a fresh copy.");
     case zt_integrity::Result::Unreadable:
-        m_integrityError = tr("ERROR: The program file cannot be read to check that it is "
-                              "intact, so the program will not start. Please check the "
-                              "file's permissions or install a fresh copy.");
-        break;
+        return tr("ERROR: The program file cannot be read to check that it is "
+                  "intact, so the program will not start. Please check the "
+                  "file's permissions or install a fresh copy.");
     }
+    return QString();
 }
 
 void ZT_MainWindow::verifyExeCrcSlot()
 {
-    checkIntegrityOnce();
-    if (m_integrityError.isEmpty())
+    if (integrityError().isEmpty())
         emit legalExeCrcSignal();
     else
         emit illegalExeCrcSignal();
@@ -266,8 +261,7 @@ void ZT_MainWindow::verifyExeCrcSlot()
 
 void ZT_MainWindow::verifyExeSignatureSlot()
 {
-    checkIntegrityOnce();
-    if (m_integrityError.isEmpty())
+    if (integrityError().isEmpty())
         emit legalExeSignatureSignal();
     else
         emit illegalExeSignatureSignal();
@@ -313,7 +307,7 @@ void ZT_MainWindow::reportIllegalExecutable()
         return;
     m_illegalReported = true;
     m_integrityPassed = false;
-    showMessageBoxSlot(m_integrityError);
+    showMessageBoxSlot(integrityError());
 }
 
 // ---- captions ----

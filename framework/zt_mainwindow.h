@@ -3,6 +3,7 @@
 #include "zt_error.h"
 #include "zt_file.h"
 #include "zt_file_list_item.h"
+#include "zt_integrity.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -160,7 +161,8 @@ private:
     void unpackResources();
     void connectOwnSignals();
     void runIntegrityCheck();
-    void checkIntegrityOnce();
+    // Empty while the executable is acceptable, else the text shown to the user.
+    QString integrityError() const;
     void startWorkWhenLegal();
     void reportIllegalExecutable();
     void applyStartUpLanguage();
@@ -171,9 +173,8 @@ private:
     QList<QTranslator *> m_translators;
     // Menus and actions the framework made for itself; closeEvent frees them.
     QList<QPointer<QObject>> m_ownedObjects;
-    bool m_integrityChecked = false;
-    // Empty while the executable is acceptable, else the text shown to the user.
-    QString m_integrityError;
+    // Judged from the same read that unpacks the package, so start-up reads the file once.
+    zt_integrity::Result m_integrityResult = zt_integrity::Result::Unreadable;
     bool m_crcLegal = false;
     bool m_signatureLegal = false;
     bool m_workStarted = false;
