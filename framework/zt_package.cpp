@@ -28,14 +28,7 @@ constexpr quint64 maxUnpackedSize = 256u * 1024u * 1024u;
 
 quint32 crc32Of(const char *data, qint64 length)
 {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    while (length > 0) {
-        const uInt chunk = uInt(std::min<qint64>(length, 1 << 30));
-        crc = crc32(crc, reinterpret_cast<const Bytef *>(data), chunk);
-        data += chunk;
-        length -= chunk;
-    }
-    return quint32(crc);
+    return quint32(crc32_z(0L, reinterpret_cast<const Bytef *>(data), size_t(length)));
 }
 
 quint16 crc16Of(const char *data, qint64 length)
