@@ -1,31 +1,25 @@
 #pragma once
 
+#include "zt_serial_line.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <QtGlobal>
-
-#include <optional>
 
 // The serial group's decisions without widgets: the texts the fields offer, what each text
 // stands for as a serial-port enumeration value, and how a port is shown in the list.
 namespace SerialSettings {
 
-// Item texts of the four line-setting combos, in list order.
-QStringList dataBitsTexts();
-QStringList parityTexts();
-QStringList stopBitsTexts();
-QStringList flowControlTexts();
-
-// Exact, case-sensitive match against the item texts; no value for anything else.
-std::optional<qint32> dataBitsFromText(const QString &qsText);
-std::optional<qint32> parityFromText(const QString &qsText);
-std::optional<qint32> stopBitsFromText(const QString &qsText);
-std::optional<qint32> flowControlFromText(const QString &qsText);
-
-// Unsigned 32-bit number with base detection: "0x"/"0X" hexadecimal, a leading "0" octal,
-// decimal otherwise. No value for empty, signed, out-of-range or malformed text.
-std::optional<quint32> parseBaudText(const QString &qsText);
+// The line settings' texts and their values, shared with the command line.
+using zt_serial_line::dataBitsFromText;
+using zt_serial_line::dataBitsTexts;
+using zt_serial_line::flowControlFromText;
+using zt_serial_line::flowControlTexts;
+using zt_serial_line::parityFromText;
+using zt_serial_line::parityTexts;
+using zt_serial_line::parseBaudText;
+using zt_serial_line::stopBitsFromText;
+using zt_serial_line::stopBitsTexts;
 
 // "%1(%2)": how a port appears in the list, and the port name back from such a text (the text
 // up to the first "(", the whole text when there is none, as for a typed device path).

@@ -68,6 +68,8 @@ private slots:
     void refusedArguments_data();
     void refusedArguments();
     void listsMatchTheBlePage();
+    void lineSettingsReadAsTheWindow_data();
+    void lineSettingsReadAsTheWindow();
 
     void runsEachCommandKind_data();
     void runsEachCommandKind();
@@ -246,6 +248,41 @@ void tst_cli::listsMatchTheBlePage()
             pageEcho << signal.at(0).toString();
         QCOMPARE(parsed.request.test.echo, pageEcho);
     }
+}
+
+void tst_cli::lineSettingsReadAsTheWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<qint32>("baud");
+    QTest::addColumn<qint32>("dataBits");
+
+    QTest::newRow("hexadecimal baud")
+        << QStringList{"--baud", "0x1C200", "--data-bits", "5"} << true << 115200 << 5;
+    QTest::newRow("octal baud") << QStringList{"--baud", "0300"} << true << 192 << 8;
+    QTest::newRow("zero baud as the window") << QStringList{"--baud", "0"} << true << 0 << 8;
+    QTest::newRow("signed baud") << QStringList{"--baud", "+115200"} << false << 0 << 0;
+    QTest::newRow("blanks around baud") << QStringList{"--baud", " 9600 "} << false << 0 << 0;
+    QTest::newRow("data bits not listed") << QStringList{"--data-bits", "9"} << false << 0 << 0;
+    QTest::newRow("stop bits not listed") << QStringList{"--stop-bits", "1.0"} << false << 0 << 0;
+    QTest::newRow("flow in other case") << QStringList{"--flow", "hardware"} << false << 0 << 0;
+}
+
+void tst_cli::lineSettingsReadAsTheWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, accepted);
+    QFETCH(qint32, baud);
+    QFETCH(qint32, dataBits);
+    const sondry_cli::ParseResult result = sondry_cli::parseArguments(
+        QStringList{"sondry-cli", "--port", "/dev/null"} + arguments + QStringList{"edr"});
+    QCOMPARE(result.ok, accepted);
+    if (!accepted) {
+        QVERIFY2(result.error.startsWith("ERROR: Invalid "), qPrintable(result.error));
+        return;
+    }
+    QCOMPARE(result.request.line.baudRate, baud);
+    QCOMPARE(qint32(result.request.line.dataBits), dataBits);
 }
 
 void tst_cli::runsEachCommandKind_data()

@@ -1,5 +1,6 @@
 #include "cli_options.h"
 
+#include "zt_serial_line.h"
 #include "zt_sweep.h"
 #include "zt_test_values.h"
 
@@ -141,6 +142,28 @@ ParseResult refuse(const QString &qsError)
     return result;
 }
 
+// A line setting's option through the window's mapping; the error names the accepted texts.
+bool lineSetting(const QCommandLineParser &parser,
+                 const QString &qsName,
+                 const QString &qsCaption,
+                 const QStringList &texts,
+                 std::optional<qint32> (*fromText)(const QString &),
+                 qint32 *value,
+                 QString *error)
+{
+    if (!parser.isSet(qsName))
+        return true;
+    const QString text = parser.value(qsName);
+    const std::optional<qint32> mapped = fromText(text);
+    if (!mapped) {
+        *error = QStringLiteral("ERROR: Invalid %1 %2, accepted: %3")
+                     .arg(qsCaption, text, texts.join(QStringLiteral(", ")));
+        return false;
+    }
+    *value = *mapped;
+    return true;
+}
+
 bool parseLine(const QCommandLineParser &parser, LineSettings *line, QString *error)
 {
     line->port = parser.value("port");
@@ -148,53 +171,23 @@ bool parseLine(const QCommandLineParser &parser, LineSettings *line, QString *er
         *error = QStringLiteral("ERROR: Invalid Baudrate %1").arg(parser.value("baud"));
         return false;
     }
-    if (parser.isSet("data-bits")) {
-        const QString v = parser.value("data-bits");
-        const int bits = QStringList{"5", "6", "7", "8"}.indexOf(v);
-        if (bits < 0) {
-            *error = QStringLiteral("ERROR: Invalid Data Bits %1, accepted: 8, 7, 6, 5").arg(v);
-            return false;
-        }
-        line->dataBits = QSerialPort::DataBits(bits + 5);
-    }
-    if (parser.isSet("parity")) {
-        const QString v = parser.value("parity");
-        static const QStringList texts{"None", "Even", "Odd", "Mark", "Space"};
-        static const QSerialPort::Parity values[]
-            = {QSerialPort::NoParity, QSerialPort::EvenParity, QSerialPort::OddParity,
-               QSerialPort::MarkParity, QSerialPort::SpaceParity};
-        const int i = texts.indexOf(v);
-        if (i < 0) {
-            *error = QStringLiteral("ERROR: Invalid Parity %1, accepted: %2")
-                         .arg(v, texts.join(QStringLiteral(", ")));
-            return false;
-        }
-        line->parity = values[i];
-    }
-    if (parser.isSet("stop-bits")) {
-        const QString v = parser.value("stop-bits");
-        static const QStringList texts{"1", "1.5", "2"};
-        static const QSerialPort::StopBits values[]
-            = {QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop};
-        const int i = texts.indexOf(v);
-        if (i < 0) {
-            *error = QStringLiteral("ERROR: Invalid Stop Bits %1, accepted: 1, 1.5, 2").arg(v);
-            return false;
-        }
-        line->stopBits = values[i];
-    }
-    if (parser.isSet("flow")) {
-        const QString v = parser.value("flow");
-        static const QStringList texts{"NoFlow", "Hardware", "Software"};
-        const int i = texts.indexOf(v);
-        if (i < 0) {
-            *error = QStringLiteral("ERROR: Invalid Flow Type %1, accepted: NoFlow, Hardware, "
-                                    "Software")
-                         .arg(v);
-            return false;
-        }
-        line->flowControl = QSerialPort::FlowControl(i);
-    }
+    qint32 dataBits = line->dataBits;
+    qint32 parity = line->parity;
+    qint32 stopBits = line->stopBits;
+    qint32 flowControl = line->flowControl;
+    if (!lineSetting(parser, "data-bits", "Data Bits", zt_serial_line::dataBitsTexts(),
+                     zt_serial_line::dataBitsFromText, &dataBits, error)
+        || !lineSetting(parser, "parity", "Parity", zt_serial_line::parityTexts(),
+                        zt_serial_line::parityFromText, &parity, error)
+        || !lineSetting(parser, "stop-bits", "Stop Bits", zt_serial_line::stopBitsTexts(),
+                        zt_serial_line::stopBitsFromText, &stopBits, error)
+        || !lineSetting(parser, "flow", "Flow Type", zt_serial_line::flowControlTexts(),
+                        zt_serial_line::flowControlFromText, &flowControl, error))
+        return false;
+    line->dataBits = QSerialPort::DataBits(dataBits);
+    line->parity = QSerialPort::Parity(parity);
+    line->stopBits = QSerialPort::StopBits(stopBits);
+    line->flowControl = QSerialPort::FlowControl(flowControl);
     return true;
 }
 
@@ -282,11 +275,11 @@ bool isSweepCommand(BleCommand command)
 
 bool parseBaud(const QString &qsText, qint32 *baud)
 {
-    bool ok = false;
-    const uint value = qsText.trimmed().toUInt(&ok, 0);
-    if (!ok || value == 0 || value > uint(std::numeric_limits<qint32>::max()))
+    const std::optional<quint32> value = zt_serial_line::parseBaudText(qsText);
+    if (!value)
         return false;
-    *baud = qint32(value);
+    // The serial port takes the rate signed, as the window passes it.
+    *baud = qint32(*value);
     return true;
 }
 

@@ -77,7 +77,7 @@ QString helpText();
 Step bleStep(zt_hci::BleCommand command, const zt_hci::BleParameters &parameters);
 Step edrStep(const zt_hci::EdrParameters &parameters);
 
-// Baud text as the serial group reads it: 0x hexadecimal, leading 0 octal, else decimal.
+// Baud text read as the serial group reads it (zt_serial_line::parseBaudText).
 bool parseBaud(const QString &qsText, qint32 *baud);
 
 } // namespace sondry_cli
