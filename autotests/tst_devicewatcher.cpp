@@ -1,6 +1,6 @@
 #include "logview.h"
 #include "mainwindow.h"
-#include "pty.h"
+#include "ptypair.h"
 #include "zt_devicewatcher.h"
 #include "zt_mainwindow.h"
 

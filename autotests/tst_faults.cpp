@@ -4,7 +4,7 @@
 #include "box_closer.h"
 #include "logview.h"
 #include "mainwindow.h"
-#include "pty.h"
+#include "ptypair.h"
 #include "zt_settings.h"
 #include "zt_trace.h"
 #include "zt_virtual_controller.h"

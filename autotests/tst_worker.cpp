@@ -1,4 +1,4 @@
-#include "pty.h"
+#include "ptypair.h"
 #include "worker_rig.h"
 #include "zt_hci.h"
 #include "zt_settings.h"
