@@ -1,3 +1,4 @@
+#include "box_closer.h"
 #include "logview.h"
 #include "mainwindow.h"
 #include "zt_settings.h"
@@ -20,27 +21,6 @@
 #include <memory>
 
 namespace {
-
-// Closes every modal message box as soon as it runs and keeps its text.
-class BoxCloser : public QObject
-{
-public:
-    BoxCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                m_texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start(10);
-    }
-    QStringList texts() const { return m_texts; }
-
-private:
-    QTimer m_timer;
-    QStringList m_texts;
-};
 
 struct Line
 {
