@@ -158,6 +158,9 @@ MainWindow::~MainWindow()
                 m_worker.moveToThread(home);
             },
             Qt::BlockingQueuedConnection);
+        // The event loop has stopped: take the worker's last lines (the end of a running test,
+        // "Device[..] is closed") into the log file before the window goes.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
     m_workerThread.quit();
     m_workerThread.wait();

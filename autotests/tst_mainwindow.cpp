@@ -51,6 +51,7 @@ private slots:
     void settingsSurviveRestart();
     void windowRespondsDuringSilentDevice();
     void closingWhileOpenClosesFirst();
+    void shutdownKeepsTheLastLines();
     void vanishedPorts();
 
 private:
@@ -444,6 +445,28 @@ void tst_MainWindow::closingWhileOpenClosesFirst()
     QVERIFY(m_window->workerRunning());
     QVERIFY(waitForLine(QString("Device[%1] is closed").arg(device)));
     m_window.reset();
+}
+
+void tst_MainWindow::shutdownKeepsTheLastLines()
+{
+    zt_virtual_controller controller;
+    QVERIFY(controller.start());
+    QVERIFY(startWindow());
+    QVERIFY(openLink(controller.portPath()));
+    const QString device = m_window->worker()->portName();
+    const QString logFile = m_window->logFileName();
+
+    // As at the end of a session: the event loop has stopped when the window goes.
+    QTest::mouseClick(child<QPushButton>("sendButton"), Qt::LeftButton);
+    QVERIFY(m_window->close());
+    m_window.reset();
+
+    QFile file(logFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList written = QString::fromUtf8(file.readAll()).split("\r\n");
+    QVERIFY2(written.contains("Configuration data sent successfully!"),
+             qPrintable(written.join('|')));
+    QCOMPARE(written.value(written.size() - 2), QString("Device[%1] is closed").arg(device));
 }
 
 void tst_MainWindow::vanishedPorts()
