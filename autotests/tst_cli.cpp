@@ -232,7 +232,6 @@ void tst_cli::listsMatchTheBlePage()
 
         echo.clear();
         const QByteArray frame = page.buildCommand();
-        zt_hci::BleParameters parameters;
         QStringList arguments{"sondry-cli", "--port", "/dev/null", "ble", name};
         const QStringList options{"--channel", "--length",     "--payload",
                                   "--phy",     "--modulation", "--power"};
