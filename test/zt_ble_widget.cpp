@@ -171,11 +171,6 @@ const zt_ble_widget::Row *zt_ble_widget::rowFor(BleField field) const
     return &m_channelRow;
 }
 
-QString zt_ble_widget::echoLine(const Row &row) const
-{
-    return QStringLiteral("\t %1: %2").arg(row.name(), row.list->currentText());
-}
-
 QByteArray zt_ble_widget::buildCommand()
 {
     zt_hci::BleCommand command;
@@ -188,21 +183,10 @@ QByteArray zt_ble_widget::buildCommand()
             = zt_test_values::bleCodeForIndex(command, field, position(rowFor(field)->list));
         zt_test_values::setBleParameterCode(&parameters, field, code);
     }
-    const QByteArray frame = zt_hci::bleFrame(command, parameters);
-    const QList<BleField> fields = zt_test_values::bleFields(command);
-
-    emit testMessage(zt_hci::hexText(frame), QColor(Qt::blue));
-    emit testMessage(QStringLiteral("\t TEST BLE"), infoColour());
-    if (fields.isEmpty()) {
-        emit testMessage(
-            QStringLiteral("\t %1:%2").arg(m_commandRow.name(), m_commandRow.list->currentText()),
-            infoColour());
-    } else {
-        emit testMessage(echoLine(m_commandRow), infoColour());
-    }
-    for (const BleField field : fields)
-        emit testMessage(echoLine(*rowFor(field)), infoColour());
-    return frame;
+    const QStringList echo = zt_test_values::bleEcho(command, parameters);
+    for (int i = 0; i < echo.size(); ++i)
+        emit testMessage(echo.at(i), i == 0 ? QColor(Qt::blue) : infoColour());
+    return zt_hci::bleFrame(command, parameters);
 }
 
 QByteArray zt_ble_widget::buildExpectedHeader() const

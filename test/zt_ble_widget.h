@@ -45,7 +45,6 @@ private:
     Row addRow(QVBoxLayout *layout, const QString &qsLabel, const QStringList &entries);
     void restoreChoices();
     void applyPendingChoices();
-    QString echoLine(const Row &row) const;
     static QList<zt_test_values::BleField> allFields();
     const Row *rowFor(zt_test_values::BleField field) const;
 
