@@ -310,7 +310,8 @@ void tst_cli::runsEachCommandKind_data()
                            << QStringList{"01 85 F8 01 07", "Sent successfully!"};
     QTest::newRow("edr") << QStringList{"edr", "--channel",     "39",   "--power",
                                         "10",  "--packet-type", "2-DH5"}
-                         << QStringList{"reply data: 04 0E 04 01 01 FC 00", "return code: 0x0",
+                         << QStringList{"\t TEST BR/EDR", "\t Packet_Type: 2-DH5",
+                                        "reply data: 04 0E 04 01 01 FC 00", "return code: 0x0",
                                         "Configuration data sent successfully!"};
 }
 

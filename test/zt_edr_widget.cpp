@@ -102,17 +102,10 @@ QByteArray zt_edr_widget::buildCommand()
     const QList<EdrField> fields = zt_test_values::edrFields();
     for (int i = 0; i < fields.size(); ++i)
         zt_test_values::setEdrParameterCode(&parameters, fields.at(i), position(rows.at(i)->list));
-    const QByteArray frame = zt_hci::edrFrame(parameters);
-
-    emit testMessage(zt_hci::hexText(frame), QColor(Qt::blue));
-    emit testMessage(QStringLiteral("\t TEST BR/EDR"), infoColour());
-    // Frame order, which is not the order of the rows on the page.
-    for (const Row *row : {&m_modeRow, &m_channelRow, &m_packetTypeRow, &m_dataTypeRow, &m_powerRow,
-                           &m_hoppingRow}) {
-        emit testMessage(QStringLiteral("\t %1: %2").arg(row->name(), row->list->currentText()),
-                         infoColour());
-    }
-    return frame;
+    const QStringList echo = zt_test_values::edrEcho(parameters);
+    for (int i = 0; i < echo.size(); ++i)
+        emit testMessage(echo.at(i), i == 0 ? QColor(Qt::blue) : infoColour());
+    return zt_hci::edrFrame(parameters);
 }
 
 QByteArray zt_edr_widget::buildExpectedHeader() const

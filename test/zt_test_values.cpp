@@ -1,5 +1,7 @@
 #include "zt_test_values.h"
 
+#include <utility>
+
 using zt_hci::BleCommand;
 
 namespace zt_test_values {
@@ -354,6 +356,27 @@ QStringList bleEcho(BleCommand command, const zt_hci::BleParameters &parameters)
         lines << QStringLiteral("\t %1: %2")
                      .arg(bleFieldName(field),
                           bleTextForCode(command, field, bleParameterCode(parameters, field)));
+    }
+    return lines;
+}
+
+QStringList edrEcho(const zt_hci::EdrParameters &parameters)
+{
+    const QList<std::pair<EdrField, quint8>> fields{{EdrField::Mode, parameters.mode},
+                                                    {EdrField::Channel, parameters.channel},
+                                                    {EdrField::PacketType, parameters.packetType},
+                                                    {EdrField::DataType, parameters.dataType},
+                                                    {EdrField::Power, parameters.power},
+                                                    {EdrField::Hopping, parameters.hopping}};
+    QStringList lines;
+    lines << zt_hci::hexText(zt_hci::edrFrame(parameters));
+    lines << QStringLiteral("\t TEST BR/EDR");
+    for (const auto &[field, code] : fields) {
+        const QStringList texts = edrTexts(field);
+        lines << QStringLiteral("\t %1: %2")
+                     .arg(edrFieldName(field), code < texts.size()
+                                                   ? texts.at(code)
+                                                   : QStringLiteral("0x%1").arg(code, 0, 16));
     }
     return lines;
 }

@@ -61,6 +61,9 @@ void setEdrParameterCode(zt_hci::EdrParameters *parameters, EdrField field, quin
 // "\t TEST BLE", the command type and one line per parameter of the frame (shown black).
 QStringList bleEcho(zt_hci::BleCommand command, const zt_hci::BleParameters &parameters);
 
+// The same for the BR/EDR page: the frame, "\t TEST BR/EDR", one line per field in frame order.
+QStringList edrEcho(const zt_hci::EdrParameters &parameters);
+
 // Text of the accepted values for messages and help: entries, then the number range.
 QString bleAccepted(zt_hci::BleCommand command, BleField field);
 QString edrAccepted(EdrField field);

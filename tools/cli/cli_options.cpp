@@ -299,6 +299,7 @@ Step edrStep(const zt_hci::EdrParameters &parameters)
     step.bEdr = true;
     step.frame = zt_hci::edrFrame(parameters);
     step.expectedHeader = zt_hci::edrExpectedHeader();
+    step.echo = zt_test_values::edrEcho(parameters);
     return step;
 }
 
