@@ -68,6 +68,7 @@ void tst_sweep::channelLists_data()
     QTest::newRow("above the last channel") << "38-40" << false << QList<int>{};
     QTest::newRow("reversed") << "5-1" << false << QList<int>{};
     QTest::newRow("zero step") << "0-4:0" << false << QList<int>{};
+    QTest::newRow("step near the int limit") << "39-39:2147483647" << true << QList<int>{39};
     QTest::newRow("letters") << "all" << false << QList<int>{};
     QTest::newRow("empty item") << "1,,2" << false << QList<int>{};
 }

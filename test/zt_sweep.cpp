@@ -63,8 +63,9 @@ bool parseChannels(const QString &qsText, int maxChannel, QList<int> *channels, 
                            .arg(maxChannel);
             return false;
         }
-        for (int channel = first; channel <= last; channel += step)
-            channels->append(channel);
+        // 64-bit, so a step near the int limit cannot overflow past the last channel.
+        for (qint64 channel = first; channel <= last; channel += step)
+            channels->append(int(channel));
     }
     return !channels->isEmpty();
 }
