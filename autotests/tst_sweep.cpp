@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 class tst_sweep : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,7 @@ void tst_sweep::segmentsCannotWrapTheCounter_data()
     QTest::newRow("ten minutes at 1M") << 600000 << 1600 << 16;
     QTest::newRow("uneven split") << 100001 << 1600 << 3;
     QTest::newRow("very high rate") << 1000 << 10000000 << 167;
+    QTest::newRow("longest dwell") << std::numeric_limits<int>::max() << 1600 << 57267;
 }
 
 void tst_sweep::segmentsCannotWrapTheCounter()

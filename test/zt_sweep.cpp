@@ -33,7 +33,7 @@ QList<int> segments(int dwellMs, int packetsPerSecond)
     if (dwellMs <= 0)
         return out;
     const int limit = segmentLimitMs(packetsPerSecond);
-    const int count = limit <= 0 ? 1 : (dwellMs + limit - 1) / limit;
+    const int count = limit <= 0 ? 1 : int((qint64(dwellMs) + limit - 1) / limit);
     for (int i = 0; i < count; ++i)
         out << dwellMs / count + (i < dwellMs % count ? 1 : 0);
     return out;
