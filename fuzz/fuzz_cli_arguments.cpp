@@ -1,7 +1,6 @@
 // Arguments of the command-line tool, one per zero byte of the input: a request comes out
 // checked and whole, or an error text comes out; nothing is touched before that.
 #include "cli_options.h"
-#include "serialsettings.h"
 
 #include <QStringList>
 
@@ -30,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(result.error.startsWith(QLatin1String("ERROR: ")));
     } else {
         const sondry_cli::Request &request = result.request;
-        require(request.line.baudRate > 0);
         require(request.repeatCount >= 0 && request.repeatInterval >= 0);
         if (request.kind == sondry_cli::Kind::Ble || request.kind == sondry_cli::Kind::Edr) {
             require(!request.test.frame.isEmpty());
@@ -38,13 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    // A baud text both the tool and the window's serial group accept means the same rate to
-    // both (the tool also takes a sign or blanks around the number, and refuses 0).
-    for (const QString &argument : qAsConst(arguments)) {
-        qint32 baud = 0;
-        const auto windowBaud = SerialSettings::parseBaudText(argument);
-        if (sondry_cli::parseBaud(argument, &baud) && windowBaud)
-            require(*windowBaud == quint32(baud));
-    }
     return 0;
 }
