@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -338,8 +339,16 @@ void ZT_MainWindow::alignLabels(const QList<QLabel *> &labels)
         captions.append(label->text());
     }
     const QStringList aligned = alignCaptions(captions);
-    for (int i = 0; i < present.size(); ++i)
+    // Blanks line the captions up only where every column is equally wide.
+    const QString fixedFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    for (int i = 0; i < present.size(); ++i) {
+        QFont font = present.at(i)->font();
+        font.setFamily(fixedFamily);
+        font.setStyleHint(QFont::TypeWriter);
+        font.setFixedPitch(true);
+        present.at(i)->setFont(font);
         present.at(i)->setText(aligned.at(i));
+    }
 }
 
 void ZT_MainWindow::setTitle(const QString &qsTitle)
