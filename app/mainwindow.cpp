@@ -247,6 +247,14 @@ void MainWindow::selectStoredPort()
     selectText(m_portCombo, stored);
 }
 
+// Asked for on the command line, so it is the port to try first, whatever was used last.
+void MainWindow::selectVirtualPort()
+{
+    const QStringList items = virtualPortItems();
+    if (!items.isEmpty())
+        selectText(m_portCombo, items.first());
+}
+
 void MainWindow::saveSettings()
 {
     writeSetting(SerialSettings::portKey(), m_portCombo->currentText());
@@ -282,8 +290,10 @@ bool MainWindow::startVirtualDevice()
             return false;
         }
     }
-    if (m_workStarted)
+    if (m_workStarted) {
         onDeviceChanged();
+        selectVirtualPort();
+    }
     return true;
 }
 
@@ -348,6 +358,7 @@ void MainWindow::startWork()
     enableWindowsEvent(true);
     onDeviceChanged();
     selectStoredPort();
+    selectVirtualPort();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -66,6 +66,7 @@ private:
     void restoreSerialSettings();
     void saveSettings();
     void selectStoredPort();
+    void selectVirtualPort();
     void showCriticalBox(const QString &qsText);
     void updateOpenButtonCaption();
     QStringList virtualPortItems() const;
