@@ -1,14 +1,14 @@
+#include "workdir.h"
 #include "zt_edr_widget.h"
 #include "zt_settings.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScopedPointer>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -70,21 +70,17 @@ private slots:
     void echo();
 
 private:
-    QString m_previousDir;
-    QScopedPointer<QTemporaryDir> m_dir;
+    std::unique_ptr<WorkDir> m_dir;
 };
 
 void tst_EdrWidget::init()
 {
-    m_previousDir = QDir::currentPath();
-    m_dir.reset(new QTemporaryDir);
+    m_dir = std::make_unique<WorkDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
 }
 
 void tst_EdrWidget::cleanup()
 {
-    QDir::setCurrent(m_previousDir);
     m_dir.reset();
 }
 

@@ -1,12 +1,13 @@
 #include "box_closer.h"
 #include "logview.h"
 #include "mainwindow.h"
+#include "window_rig.h"
+#include "workdir.h"
 #include "zt_settings.h"
 #include "zt_virtual_controller.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -30,7 +30,7 @@ struct Line
 
 } // namespace
 
-class tst_MainWindow : public QObject
+class tst_MainWindow : public WindowRig
 {
     Q_OBJECT
 private slots:
@@ -55,46 +55,21 @@ private slots:
     void vanishedPorts();
 
 private:
-    bool startWindow();
-    template<typename T>
-    T *child(const char *name)
-    {
-        T *found = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
     QList<Line> lines();
-    bool waitForLine(const QString &qsText);
-    int indexOf(const QString &qsText);
-    void typePort(const QString &qsPath);
-    bool openLink(const QString &qsPath);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldDir;
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<WorkDir> m_dir;
 };
 
 void tst_MainWindow::init()
 {
-    m_oldDir = QDir::currentPath();
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<WorkDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
 }
 
 void tst_MainWindow::cleanup()
 {
     m_window.reset();
-    QDir::setCurrent(m_oldDir);
     m_dir.reset();
-}
-
-bool tst_MainWindow::startWindow()
-{
-    m_window = std::make_unique<MainWindow>();
-    m_window->show();
-    return QTest::qWaitFor([this] { return m_window->workerRunning(); });
 }
 
 QList<Line> tst_MainWindow::lines()
@@ -105,41 +80,6 @@ QList<Line> tst_MainWindow::lines()
     for (int row = 0; row < log->count(); ++row)
         result.append({log->item(row)->text(), log->item(row)->foreground().color()});
     return result;
-}
-
-int tst_MainWindow::indexOf(const QString &qsText)
-{
-    auto *log = child<LogView>("logList");
-    for (int row = 0; row < log->count(); ++row) {
-        if (log->item(row)->text() == qsText)
-            return row;
-    }
-    return -1;
-}
-
-bool tst_MainWindow::waitForLine(const QString &qsText)
-{
-    if (QTest::qWaitFor([&] { return indexOf(qsText) >= 0; }))
-        return true;
-    for (const Line &line : lines())
-        qWarning() << "log:" << line.text;
-    return false;
-}
-
-void tst_MainWindow::typePort(const QString &qsPath)
-{
-    auto *port = child<QComboBox>("portCombo");
-    port->lineEdit()->clear();
-    QTest::keyClicks(port->lineEdit(), qsPath);
-    QTest::keyClick(port->lineEdit(), Qt::Key_Return);
-}
-
-bool tst_MainWindow::openLink(const QString &qsPath)
-{
-    typePort(qsPath);
-    auto *open = child<QPushButton>("openButton");
-    QTest::mouseClick(open, Qt::LeftButton);
-    return QTest::qWaitFor([open] { return open->text() == "Close"; });
 }
 
 void tst_MainWindow::showMessageColour_data()

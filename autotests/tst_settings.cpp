@@ -1,3 +1,4 @@
+#include "workdir.h"
 #include "zt_settings.h"
 
 #include <QCoreApplication>
@@ -5,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 class tst_Settings : public QObject
 {
@@ -21,21 +24,17 @@ private slots:
     void otherWorkingDirectoryOtherFile();
 
 private:
-    QString m_previousDir;
-    QScopedPointer<QTemporaryDir> m_dir;
+    std::unique_ptr<WorkDir> m_dir;
 };
 
 void tst_Settings::init()
 {
-    m_previousDir = QDir::currentPath();
-    m_dir.reset(new QTemporaryDir);
+    m_dir = std::make_unique<WorkDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
 }
 
 void tst_Settings::cleanup()
 {
-    QDir::setCurrent(m_previousDir);
     m_dir.reset();
 }
 

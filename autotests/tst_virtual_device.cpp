@@ -1,13 +1,13 @@
 #include "logview.h"
 #include "mainwindow.h"
+#include "window_rig.h"
+#include "workdir.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -18,7 +18,7 @@ const QString kDescription = QStringLiteral("(Virtual Bluetooth controller)");
 
 } // namespace
 
-class tst_VirtualDevice : public QObject
+class tst_VirtualDevice : public WindowRig
 {
     Q_OBJECT
 private slots:
@@ -32,47 +32,22 @@ private slots:
     void commandLine();
 
 private:
-    bool startWindow(bool bVirtual);
-    template<typename T>
-    T *child(const char *name)
-    {
-        T *found = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
     QStringList virtualItems();
-    int indexOf(const QString &qsText, QColor *colour = nullptr);
-    bool waitForLine(const QString &qsText);
     void refresh();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldDir;
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<WorkDir> m_dir;
 };
 
 void tst_VirtualDevice::init()
 {
-    m_oldDir = QDir::currentPath();
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<WorkDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
 }
 
 void tst_VirtualDevice::cleanup()
 {
     m_window.reset();
-    QDir::setCurrent(m_oldDir);
     m_dir.reset();
-}
-
-bool tst_VirtualDevice::startWindow(bool bVirtual)
-{
-    m_window = std::make_unique<MainWindow>();
-    if (bVirtual && !m_window->startVirtualDevice())
-        return false;
-    m_window->show();
-    return QTest::qWaitFor([this] { return m_window->workerRunning(); });
 }
 
 QStringList tst_VirtualDevice::virtualItems()
@@ -84,30 +59,6 @@ QStringList tst_VirtualDevice::virtualItems()
             items << port->itemText(index);
     }
     return items;
-}
-
-int tst_VirtualDevice::indexOf(const QString &qsText, QColor *colour)
-{
-    auto *log = child<LogView>("logList");
-    log->flushPending();
-    for (int row = 0; row < log->count(); ++row) {
-        if (log->item(row)->text() == qsText) {
-            if (colour)
-                *colour = log->item(row)->foreground().color();
-            return row;
-        }
-    }
-    return -1;
-}
-
-bool tst_VirtualDevice::waitForLine(const QString &qsText)
-{
-    if (QTest::qWaitFor([&] { return indexOf(qsText) >= 0; }))
-        return true;
-    auto *log = child<LogView>("logList");
-    for (int row = 0; row < log->count(); ++row)
-        qWarning() << "log:" << log->item(row)->text();
-    return false;
 }
 
 void tst_VirtualDevice::refresh()

@@ -1,5 +1,7 @@
 #include "logview.h"
 #include "mainwindow.h"
+#include "window_rig.h"
+#include "workdir.h"
 #include "zt_btsnoop.h"
 #include "zt_hci.h"
 #include "zt_settings.h"
@@ -10,16 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
-class tst_WindowCapture : public QObject
+class tst_WindowCapture : public WindowRig
 {
     Q_OBJECT
 private slots:
@@ -32,32 +32,16 @@ private slots:
     void settingSurvivesRestart();
 
 private:
-    bool startWindow();
-    template<typename T>
-    T *child(const char *name)
-    {
-        T *found = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
-    int indexOf(const QString &qsText, QColor *colour = nullptr);
-    bool waitForLine(const QString &qsText);
-    bool openLink(const QString &qsPath);
     bool runBleTest();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldDir;
+    std::unique_ptr<WorkDir> m_dir;
     std::unique_ptr<zt_virtual_controller> m_controller;
-    std::unique_ptr<MainWindow> m_window;
 };
 
 void tst_WindowCapture::init()
 {
-    m_oldDir = QDir::currentPath();
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<WorkDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
     m_controller = std::make_unique<zt_virtual_controller>();
     QVERIFY(m_controller->start());
 }
@@ -66,50 +50,7 @@ void tst_WindowCapture::cleanup()
 {
     m_window.reset();
     m_controller.reset();
-    QDir::setCurrent(m_oldDir);
     m_dir.reset();
-}
-
-bool tst_WindowCapture::startWindow()
-{
-    m_window = std::make_unique<MainWindow>();
-    m_window->show();
-    return QTest::qWaitFor([this] { return m_window->workerRunning(); });
-}
-
-int tst_WindowCapture::indexOf(const QString &qsText, QColor *colour)
-{
-    auto *log = child<LogView>("logList");
-    log->flushPending();
-    for (int row = 0; row < log->count(); ++row) {
-        if (log->item(row)->text() == qsText) {
-            if (colour)
-                *colour = log->item(row)->foreground().color();
-            return row;
-        }
-    }
-    return -1;
-}
-
-bool tst_WindowCapture::waitForLine(const QString &qsText)
-{
-    if (QTest::qWaitFor([&] { return indexOf(qsText) >= 0; }))
-        return true;
-    auto *log = child<LogView>("logList");
-    for (int row = 0; row < log->count(); ++row)
-        qWarning() << "log:" << log->item(row)->text();
-    return false;
-}
-
-bool tst_WindowCapture::openLink(const QString &qsPath)
-{
-    auto *port = child<QComboBox>("portCombo");
-    port->lineEdit()->clear();
-    QTest::keyClicks(port->lineEdit(), qsPath);
-    QTest::keyClick(port->lineEdit(), Qt::Key_Return);
-    auto *open = child<QPushButton>("openButton");
-    QTest::mouseClick(open, Qt::LeftButton);
-    return QTest::qWaitFor([open] { return open->text() == "Close"; });
 }
 
 bool tst_WindowCapture::runBleTest()
