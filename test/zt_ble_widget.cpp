@@ -1,14 +1,15 @@
 #include "zt_ble_widget.h"
 
 #include "zt_hci.h"
+#include "zt_page_rows.h"
 #include "zt_settings.h"
 #include "zt_test_values.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
+using zt_page_rows::infoColour;
+using zt_page_rows::position;
 using zt_test_values::BleField;
 
 namespace {
@@ -29,21 +30,11 @@ void selectText(QComboBox *list, const QString &qsText)
         list->setCurrentIndex(index);
 }
 
-quint8 position(const QComboBox *list)
-{
-    return quint8(qMax(0, list->currentIndex()));
-}
-
-QColor infoColour()
-{
-    return QColor(QStringLiteral("black"));
-}
-
 } // namespace
 
 QString zt_ble_widget::Row::name() const
 {
-    return label->text().trimmed();
+    return zt_page_rows::rowName(label);
 }
 
 zt_ble_widget::zt_ble_widget(QWidget *parent)
@@ -94,17 +85,7 @@ zt_ble_widget::Row
 zt_ble_widget::addRow(QVBoxLayout *layout, const QString &qsLabel, const QStringList &entries)
 {
     Row row;
-    row.label = new QLabel(qsLabel, this);
-    row.list = new QComboBox(this);
-    row.list->setEditable(false);
-    row.list->addItems(entries);
-    row.label->setObjectName(row.name() + QStringLiteral("_label"));
-    row.list->setObjectName(row.name());
-
-    auto *line = new QHBoxLayout;
-    line->addWidget(row.label);
-    line->addWidget(row.list);
-    layout->addLayout(line);
+    zt_page_rows::addRow(this, layout, qsLabel, entries, &row.label, &row.list);
     return row;
 }
 
