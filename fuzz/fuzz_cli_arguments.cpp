@@ -1,21 +1,12 @@
 // Arguments of the command-line tool, one per zero byte of the input: a request comes out
 // checked and whole, or an error text comes out; nothing is touched before that.
 #include "cli_options.h"
+#include "fuzz_common.h"
 
 #include <QStringList>
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,6 +1,7 @@
 // Reply bodies from the web service, read the way each reply handler of the client reads them:
 // the envelope, the server time and clock offset, the file list and its ordering, the download
 // checks of an offered item, and the fields of a remote call or plain "ok" reply.
+#include "fuzz_common.h"
 #include "zt_trup_codec.h"
 
 #include <QJsonArray>
@@ -11,12 +12,6 @@
 #include <limits>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void serverTime(const QJsonObject &object)
 {

@@ -1,22 +1,13 @@
 // The byte stream the virtual controller reads from the host, split into commands, answered and
 // described as the simulator tool prints it. The first byte says where the stream is cut in two
 // reads, so packets that arrive in pieces are covered too.
+#include "fuzz_common.h"
 #include "zt_controller_core.h"
 #include "zt_hci.h"
 #include "zt_hci_decode.h"
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

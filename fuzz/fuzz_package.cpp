@@ -1,6 +1,7 @@
 // The resource package parser on a damaged or hostile file image. The first byte picks how
 // deep the input goes: as the whole file, as package data behind a sound header, or as the
 // item list compressed and framed with sound checksums, so the inner parsers are reached too.
+#include "fuzz_common.h"
 #include "zt_package.h"
 
 #include <QDir>
@@ -14,12 +15,6 @@
 #include <cstdlib>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 quint32 crc32Of(const QByteArray &qbaBytes)
 {

@@ -1,19 +1,10 @@
 // The device's reply check on bytes from a device we do not control. The first byte picks the
 // command and whether the second wait ran out; the rest is the reply as collected.
+#include "fuzz_common.h"
 #include "zt_hci.h"
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,6 +2,7 @@
 // text, a page entry as typed or stored); when its first byte is a multiple of four, also as the
 // whole INI file, read by the worker (repeat count and interval), the serial group's baud field
 // and both pages' restore. That path writes the file many times, so it runs for a part only.
+#include "fuzz_common.h"
 #include "serialsettings.h"
 #include "zt_ble_widget.h"
 #include "zt_edr_widget.h"
@@ -21,12 +22,6 @@
 #include <cstdlib>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 QApplication &application()
 {
