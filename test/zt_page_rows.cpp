@@ -1,6 +1,7 @@
 #include "zt_page_rows.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -30,6 +31,12 @@ void addRow(QWidget *page,
             QComboBox **list)
 {
     *label = new QLabel(qsLabel, page);
+    // The texts carry leading blanks to line up on their right edge, which needs equal columns.
+    QFont font = (*label)->font();
+    font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    (*label)->setFont(font);
     *list = new QComboBox(page);
     (*list)->setEditable(false);
     (*list)->addItems(entries);
