@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 #include "window_rig.h"
 #include "workdir.h"
+#include "zt_settings.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -69,12 +70,14 @@ void tst_VirtualDevice::refresh()
 
 void tst_VirtualDevice::listedOpenedAndTested()
 {
+    // Asked for on the command line, the virtual port wins over the one used last time.
+    writeSetting("SERIAL/Port", "/dev/null");
     QVERIFY(startWindow(true));
     const QString path = m_window->virtualDevicePath();
     QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     QCOMPARE(virtualItems(), QStringList{path + kDescription});
+    QCOMPARE(child<QComboBox>("portCombo")->currentText(), path + kDescription);
 
-    child<QComboBox>("portCombo")->setCurrentText(path + kDescription);
     auto *open = child<QPushButton>("openButton");
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_COMPARE(open->text(), QString("Close"));
