@@ -6,6 +6,11 @@ packages=(
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5serialport5-dev
   libudev-dev zlib1g-dev libssl-dev openssl
   clang libclang-rt-14-dev
+  libqt5charts5-dev libqt5svg5-dev qttranslations5-l10n
+  libqt5sql5-sqlite libqt5sql5-psql postgresql
+  libbluetooth-dev
+  g++-mingw-w64-x86-64-posix
+  dpkg-dev file desktop-file-utils appstream help2man
 )
 missing=()
 for p in "${packages[@]}"; do
