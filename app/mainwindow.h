@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QWidget;
 class zt_ble_widget;
@@ -39,11 +40,19 @@ public:
     bool startVirtualDevice();
     QString virtualDevicePath() const;
 
+    // The open failure's box: the port's device and the reason, and for a refused permission
+    // how to get it.
+    static QString openFailureText(const QString &qsPortName,
+                                   qint32 i32ErrorCode,
+                                   const QString &qsErrorMessage,
+                                   const QString &qsGroup);
+
 private slots:
     void serialOpenClose();
     int openSerialPort();
     void serialPortChanged(QString qsSerialPort);
-    void baudRateChanged(QString qsText);
+    // False (with the box shown) when the text is no baud rate.
+    bool baudRateChanged(QString qsText);
     void dataBitChanged(QString qsText);
     void stopBitChanged(QString qsText);
     void flowControlChanged(QString qsText);
@@ -65,17 +74,25 @@ private:
     void buildSerialGroup();
     void restoreSerialSettings();
     void saveSettings();
+    void restoreSplitter();
+    void followContentSize(const QSize &before, const QSize &neededBefore);
+    void showPortItems();
+    void showCurrentPort();
     void selectStoredPort();
     void selectVirtualPort();
     void showCriticalBox(const QString &qsText);
     void updateOpenButtonCaption();
     QStringList virtualPortItems() const;
+    QString linkName() const;
+    static QString choosePortText();
+    static QString portGroup(const QString &qsPortName);
 
     zt_edr_widget *m_edrPage = nullptr;
     zt_ble_widget *m_blePage = nullptr;
     QTabWidget *m_testTabs = nullptr;
     QWidget *m_leftPanel = nullptr;
     QWidget *m_rightPanel = nullptr;
+    QSplitter *m_splitter = nullptr;
     LogView *m_logList = nullptr;
 
     QGroupBox *m_serialGroup = nullptr;

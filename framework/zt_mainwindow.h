@@ -33,7 +33,11 @@ public:
     // Pads every caption with blanks to the widest one (a character above code 128 counts as
     // two columns) and ends it with ":".
     static QStringList alignCaptions(const QStringList &qsCaptions);
+    // Also gives the labels one width with the text at the right, so their colons line up.
     static void alignLabels(const QList<QLabel *> &labels);
+    // A family whose wide (CJK) characters take exactly two columns of its narrow ones at this
+    // font's size; the system's fixed font when none is installed.
+    static QString doubleWidthFamily(const QFont &font);
     // The icon the message box takes for a text: critical for an error keyword, warning for a
     // warning keyword (English or the current translation), information otherwise.
     static QMessageBox::Icon messageBoxIcon(const QString &qsMessage);
@@ -167,6 +171,8 @@ private:
     void reportIllegalExecutable();
     void applyStartUpLanguage();
     void removeTranslators();
+    static QString fixedFamily();
+    static bool loadQtTranslation(QTranslator *translator);
 
     QString m_executablePath;
     QActionGroup *m_languageGroup = nullptr;
