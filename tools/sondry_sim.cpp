@@ -9,10 +9,13 @@
 
 #include <csignal>
 #include <cstdio>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
+#ifndef Q_OS_WIN
 int g_signalPipe[2] = {-1, -1};
 
 void onSignal(int)
@@ -21,6 +24,27 @@ void onSignal(int)
     // Only async-signal-safe work here; the event loop does the rest.
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
+
+// Interrupt and termination end the event loop, so the controller is stopped in order.
+bool quitOnSignals(QCoreApplication *app)
+{
+    if (::pipe(g_signalPipe) != 0) {
+        std::perror("pipe");
+        return false;
+    }
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, app, [] { QCoreApplication::quit(); });
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    return true;
+}
+#else
+// Without pseudo-terminals the controller never starts here, so there is nothing to stop.
+bool quitOnSignals(QCoreApplication *)
+{
+    return true;
+}
+#endif
 
 void printLine(const QString &qsText)
 {
@@ -103,15 +127,8 @@ int main(int argc, char *argv[])
     }
     controller.setLeOnly(parser.isSet("le-only"));
 
-    if (::pipe(g_signalPipe) != 0) {
-        std::perror("pipe");
+    if (!quitOnSignals(&app))
         return 1;
-    }
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app,
-                     [] { QCoreApplication::quit(); });
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
 
     QObject::connect(
         &controller, &zt_virtual_controller::frameReceived, &app, [](const QByteArray &qbaFrame) {
