@@ -9,8 +9,12 @@ if ! command -v "$cxx" >/dev/null; then
   echo "check-windows: $cxx not found (Debian package g++-mingw-w64-x86-64-posix)" >&2
   exit 1
 fi
-qt=$(qmake -query QT_INSTALL_HEADERS 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt5)
-folders=(support net framework engine measure results sim app tools tools/cli)
+qt=$(pkg-config --variable=includedir Qt5Core 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt5)
+# Product sources: everything but the tests, benchmarks, fuzz targets and build trees.
+mapfile -t sources < <(cd "$root" && find . \( -type d -name 'build*' -o -name autotests -o -name bench \
+  -o -name fuzz -o -name '.*' ! -name . \) -prune -o -name '*.cpp' ! -name '*_linux.cpp' -print |
+  sed 's|^\./||' | sort)
+mapfile -t folders < <(printf '%s\n' "${sources[@]}" | xargs -n1 dirname | sort -u)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,20 +28,14 @@ cmake -DSOURCE_DIR="$root" -DOUTPUT="$work/include/buildinfo.h" -DPROJECT_VERSIO
 
 includes=(-I"$work/include")
 for f in "${folders[@]}"; do
-  [ -d "$root/$f" ] && includes+=(-I"$root/$f")
+  includes+=(-I"$root/$f")
 done
 includes+=(-isystem "$qt")
 for m in QtCore QtGui QtWidgets QtNetwork QtSerialPort QtCharts QtSql QtPrintSupport; do
   [ -d "$qt/$m" ] && includes+=(-isystem "$qt/$m")
 done
 
-sources=()
-for f in "${folders[@]}"; do
-  [ -d "$root/$f" ] || continue
-  while IFS= read -r s; do
-    sources+=("$s")
-  done < <(find "$root/$f" -maxdepth 1 -name '*.cpp' ! -name '*_linux.cpp' | sort)
-done
+sources=("${sources[@]/#/$root/}")
 
 flags=(-std=c++17 -fsyntax-only -Wall -Wextra -DUNICODE -D_UNICODE
        -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_NETWORK_LIB -DQT_SERIALPORT_LIB
