@@ -10,10 +10,13 @@
 
 #include <csignal>
 #include <cstdio>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
+#ifndef Q_OS_WIN
 int g_signalPipe[2] = {-1, -1};
 
 void onSignal(int)
@@ -22,6 +25,27 @@ void onSignal(int)
     // Only async-signal-safe work here; the event loop does the rest.
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
+
+// Interrupt and termination end the event loop, so the controller is stopped in order.
+bool quitOnSignals(QCoreApplication *app)
+{
+    if (::pipe(g_signalPipe) != 0) {
+        std::perror("pipe");
+        return false;
+    }
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, app, [] { QCoreApplication::quit(); });
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    return true;
+}
+#else
+// Without pseudo-terminals the controller never starts here, so there is nothing to stop.
+bool quitOnSignals(QCoreApplication *)
+{
+    return true;
+}
+#endif
 
 void printLine(const QString &qsText)
 {
@@ -44,19 +68,6 @@ const FaultChoice faultChoices[] = {
     {"error-status", zt_virtual_controller::Fault::ErrorStatus, true},
     {"close-after", zt_virtual_controller::Fault::CloseLine, true},
 };
-
-QSocketNotifier *quitOnSignal(QCoreApplication *app)
-{
-    if (::pipe(g_signalPipe) != 0) {
-        std::perror("pipe");
-        return nullptr;
-    }
-    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, app);
-    QObject::connect(notifier, &QSocketNotifier::activated, app, [] { QCoreApplication::quit(); });
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    return notifier;
-}
 
 void printTraffic(zt_virtual_controller *controller, const QString &qsName)
 {
@@ -97,7 +108,7 @@ int runPair(QCoreApplication &app, const QCommandLineParser &parser)
     }
     zt_virtual_pair pair(seed);
     pair.setLoss(loss);
-    if (!quitOnSignal(&app))
+    if (!quitOnSignals(&app))
         return 1;
     printTraffic(pair.controller(zt_virtual_pair::Reference), QStringLiteral("reference"));
     printTraffic(pair.controller(zt_virtual_pair::DeviceUnderTest), QStringLiteral("dut"));
@@ -186,8 +197,7 @@ int main(int argc, char *argv[])
     }
     controller.setLeOnly(parser.isSet("le-only"));
 
-    QSocketNotifier *signalNotifier = quitOnSignal(&app);
-    if (!signalNotifier)
+    if (!quitOnSignals(&app))
         return 1;
 
     printTraffic(&controller, QString());
