@@ -363,6 +363,9 @@ void MainWindow::startWork()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Send stays disabled exactly while a test runs; its waits must not outlive the window.
+    if (!m_sendButton->isEnabled())
+        m_worker.abortTest();
     if (m_worker.isOpen())
         emit m_worker.closeDevice();
     event->accept();
