@@ -1,0 +1,126 @@
+#include "zt_per.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+using zt_per::Verdict;
+Q_DECLARE_METATYPE(zt_per::Verdict)
+
+class tst_per_rows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void figures_data();
+    void figures();
+    void errorRowsNeverPass();
+    void csvCarriesEveryRow();
+    void jsonCarriesNumbers();
+};
+
+void tst_per_rows::figures_data()
+{
+    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<qint64>("expectedMin");
+    QTest::addColumn<qint64>("expectedMax");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<double>("limit");
+    QTest::addColumn<double>("per");
+    QTest::addColumn<bool>("excess");
+    QTest::addColumn<Verdict>("verdict");
+
+    const double limit = zt_per::DefaultLimitPercent;
+    QTest::newRow("lossless") << qint64(1500) << qint64(1500) << qint64(1500) << qint64(1500)
+                              << limit << 0.0 << false << Verdict::Pass;
+    QTest::newRow("all lost") << qint64(1500) << qint64(1500) << qint64(1500) << qint64(0) << limit
+                              << 100.0 << false << Verdict::Fail;
+    QTest::newRow("ten percent") << qint64(1000) << qint64(1000) << qint64(1000) << qint64(900)
+                                 << limit << 10.0 << false << Verdict::Pass;
+    QTest::newRow("exactly at the limit") << qint64(1000) << qint64(1000) << qint64(1000)
+                                          << qint64(692) << limit << 30.8 << false << Verdict::Pass;
+    QTest::newRow("one packet over the limit")
+        << qint64(1000) << qint64(1000) << qint64(1000) << qint64(691) << limit << 30.9 << false
+        << Verdict::Fail;
+    QTest::newRow("more than sent is shown, PER not below 0")
+        << qint64(1500) << qint64(1500) << qint64(1500) << qint64(1510) << limit << 0.0 << true
+        << Verdict::Pass;
+    QTest::newRow("above nominal but inside the range")
+        << qint64(1600) << qint64(1598) << qint64(1602) << qint64(1601) << limit << 0.0 << false
+        << Verdict::Pass;
+    QTest::newRow("stricter limit") << qint64(1000) << qint64(1000) << qint64(1000) << qint64(980)
+                                    << 1.0 << 2.0 << false << Verdict::Fail;
+    QTest::newRow("nothing expected") << qint64(0) << qint64(0) << qint64(0) << qint64(0) << limit
+                                      << 100.0 << false << Verdict::Error;
+}
+
+void tst_per_rows::figures()
+{
+    QFETCH(qint64, expected);
+    QFETCH(qint64, expectedMin);
+    QFETCH(qint64, expectedMax);
+    QFETCH(qint64, received);
+    QFETCH(double, limit);
+    QFETCH(double, per);
+    QFETCH(bool, excess);
+    QFETCH(Verdict, verdict);
+
+    const zt_per::ChannelRow row
+        = zt_per::measuredRow(17, expected, expectedMin, expectedMax, received, limit);
+    QCOMPARE(row.channel, 17);
+    QCOMPARE(row.mhz, 2436);
+    QCOMPARE(row.expected, expected);
+    QCOMPARE(row.received, received);
+    QVERIFY2(qAbs(row.perPercent - per) < 1e-9, qPrintable(QString::number(row.perPercent)));
+    QCOMPARE(row.excess, excess);
+    QCOMPARE(row.verdict, verdict);
+    QVERIFY(row.perPercent >= 0.0 && row.perPercent <= 100.0);
+    QVERIFY(row.perMinPercent <= row.perPercent && row.perPercent <= row.perMaxPercent);
+    if (excess)
+        QVERIFY(zt_per::perText(row).contains(QStringLiteral("more received than sent")));
+}
+
+void tst_per_rows::errorRowsNeverPass()
+{
+    const zt_per::ChannelRow row = zt_per::errorRow(3, QStringLiteral("ERROR: reference gone"));
+    QCOMPARE(row.verdict, Verdict::Error);
+    QCOMPARE(row.mhz, 2408);
+    const zt_per::ChannelRow good = zt_per::measuredRow(4, 10, 10, 10, 10, 30.8);
+    QVERIFY(zt_per::allPassed({good}));
+    QVERIFY(!zt_per::allPassed({good, row}));
+    QVERIFY(!zt_per::allPassed({}));
+    QVERIFY(zt_per::table({good, row}).contains(QStringLiteral("ERROR: reference gone")));
+}
+
+void tst_per_rows::csvCarriesEveryRow()
+{
+    const QList<zt_per::ChannelRow> rows{
+        zt_per::measuredRow(0, 1600, 1598, 1602, 1584, 30.8),
+        zt_per::errorRow(39, QStringLiteral("ERROR: failed, \"badly\"")),
+    };
+    const QStringList lines = zt_per::csv(rows).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QStringLiteral("channel,frequency_mhz,expected,expected_min,"
+                                         "expected_max,received,per_percent,verdict,error"));
+    QCOMPARE(lines.at(1), QStringLiteral("0,2402,1600,1598,1602,1584,1.00,pass,"));
+    QCOMPARE(lines.at(2),
+             QStringLiteral("39,2480,0,0,0,0,100.00,error,\"ERROR: failed, \"\"badly\"\"\""));
+    QCOMPARE(zt_per::expectedText(rows.at(0)), QStringLiteral("1600 \u00B12"));
+}
+
+void tst_per_rows::jsonCarriesNumbers()
+{
+    zt_per::ChannelRow row = zt_per::measuredRow(19, 1500, 1500, 1500, 1200, 30.8);
+    row.segments = 1;
+    const QJsonObject object = zt_per::json(row);
+    QCOMPARE(object.value("channel").toInt(), 19);
+    QCOMPARE(object.value("frequency_mhz").toInt(), 2440);
+    QCOMPARE(object.value("expected").toInt(), 1500);
+    QCOMPARE(object.value("received").toInt(), 1200);
+    QVERIFY(object.value("per_percent").isDouble());
+    QCOMPARE(object.value("per_percent").toDouble(), 20.0);
+    QCOMPARE(object.value("verdict").toString(), QStringLiteral("pass"));
+    QVERIFY(!object.contains("error"));
+    QVERIFY(zt_per::json(zt_per::errorRow(1, "ERROR: x")).contains("error"));
+}
+
+QTEST_GUILESS_MAIN(tst_per_rows)
+#include "tst_per_rows.moc"

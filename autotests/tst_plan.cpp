@@ -1,0 +1,270 @@
+#include "zt_plan.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+
+using zt_plan::StepKind;
+
+Q_DECLARE_METATYPE(zt_plan::StepKind)
+
+class tst_plan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void faults_data();
+    void faults();
+    void steps_data();
+    void steps();
+    void settings();
+    void everyFaultReported();
+    void examplesLoad_data();
+    void examplesLoad();
+};
+
+namespace {
+
+// A plan around one step, so each row names only what it is about.
+QByteArray planWithStep(const QByteArray &qbaStep)
+{
+    return R"({"name": "p", "steps": [{"type": "reset"}, {"type": "reset"}, )" + qbaStep + "]}";
+}
+
+} // namespace
+
+void tst_plan::faults_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("channel outside") << planWithStep(R"({"type": "ble_rx", "channel": 40})")
+                                     << "step 3: channel 40 is outside 0..39";
+    QTest::newRow("unknown step key")
+        << planWithStep(R"({"type": "ble_rx", "chanel": 4})") << "step 3: unknown key \"chanel\"";
+    QTest::newRow("unknown top key")
+        << QByteArray(R"({"name": "p", "stpes": [], "steps": [{"type": "reset"}]})")
+        << "unknown key \"stpes\"";
+    QTest::newRow("unknown settings key") << QByteArray(
+        R"({"name": "p", "settings": {"baudrate": 9600}, "steps": [{"type": "reset"}]})")
+                                          << "settings: unknown key \"baudrate\"";
+    QTest::newRow("unknown type") << planWithStep(R"({"type": "ble_scan"})")
+                                  << "step 3: type \"ble_scan\" is unknown, accepted: reset, "
+                                     "ble_tx, ble_rx, test_end, power, edr, wait, per_sweep, probe";
+    QTest::newRow("missing type") << planWithStep(R"({"channel": 1})")
+                                  << "step 3: missing \"type\", accepted: reset, ble_tx, ble_rx, "
+                                     "test_end, power, edr, wait, per_sweep, probe";
+    QTest::newRow("phy with version 1")
+        << planWithStep(R"({"type": "ble_tx", "phy": 2})") << "step 3: \"phy\" needs version 2";
+    QTest::newRow("version 3") << planWithStep(R"({"type": "ble_tx", "version": 3})")
+                               << "step 3: version 3 is outside 1..2";
+    QTest::newRow("length outside") << planWithStep(R"({"type": "ble_tx", "length": 256})")
+                                    << "step 3: length 256 is outside 0..255";
+    QTest::newRow("fractional channel") << planWithStep(R"({"type": "ble_rx", "channel": 1.5})")
+                                        << "step 3: channel 1.5 is not a whole number";
+    QTest::newRow("payload text") << planWithStep(R"({"type": "ble_tx", "payload": "PRBS7"})")
+                                  << "step 3: Invalid Package_Payload \"PRBS7\" for TX_TEST_CMD, "
+                                     "accepted: \"PRBS9\", \"1111000\", \"10101010\", "
+                                     "\"PRBS15\", \"11111111\", \"00000000\", \"00001111\", "
+                                     "\"01010101\", \"single carrier\" or a number 0..7 or 0xf0";
+    QTest::newRow("power missing level")
+        << planWithStep(R"({"type": "power"})") << "step 3: missing \"level\" (0..10)";
+    QTest::newRow("power level outside")
+        << planWithStep(R"({"type": "power", "level": 11})") << "step 3: level 11 is outside 0..10";
+    QTest::newRow("edr channel outside") << planWithStep(R"({"type": "edr", "channel": 79})")
+                                         << "step 3: channel 79 is outside 0..78";
+    QTest::newRow("wait without ms")
+        << planWithStep(R"({"type": "wait"})") << "step 3: missing \"ms\"";
+    QTest::newRow("wait as text") << planWithStep(R"({"type": "wait", "ms": "100"})")
+                                  << "step 3: ms must be a number, not a text";
+    QTest::newRow("expect min above max")
+        << planWithStep(R"({"type": "test_end", "expect": {"min": 10, "max": 5}})")
+        << "step 3: expect min 10 is above max 5";
+    QTest::newRow("expect unknown key")
+        << planWithStep(R"({"type": "test_end", "expect": {"min": 1, "at_least": 5}})")
+        << "step 3: expect: unknown key \"at_least\"";
+    QTest::newRow("per without mode")
+        << planWithStep(R"({"type": "per_sweep"})") << "step 3: missing \"mode\": tester or golden";
+    QTest::newRow("per tester without packets")
+        << planWithStep(R"({"type": "per_sweep", "mode": "tester"})")
+        << "step 3: missing \"packets\": how many the tester sends per channel";
+    QTest::newRow("per golden with packets")
+        << planWithStep(R"({"type": "per_sweep", "mode": "golden", "packets": 100})")
+        << "step 3: \"packets\" belongs to the tester mode; the golden mode counts what the "
+           "reference sent";
+    QTest::newRow("per limit outside") << planWithStep(
+        R"({"type": "per_sweep", "mode": "tester", "packets": 10, "limit_percent": 120})")
+                                       << "step 3: limit_percent 120 is outside 0..100";
+    QTest::newRow("per channel list")
+        << planWithStep(
+               R"({"type": "per_sweep", "mode": "tester", "packets": 10, "channels": "0-40"})")
+        << "step 3: Invalid channel range \"0-40\", channels are 0..39";
+    QTest::newRow("per channel in list") << planWithStep(
+        R"({"type": "per_sweep", "mode": "tester", "packets": 10, "channels": [1, 45]})")
+                                         << "step 3: channel 45 is outside 0..39";
+    QTest::newRow("probe required text") << planWithStep(R"({"type": "probe", "required": "yes"})")
+                                         << "step 3: required must be true or false, not a text";
+    QTest::newRow("step not an object")
+        << planWithStep("42") << "step 3: must be an object, not a number";
+    QTest::newRow("no steps") << QByteArray(R"({"name": "p", "steps": []})") << "steps is empty";
+    QTest::newRow("no name") << QByteArray(R"({"steps": [{"type": "reset"}]})")
+                             << "missing \"name\"";
+    QTest::newRow("baud text") << QByteArray(
+        R"({"name": "p", "settings": {"baud": "fast"}, "steps": [{"type": "reset"}]})")
+                               << "settings: baud \"fast\" is not a baud rate";
+    QTest::newRow("parity") << QByteArray(
+        R"({"name": "p", "settings": {"parity": "none"}, "steps": [{"type": "reset"}]})")
+                            << "settings: parity \"none\" is not one of None, Even, Odd, Mark, "
+                               "Space";
+    QTest::newRow("repeat count") << QByteArray(
+        R"({"name": "p", "settings": {"repeat_count": 0}, "steps": [{"type": "reset"}]})")
+                                  << "settings: repeat_count 0 is outside 1..100";
+    QTest::newRow("broken JSON")
+        << QByteArray("{\"name\": \"p\",\n \"steps\": [1,}")
+        << "not valid JSON: object is missing after a comma at line 2, column 14";
+    QTest::newRow("not an object")
+        << QByteArray("[1]") << "a plan is a JSON object with \"name\" and \"steps\"";
+}
+
+void tst_plan::faults()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, error);
+    const zt_plan::LoadResult result = zt_plan::parse(json);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errors, QStringList{error});
+}
+
+void tst_plan::steps_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<StepKind>("kind");
+    QTest::addColumn<QString>("frame");
+
+    QTest::newRow("reset") << QByteArray(R"({"type": "reset"})") << StepKind::Reset
+                           << "01 03 0C 00";
+    QTest::newRow("receiver v1 entry")
+        << QByteArray(R"js({"type": "ble_rx", "channel": "(19 - 2440)"})js") << StepKind::BleRx
+        << "01 1D 20 01 13";
+    QTest::newRow("receiver v2") << QByteArray(
+        R"({"type": "ble_rx", "version": 2, "channel": 39, "phy": "LE 2M PHY", "modulation": 1})")
+                                 << StepKind::BleRx << "01 33 20 03 27 02 01";
+    QTest::newRow("transmitter v1")
+        << QByteArray(R"({"type": "ble_tx", "channel": 0, "length": 37, "payload": "PRBS15"})")
+        << StepKind::BleTx << "01 1E 20 03 00 25 03";
+    QTest::newRow("transmitter v2 coded") << QByteArray(
+        R"({"type": "ble_tx", "version": 2, "channel": 5, "length": 255, "payload": 240, "phy": 4})")
+                                          << StepKind::BleTx << "01 34 20 04 05 FF F0 04";
+    QTest::newRow("test end") << QByteArray(R"({"type": "test_end", "expect": {"min": 1400}})")
+                              << StepKind::TestEnd << "01 1F 20 00";
+    QTest::newRow("power") << QByteArray(R"({"type": "power", "level": 7})") << StepKind::Power
+                           << "01 85 F8 01 07";
+}
+
+void tst_plan::steps()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(StepKind, kind);
+    QFETCH(QString, frame);
+    const zt_plan::LoadResult result
+        = zt_plan::parse(R"({"name": "one", "steps": [)" + json + "]}");
+    QCOMPARE(result.errors, QStringList());
+    QVERIFY(result.ok);
+    QCOMPARE(result.plan.steps.size(), 1);
+    const zt_plan::Step &step = result.plan.steps.first();
+    QCOMPARE(step.kind, kind);
+    QCOMPARE(zt_hci::hexText(zt_plan::bleFrame(step)), frame);
+    QCOMPARE(step.parameters, QJsonDocument::fromJson(json).object());
+}
+
+void tst_plan::settings()
+{
+    const zt_plan::LoadResult result = zt_plan::parse(R"({
+        "name": "line", "description": "all keys",
+        "settings": {"baud": "0x1C200", "data_bits": 7, "parity": "Even", "stop_bits": "2",
+                     "flow": "Hardware", "repeat_count": 5, "repeat_interval_ms": 250},
+        "steps": [
+          {"type": "edr", "name": "edr tx", "mode": "RX", "channel": 78, "packet_type": "3-DH5",
+           "data_type": "Single carrier", "power": 10, "hopping": true},
+          {"type": "wait", "ms": 1500},
+          {"type": "test_end", "expect": {"min": 10, "max": 20}},
+          {"type": "per_sweep", "mode": "golden", "channels": [0, 19, 39], "dwell_ms": 500,
+           "version": 2, "phy": 2, "length": 37, "payload": 0, "reference": "/dev/ttyUSB1",
+           "limit_percent": 10},
+          {"type": "per_sweep", "mode": "tester", "channels": "0-6:3", "packets": 1500},
+          {"type": "probe", "required": false}
+        ]})");
+    QCOMPARE(result.errors, QStringList());
+    const zt_plan::Plan &plan = result.plan;
+    QCOMPARE(plan.description, QStringLiteral("all keys"));
+    QCOMPARE(plan.settings.line.baudRate, 115200);
+    QCOMPARE(plan.settings.line.dataBits, 7);
+    QCOMPARE(plan.settings.line.parity, 2); // QSerialPort::EvenParity
+    QCOMPARE(plan.settings.line.stopBits, 2);
+    QCOMPARE(plan.settings.line.flowControl, 1);
+    QCOMPARE(plan.settings.repeatCount, 5u);
+    QCOMPARE(plan.settings.repeatIntervalMs, 250u);
+
+    const zt_plan::Step &edr = plan.steps.at(0);
+    QCOMPARE(edr.name, QStringLiteral("edr tx"));
+    QCOMPARE(zt_hci::hexText(zt_hci::edrFrame(edr.edr)),
+             zt_hci::hexText(zt_hci::edrFrame({1, 78, 8, 1, 10, 1})));
+    QCOMPARE(plan.steps.at(1).waitMs, 1500);
+    QCOMPARE(plan.steps.at(1).name, QStringLiteral("wait"));
+    QVERIFY(plan.steps.at(2).hasExpectation);
+    QCOMPARE(plan.steps.at(2).expectMin, 10u);
+    QCOMPARE(plan.steps.at(2).expectMax, 20u);
+
+    const zt_plan::Step &golden = plan.steps.at(3);
+    QCOMPARE(golden.perMode, zt_plan::PerMode::Golden);
+    QCOMPARE(golden.command, zt_hci::BleCommand::EnRxTest);
+    QCOMPARE(golden.channels, (QList<int>{0, 19, 39}));
+    QCOMPARE(golden.ble.phy, quint8(2));
+    QCOMPARE(golden.ble.dataLength, quint8(37));
+    QCOMPARE(golden.referencePort, QStringLiteral("/dev/ttyUSB1"));
+    QCOMPARE(golden.limitPercent, 10.0);
+    QCOMPARE(golden.dwellMs, 500);
+
+    const zt_plan::Step &tester = plan.steps.at(4);
+    QCOMPARE(tester.perMode, zt_plan::PerMode::Tester);
+    QCOMPARE(tester.command, zt_hci::BleCommand::RxTest);
+    QCOMPARE(tester.channels, (QList<int>{0, 3, 6}));
+    QCOMPARE(tester.testerPackets, 1500u);
+    QCOMPARE(tester.limitPercent, 30.8);
+    QVERIFY(!plan.steps.at(5).probeRequired);
+}
+
+// Loading reports all faults at once, each with its own place, so one edit fixes a file.
+void tst_plan::everyFaultReported()
+{
+    const zt_plan::LoadResult result = zt_plan::parse(R"({
+        "name": "three faults", "colour": "red",
+        "steps": [{"type": "ble_rx", "channel": 40}, {"type": "reset"},
+                  {"type": "wait", "ms": 0, "note": "x"}]})");
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errors,
+             (QStringList{"unknown key \"colour\"", "step 1: channel 40 is outside 0..39",
+                          "step 3: unknown key \"note\"", "step 3: ms 0 is outside 1..3600000"}));
+}
+
+void tst_plan::examplesLoad_data()
+{
+    QTest::addColumn<QString>("file");
+    const QDir examples(QStringLiteral(SONDRY_SOURCE_DIR "/docs/examples"));
+    const QStringList files = examples.entryList({"*.json"}, QDir::Files, QDir::Name);
+    QVERIFY(!files.isEmpty());
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(file)) << examples.filePath(file);
+}
+
+// The documented examples are what operators copy; each must load as it stands.
+void tst_plan::examplesLoad()
+{
+    QFETCH(QString, file);
+    const zt_plan::LoadResult result = zt_plan::load(file);
+    QCOMPARE(result.errors, QStringList());
+    QVERIFY(!result.plan.steps.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_plan)
+#include "tst_plan.moc"

@@ -1,0 +1,181 @@
+#include "zt_per.h"
+
+#include "zt_sweep.h"
+
+#include <QStringList>
+
+namespace zt_per {
+
+namespace {
+
+QString percent(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+// RFC 4180: a field with a comma, quote or line break is quoted, quotes doubled.
+QString csvField(const QString &qsText)
+{
+    if (!qsText.contains(QLatin1Char(',')) && !qsText.contains(QLatin1Char('"'))
+        && !qsText.contains(QLatin1Char('\n')))
+        return qsText;
+    QString quoted = qsText;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+double perPercent(qint64 received, qint64 expected)
+{
+    if (expected <= 0)
+        return 100.0;
+    if (received >= expected)
+        return 0.0;
+    return 100.0 * double(expected - qMax<qint64>(0, received)) / double(expected);
+}
+
+Verdict verdict(double perPercent, double limitPercent)
+{
+    return perPercent <= limitPercent ? Verdict::Pass : Verdict::Fail;
+}
+
+QString verdictName(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Pass:
+        return QStringLiteral("pass");
+    case Verdict::Fail:
+        return QStringLiteral("fail");
+    case Verdict::Error:
+        break;
+    }
+    return QStringLiteral("error");
+}
+
+ChannelRow measuredRow(int channel,
+                       qint64 expected,
+                       qint64 expectedMin,
+                       qint64 expectedMax,
+                       qint64 received,
+                       double limitPercent)
+{
+    ChannelRow row;
+    row.channel = channel;
+    row.mhz = zt_sweep::bleChannelMhz(channel);
+    row.expected = expected;
+    row.expectedMin = qMin(expectedMin, expected);
+    row.expectedMax = qMax(expectedMax, expected);
+    row.received = received;
+    row.perPercent = perPercent(received, expected);
+    row.perMinPercent = perPercent(received, row.expectedMin);
+    row.perMaxPercent = perPercent(received, row.expectedMax);
+    row.excess = received > row.expectedMax;
+    if (expected <= 0) {
+        row.error = QStringLiteral("ERROR: No packets were expected on channel %1").arg(channel);
+        row.verdict = Verdict::Error;
+    } else {
+        row.verdict = verdict(row.perPercent, limitPercent);
+    }
+    return row;
+}
+
+ChannelRow errorRow(int channel, const QString &qsError)
+{
+    ChannelRow row;
+    row.channel = channel;
+    row.mhz = zt_sweep::bleChannelMhz(channel);
+    row.perPercent = row.perMinPercent = row.perMaxPercent = 100.0;
+    row.verdict = Verdict::Error;
+    row.error = qsError;
+    return row;
+}
+
+bool allPassed(const QList<ChannelRow> &rows)
+{
+    for (const ChannelRow &row : rows) {
+        if (row.verdict != Verdict::Pass)
+            return false;
+    }
+    return !rows.isEmpty();
+}
+
+QString perText(const ChannelRow &row)
+{
+    if (row.verdict == Verdict::Error)
+        return QStringLiteral("-");
+    QString text = percent(row.perPercent) + QStringLiteral(" %");
+    if (row.expectedMin != row.expectedMax)
+        text += QStringLiteral(" (%1 .. %2)")
+                    .arg(percent(row.perMinPercent), percent(row.perMaxPercent));
+    if (row.excess)
+        text += QStringLiteral(" more received than sent");
+    return text;
+}
+
+QString expectedText(const ChannelRow &row)
+{
+    if (row.verdict == Verdict::Error && row.expected == 0)
+        return QStringLiteral("-");
+    const qint64 spread = qMax(row.expected - row.expectedMin, row.expectedMax - row.expected);
+    if (spread == 0)
+        return QString::number(row.expected);
+    return QStringLiteral("%1 \u00B1%2").arg(row.expected).arg(spread);
+}
+
+QString csv(const QList<ChannelRow> &rows)
+{
+    QString out = QStringLiteral("channel,frequency_mhz,expected,expected_min,expected_max,"
+                                 "received,per_percent,verdict,error\n");
+    for (const ChannelRow &r : rows) {
+        const QStringList fields{QString::number(r.channel),
+                                 QString::number(r.mhz),
+                                 QString::number(r.expected),
+                                 QString::number(r.expectedMin),
+                                 QString::number(r.expectedMax),
+                                 QString::number(r.received),
+                                 percent(r.perPercent),
+                                 verdictName(r.verdict),
+                                 csvField(r.error)};
+        out += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString table(const QList<ChannelRow> &rows)
+{
+    QString out = QStringLiteral("channel   MHz      expected  received  PER\n");
+    for (const ChannelRow &r : rows) {
+        out += QStringLiteral("%1  %2  %3  %4  %5  %6\n")
+                   .arg(r.channel, 7)
+                   .arg(r.mhz, 4)
+                   .arg(expectedText(r), 12)
+                   .arg(r.received, 8)
+                   .arg(perText(r), -8)
+                   .arg(r.verdict == Verdict::Error ? r.error : verdictName(r.verdict));
+    }
+    return out;
+}
+
+QJsonObject json(const ChannelRow &row)
+{
+    QJsonObject object{{"channel", row.channel},
+                       {"frequency_mhz", row.mhz},
+                       {"expected", row.expected},
+                       {"expected_min", row.expectedMin},
+                       {"expected_max", row.expectedMax},
+                       {"received", row.received},
+                       {"per_percent", row.perPercent},
+                       {"per_min_percent", row.perMinPercent},
+                       {"per_max_percent", row.perMaxPercent},
+                       {"excess", row.excess},
+                       {"verdict", verdictName(row.verdict)},
+                       {"segments", row.segments}};
+    if (row.transmitUs > 0)
+        object.insert(QStringLiteral("transmit_us"), row.transmitUs);
+    if (!row.error.isEmpty())
+        object.insert(QStringLiteral("error"), row.error);
+    return object;
+}
+
+} // namespace zt_per

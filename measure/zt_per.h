@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// Packet error rate of a receiver from the packets it counted and the packets that were sent,
+// a verdict against a limit, and the per-channel rows every view and report is made from.
+namespace zt_per {
+
+// The receiver sensitivity limit for a 37-byte payload.
+constexpr double DefaultLimitPercent = 30.8;
+
+enum class Verdict { Pass, Fail, Error };
+
+// PER in percent, 1 - received / expected, never below 0; 100 when nothing was expected.
+double perPercent(qint64 received, qint64 expected);
+// Passes at or below the limit.
+Verdict verdict(double perPercent, double limitPercent);
+QString verdictName(Verdict verdict); // "pass", "fail", "error"
+
+struct ChannelRow
+{
+    int channel = 0;
+    int mhz = 0;
+    // Expected packets and the range the timing of the exchanges allows (equal to expected
+    // when an external tester states the count).
+    qint64 expected = 0;
+    qint64 expectedMin = 0;
+    qint64 expectedMax = 0;
+    qint64 received = 0;
+    double perPercent = 0;
+    double perMinPercent = 0; // PER against expectedMin
+    double perMaxPercent = 0; // PER against expectedMax
+    // More packets came than could have been sent: shown, never folded into 0 %.
+    bool excess = false;
+    Verdict verdict = Verdict::Error;
+    QString error; // "ERROR: ..." when the channel could not be measured
+    int segments = 0;
+    qint64 transmitUs = 0; // the reference's measured transmit time, 0 without one
+};
+
+ChannelRow measuredRow(int channel,
+                       qint64 expected,
+                       qint64 expectedMin,
+                       qint64 expectedMax,
+                       qint64 received,
+                       double limitPercent);
+ChannelRow errorRow(int channel, const QString &qsError);
+
+bool allPassed(const QList<ChannelRow> &rows);
+
+// "12.34 %" and, with a range, "12.34 % (12.30 .. 12.40)".
+QString perText(const ChannelRow &row);
+// "1500" or "1500 ±2".
+QString expectedText(const ChannelRow &row);
+
+// Header "channel,frequency_mhz,expected,expected_min,expected_max,received,per_percent,
+// verdict,error", then one line per row.
+QString csv(const QList<ChannelRow> &rows);
+QString table(const QList<ChannelRow> &rows);
+QJsonObject json(const ChannelRow &row);
+
+} // namespace zt_per

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "zt_hci.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// A test plan: the same sequence of steps for every unit, read from a JSON file and checked
+// whole before a byte is sent. Pure: no port, no widget.
+namespace zt_plan {
+
+enum class StepKind { Reset, BleTx, BleRx, TestEnd, Power, Edr, Wait, PerSweep, Probe };
+
+// The "type" texts of a step, in the order of StepKind.
+QString kindName(StepKind kind);
+QStringList kindNames();
+
+enum class PerMode {
+    Tester, // an external tester sends a known number of packets on each channel
+    Golden, // a reference device transmits while the unit receives
+};
+
+struct LineSettings
+{
+    qint32 baudRate = 57600;
+    qint32 dataBits = 8;    // QSerialPort::DataBits
+    qint32 parity = 0;      // QSerialPort::Parity
+    qint32 stopBits = 1;    // QSerialPort::StopBits
+    qint32 flowControl = 0; // QSerialPort::FlowControl
+};
+
+struct Settings
+{
+    LineSettings line;
+    quint32 repeatCount = 0;      // 0: the worker's own value
+    quint32 repeatIntervalMs = 0; // 0: the worker's own value
+};
+
+struct Step
+{
+    StepKind kind = StepKind::Reset;
+    QString name;           // the plan's "name" of the step, else a name made from its kind
+    QJsonObject parameters; // the step as written, for reports and the results store
+
+    // BLE commands (reset, transmitter, receiver, test end, power).
+    zt_hci::BleCommand command = zt_hci::BleCommand::LeReset;
+    zt_hci::BleParameters ble;
+    // Test end: the count must lie in min..max when an expectation is given.
+    bool hasExpectation = false;
+    quint32 expectMin = 0;
+    quint32 expectMax = 65535;
+
+    zt_hci::EdrParameters edr;
+    int waitMs = 0;
+
+    // PER sweep: the receiver test (command, ble) runs on each channel for dwellMs.
+    PerMode perMode = PerMode::Tester;
+    QList<int> channels;
+    int dwellMs = 1000;
+    quint32 testerPackets = 0; // tester mode: packets the tester sends per channel
+    double limitPercent = 30.8;
+    QString referencePort; // golden mode; the command line may give it instead
+
+    // Probe: a device that does not answer fails the step only when required.
+    bool probeRequired = true;
+};
+
+struct Plan
+{
+    QString name;
+    QString description;
+    Settings settings;
+    QList<Step> steps;
+};
+
+struct LoadResult
+{
+    bool ok = false;
+    Plan plan;
+    QStringList errors; // every fault, each with its place ("step 3: ...")
+};
+
+LoadResult parse(const QByteArray &qbaJson);
+LoadResult load(const QString &qsFileName);
+
+// The frame and expected reply header a BLE step sends (reset, tx, rx, test end, power).
+QByteArray bleFrame(const Step &step);
+
+} // namespace zt_plan
