@@ -1,12 +1,13 @@
 #include "mainwindow.h"
 
 #include "logview.h"
+#include "measurementpanel.h"
 #include "serialsettings.h"
 #include "zt_ble_widget.h"
 #include "zt_codec.h"
 #include "zt_edr_widget.h"
 #include "zt_settings.h"
-#include "zt_virtual_controller.h"
+#include "zt_virtual_pair.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -33,10 +35,18 @@ namespace {
 
 const QString kCaptureKey = QStringLiteral("capture");
 const QString kSplitterKey = QStringLiteral("WINDOW/splitter");
+// Rows the log view keeps (the log file keeps every line) and whether file lines carry times.
+const QString kLogRowsKey = QStringLiteral("log_rows");
+const QString kLogTimeKey = QStringLiteral("log_time");
 
 QString virtualDeviceDescription()
 {
     return QStringLiteral("Virtual Bluetooth controller");
+}
+
+QString virtualReferenceDescription()
+{
+    return QStringLiteral("Virtual reference controller");
 }
 
 QStringList availablePortItems()
@@ -139,6 +149,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_leftPanel->setMinimumHeight(601);
     m_logList->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
+    buildMeasurementDock();
+
     const QString testType = readSetting(QStringLiteral("test_type"));
     if (testType == QLatin1String("BLE"))
         m_testTabs->setCurrentWidget(m_blePage);
@@ -149,6 +161,14 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_logFileName = SerialSettings::logFileNameFor(QCoreApplication::applicationName(),
                                                    QDateTime::currentDateTime());
+    m_logList->logModel()->setFileName(m_logFileName);
+    bool rowsOk = false;
+    const int rows = readSetting(kLogRowsKey).toInt(&rowsOk);
+    m_logList->logModel()->setCapacity(rowsOk && rows > 0 ? rows : LogModel::DefaultCapacity);
+    m_logList->setTimeInLogFile(readSetting(kLogTimeKey) == QLatin1String("on"));
+    connect(m_logList, &LogView::timeInLogFileChanged, this, [](bool bOn) {
+        writeSetting(kLogTimeKey, bOn ? QStringLiteral("on") : QStringLiteral("off"));
+    });
 
     addTranslationFile(QStringLiteral(":/qm/chinese.qm"));
     if (QLocale::system().language() == QLocale::Chinese)
@@ -326,7 +346,7 @@ QString MainWindow::captureFileName() const
 bool MainWindow::startVirtualDevice()
 {
     if (!m_virtualDevice) {
-        m_virtualDevice = new zt_virtual_controller(this);
+        m_virtualDevice = new zt_virtual_pair(1, this);
         if (!m_virtualDevice->start()) {
             delete m_virtualDevice;
             m_virtualDevice = nullptr;
@@ -344,8 +364,16 @@ bool MainWindow::startVirtualDevice()
 
 QString MainWindow::virtualDevicePath() const
 {
-    return m_virtualDevice && m_virtualDevice->isRunning() ? m_virtualDevice->portPath()
-                                                           : QString();
+    return m_virtualDevice && m_virtualDevice->isRunning()
+               ? m_virtualDevice->portPath(zt_virtual_pair::DeviceUnderTest)
+               : QString();
+}
+
+QString MainWindow::virtualReferencePath() const
+{
+    return m_virtualDevice && m_virtualDevice->isRunning()
+               ? m_virtualDevice->portPath(zt_virtual_pair::Reference)
+               : QString();
 }
 
 QStringList MainWindow::virtualPortItems() const
@@ -353,7 +381,8 @@ QStringList MainWindow::virtualPortItems() const
     const QString path = virtualDevicePath();
     if (path.isEmpty())
         return {};
-    return {SerialSettings::portItemText(path, virtualDeviceDescription())};
+    return {SerialSettings::portItemText(path, virtualDeviceDescription()),
+            SerialSettings::portItemText(virtualReferencePath(), virtualReferenceDescription())};
 }
 
 void MainWindow::retranslateUi()
@@ -425,7 +454,7 @@ void MainWindow::startWork()
     m_workerThread.start(QThread::InheritPriority);
 
     connect(m_sendButton, &QPushButton::clicked, this, &MainWindow::testStartClicked);
-    connect(m_clearLogButton, &QPushButton::clicked, m_logList, &QListWidget::clear);
+    connect(m_clearLogButton, &QPushButton::clicked, m_logList, &LogView::clear);
     connect(m_blePage, qOverload<QString, QColor>(&zt_ble_widget::testMessage), this,
             qOverload<QString, QColor>(&MainWindow::showMessage));
     connect(m_edrPage, qOverload<QString, QColor>(&zt_edr_widget::testMessage), this,
@@ -439,6 +468,9 @@ void MainWindow::startWork()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Send stays disabled exactly while a test runs; its waits must not outlive the window.
+    if (!m_sendButton->isEnabled())
+        m_worker.abortTest();
     if (m_worker.isOpen())
         emit m_worker.closeDevice();
     event->accept();
@@ -446,8 +478,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::showMessage(QString qsText, QColor qColor)
 {
-    m_logList->appendLine(qsText, qColor);
-    appendLogLine(m_logFileName, qsText);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_logList->appendLine(qsText, qColor, now);
+    appendLogLine(m_logFileName, m_logList->timeInLogFile() ? logTimePrefix(now) + qsText : qsText);
 }
 
 void MainWindow::showMessage(QString qsText)
@@ -483,7 +516,8 @@ void MainWindow::testStartClicked()
 void MainWindow::testFinished(int i32ErrorCode)
 {
     Q_UNUSED(i32ErrorCode)
-    m_sendButton->setEnabled(true);
+    // A PER sweep's steps end here too; the button waits for the whole sweep.
+    m_sendButton->setEnabled(!m_measurement->isRunning());
 }
 
 void MainWindow::serialPortAboutToClose()
@@ -500,7 +534,8 @@ void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
     if (i32ErrorCode == 0) {
         showMessage(QStringLiteral("Open device[%1] successfully").arg(linkName()),
                     QColor("black"));
-        if (!m_linkPortName.isEmpty() && m_linkPortName == virtualDevicePath())
+        if (!m_linkPortName.isEmpty()
+            && (m_linkPortName == virtualDevicePath() || m_linkPortName == virtualReferencePath()))
             showMessage(QStringLiteral("Device[%1] is a virtual Bluetooth controller: no radio is "
                                        "under test")
                             .arg(linkName()),
@@ -706,4 +741,34 @@ void MainWindow::onDeviceChanged()
         }
         m_portCombo->removeItem(index);
     }
+    updateReferencePorts();
+}
+
+void MainWindow::buildMeasurementDock()
+{
+    auto *dock = new QDockWidget(this);
+    dock->setObjectName(QStringLiteral("measurementDock"));
+    m_measurement = new MeasurementPanel(&m_worker, dock);
+    m_measurement->setObjectName(QStringLiteral("measurementPanel"));
+    dock->setWidget(m_measurement);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    connect(m_measurement, &MeasurementPanel::testMessage, this,
+            qOverload<QString, QColor>(&MainWindow::showMessage));
+    // The sweep owns the device's worker while it runs.
+    connect(m_measurement, &MeasurementPanel::runningChanged, this, [this](bool bRunning) {
+        m_sendButton->setEnabled(!bRunning);
+        m_openButton->setEnabled(!bRunning);
+    });
+}
+
+void MainWindow::updateReferencePorts()
+{
+    QStringList items;
+    for (int index = 0; index < m_portCombo->count(); ++index)
+        items << m_portCombo->itemText(index);
+    const QString reference = virtualReferencePath();
+    m_measurement->setPortItems(
+        items, reference.isEmpty()
+                   ? QString()
+                   : SerialSettings::portItemText(reference, virtualReferenceDescription()));
 }
