@@ -8,6 +8,7 @@
 #include <QThread>
 
 class LogView;
+class PortScanner;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -38,6 +39,10 @@ public:
     // reason logged when its pseudo-terminal cannot be made.
     bool startVirtualDevice();
     QString virtualDevicePath() const;
+
+signals:
+    // A refresh of the port list has been applied.
+    void portListRefreshed();
 
 private slots:
     void serialOpenClose();
@@ -70,6 +75,9 @@ private:
     void showCriticalBox(const QString &qsText);
     void updateOpenButtonCaption();
     QStringList virtualPortItems() const;
+    // Brings the list in line with the last scan and the virtual port.
+    void applyPortList(bool bRemoveVanished);
+    void portsScanned(const QStringList &qsItems);
 
     zt_edr_widget *m_edrPage = nullptr;
     zt_ble_widget *m_blePage = nullptr;
@@ -97,6 +105,9 @@ private:
     QPushButton *m_clearLogButton = nullptr;
     QCheckBox *m_captureCheck = nullptr;
     zt_virtual_controller *m_virtualDevice = nullptr;
+    PortScanner *m_portScanner = nullptr;
+    QStringList m_scannedPorts;
+    bool m_portsScanned = false;
 
     QString m_portName;
     quint32 m_baudRate = 57600;

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <functional>
+
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -128,6 +130,13 @@ protected:
     virtual QStringList versionInfo();                            // 17
     virtual QString buildTime();                                  // 18
 
+    // Asked for each changed device node before a refresh is scheduled; without one, every
+    // change refreshes.
+    void setDeviceChangeFilter(std::function<bool(const QString &qsPath)> filter)
+    {
+        m_deviceChangeFilter = std::move(filter);
+    }
+
     void closeEvent(QCloseEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
@@ -179,4 +188,7 @@ private:
     bool m_signatureLegal = false;
     bool m_workStarted = false;
     bool m_illegalReported = false;
+    std::function<bool(const QString &)> m_deviceChangeFilter;
+    // A change came while notifications were off: the next one refreshes, whatever it is.
+    bool m_deviceChangeMissed = false;
 };
