@@ -8,6 +8,7 @@
 #include <QThread>
 
 class LogView;
+class MeasurementPanel;
 class PortScanner;
 class QCheckBox;
 class QComboBox;
@@ -19,7 +20,7 @@ class QTabWidget;
 class QWidget;
 class zt_ble_widget;
 class zt_edr_widget;
-class zt_virtual_controller;
+class zt_virtual_pair;
 
 // The application window: the serial group, the two parameter pages, the send button and the
 // log, around the worker that runs every exchange in its own thread.
@@ -39,6 +40,10 @@ public:
     // reason logged when its pseudo-terminal cannot be made.
     bool startVirtualDevice();
     QString virtualDevicePath() const;
+    // The second virtual controller, a reference transmitter sharing the device's air.
+    QString virtualReferencePath() const;
+    MeasurementPanel *measurementPanel() const { return m_measurement; }
+    zt_virtual_pair *virtualPair() const { return m_virtualDevice; }
 
 signals:
     // A refresh of the port list has been applied.
@@ -78,6 +83,8 @@ private:
     // Brings the list in line with the last scan and the virtual port.
     void applyPortList(bool bRemoveVanished);
     void portsScanned(const QStringList &qsItems);
+    void buildMeasurementDock();
+    void updateReferencePorts();
 
     zt_edr_widget *m_edrPage = nullptr;
     zt_ble_widget *m_blePage = nullptr;
@@ -104,7 +111,8 @@ private:
     QPushButton *m_sendButton = nullptr;
     QPushButton *m_clearLogButton = nullptr;
     QCheckBox *m_captureCheck = nullptr;
-    zt_virtual_controller *m_virtualDevice = nullptr;
+    zt_virtual_pair *m_virtualDevice = nullptr;
+    MeasurementPanel *m_measurement = nullptr;
     PortScanner *m_portScanner = nullptr;
     QStringList m_scannedPorts;
     bool m_portsScanned = false;
