@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+class zt_sim_air;
+
 // Splits a byte stream from the host into HCI command packets. Bytes that cannot start a
 // command packet are dropped one at a time, so the parser finds its way back after noise.
 class zt_hci_command_parser
@@ -37,6 +39,12 @@ public:
     int packetRate() const { return m_packetRate; }
     bool receiverRunning() const { return m_state == State::Receiving; }
     bool transmitterRunning() const { return m_state == State::Transmitting; }
+    // With a shared air, receiver counts come from what the other stations sent on it.
+    void setAir(zt_sim_air *air, int station)
+    {
+        m_air = air;
+        m_station = station;
+    }
 
     static QByteArray
     commandComplete(quint16 opcode, quint8 status, const QByteArray &qbaExtra = QByteArray());
@@ -52,4 +60,6 @@ private:
     qint64 m_rxStartMs = 0;
     int m_packetRate = DefaultPacketRate;
     bool m_leOnly = false;
+    zt_sim_air *m_air = nullptr;
+    int m_station = 0;
 };

@@ -60,6 +60,12 @@ void zt_virtual_controller_engine::setPacketRate(int packetsPerSecond)
     m_core.setPacketRate(packetsPerSecond);
 }
 
+void zt_virtual_controller_engine::setAir(zt_sim_air *air, int station)
+{
+    QMutexLocker locker(&m_mutex);
+    m_core.setAir(air, station);
+}
+
 int zt_virtual_controller_engine::commandCount() const
 {
     QMutexLocker locker(&m_mutex);
@@ -228,6 +234,7 @@ bool zt_virtual_controller::start()
     m_engine->setFault(m_fault, m_faultValue);
     m_engine->setLeOnly(m_leOnly);
     m_engine->setPacketRate(m_packetRate);
+    m_engine->setAir(m_air.get(), m_station);
     m_thread.start();
     QMetaObject::invokeMethod(m_engine, &zt_virtual_controller_engine::begin,
                               Qt::BlockingQueuedConnection);
@@ -298,4 +305,12 @@ void zt_virtual_controller::setPacketRate(int packetsPerSecond)
 int zt_virtual_controller::commandCount() const
 {
     return m_engine ? m_engine->commandCount() : 0;
+}
+
+void zt_virtual_controller::setAir(std::shared_ptr<zt_sim_air> air, int station)
+{
+    m_air = std::move(air);
+    m_station = station;
+    if (m_engine)
+        m_engine->setAir(m_air.get(), station);
 }

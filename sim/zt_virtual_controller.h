@@ -7,6 +7,10 @@
 
 #include "zt_controller_core.h"
 
+#include <memory>
+
+class zt_sim_air;
+
 class zt_virtual_controller_engine;
 
 // A Bluetooth controller that answers HCI commands on the master side of a pseudo-terminal,
@@ -52,6 +56,8 @@ public:
     void setPacketRate(int packetsPerSecond);
     // Commands received since start().
     int commandCount() const;
+    // Shares a simulated air with other controllers, as the given station (before start()).
+    void setAir(std::shared_ptr<zt_sim_air> air, int station);
 
 signals:
     void frameReceived(QByteArray qbaFrame);
@@ -65,6 +71,8 @@ private:
     int m_faultValue = 0;
     bool m_leOnly = false;
     int m_packetRate = zt_controller_core::DefaultPacketRate;
+    std::shared_ptr<zt_sim_air> m_air;
+    int m_station = 0;
     QThread m_thread;
     QString m_portPath;
     int m_slaveFd = -1;
