@@ -148,9 +148,11 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
     }
 
     quietHungUpLine();
-    if (errorCode() != 0)
+    if (errorCode() != 0) {
         emit testMessage(errorMessage(), QColor(Qt::red));
-    else
+        if (!m_failureDetail.isEmpty())
+            emit testMessage(m_failureDetail, black());
+    } else
         emit testMessage(qsSuccess, QColor(Qt::darkGreen));
     emit testFinish(errorCode());
 }
@@ -218,6 +220,7 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind)
     if (m_captureActive && bytesAvailable() > 0)
         readAndCapture();
     clear(QSerialPort::AllDirections);
+    m_failureDetail.clear();
     if (!writeFrame())
         return setError(-51, zt_hci::sendFailedMessage());
     if (!waitForData())
@@ -236,6 +239,7 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind)
 
     emit testMessage(QStringLiteral("reply data: ") + zt_hci::hexText(reply), black());
     const zt_hci::ReplyCheck check = zt_hci::checkReply(kind, reply, m_expectedHeader, timedOut);
+    m_failureDetail = check.detail;
     if (check.outcome != zt_hci::ReplyOutcome::Success)
         return setError(-51, check.message);
 

@@ -84,6 +84,8 @@ private:
     zt_btsnoop_writer m_capture;
     QString m_openCaptureName;
     bool m_captureActive = false;
+    // The status in words after the last attempt's failure, when its reply carried one.
+    QString m_failureDetail;
 };
 
 Q_DECLARE_METATYPE(OpenMode)

@@ -52,6 +52,8 @@ public:
     void setPacketRate(int packetsPerSecond);
     // Commands received since start().
     int commandCount() const;
+    // What the controller says it is and can do (the information commands, v2 tests, PHYs).
+    void setIdentity(const zt_controller_identity &identity);
 
 signals:
     void frameReceived(QByteArray qbaFrame);
@@ -65,6 +67,7 @@ private:
     int m_faultValue = 0;
     bool m_leOnly = false;
     int m_packetRate = zt_controller_core::DefaultPacketRate;
+    zt_controller_identity m_identity;
     QThread m_thread;
     QString m_portPath;
     int m_slaveFd = -1;

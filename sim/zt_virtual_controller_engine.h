@@ -27,6 +27,7 @@ public:
     void clearFaultQueue();
     void setLeOnly(bool bLeOnly);
     void setPacketRate(int packetsPerSecond);
+    void setIdentity(const zt_controller_identity &identity);
     int commandCount() const;
 
 public slots:
