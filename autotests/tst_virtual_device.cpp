@@ -31,6 +31,7 @@ private slots:
     void absentWithoutTheOption();
     void commandLine_data();
     void commandLine();
+    void unknownOptionStarts();
 
 private:
     QStringList virtualItems();
@@ -133,15 +134,37 @@ void tst_VirtualDevice::commandLine_data()
 
     QTest::newRow("version") << "--version"
                              << "1.0.4";
+    QTest::newRow("short version") << "-v"
+                                   << "1.0.4";
     QTest::newRow("help names the virtual device") << "--help"
                                                    << "--virtual-device";
+    QTest::newRow("short help") << "-h"
+                                << "--virtual-device";
+    QTest::newRow("help says where files go") << "--help"
+                                              << "folder the program is started from";
 }
+
+namespace {
+
+// What a terminal without a graphical session gives the program: asking for the X platform
+// there aborts, so only an answer given before the platform is chosen gets through.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return environment;
+}
+
+} // namespace
 
 void tst_VirtualDevice::commandLine()
 {
     QFETCH(QString, option);
     QFETCH(QString, expected);
     QProcess program;
+    program.setProcessEnvironment(withoutDisplay());
     program.start(QStringLiteral(SONDRY_ASSIST_BIN), {option});
     QVERIFY2(program.waitForStarted(30000), qPrintable(program.errorString()));
     QVERIFY(program.waitForFinished(30000));
@@ -149,6 +172,23 @@ void tst_VirtualDevice::commandLine()
     QCOMPARE(program.exitCode(), 0);
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
     QVERIFY2(out.contains(expected), qPrintable(out));
+}
+
+void tst_VirtualDevice::unknownOptionStarts()
+{
+    QProcess program;
+    program.setReadChannel(QProcess::StandardError);
+    program.start(QStringLiteral(SONDRY_ASSIST_BIN), {QStringLiteral("--no-such-option")});
+    QVERIFY2(program.waitForStarted(30000), qPrintable(program.errorString()));
+    QByteArray err;
+    while (!err.contains("starting anyway") && program.state() == QProcess::Running
+           && program.waitForReadyRead(30000))
+        err += program.readAllStandardError();
+    QVERIFY2(err.contains("no-such-option"), err.constData());
+    QVERIFY2(err.contains("starting anyway"), err.constData());
+    QCOMPARE(program.state(), QProcess::Running);
+    program.kill();
+    QVERIFY(program.waitForFinished(30000));
 }
 
 QTEST_MAIN(tst_VirtualDevice)

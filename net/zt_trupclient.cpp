@@ -1,6 +1,7 @@
 #include "zt_trupclient.h"
 
 #include "zt_codec.h"
+#include "zt_credentials.h"
 #include "zt_settings.h"
 #include "zt_trup_codec.h"
 #include "zt_trupfileclient.h"
@@ -17,10 +18,6 @@
 #include <QStringList>
 #include <QThread>
 #include <QUrl>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -54,34 +51,13 @@ struct Credentials
     QString keyPassphrase;
 };
 
-// A key=value file; returns the problem, or an empty text when it could be used.
 QString readCredentials(const QString &qsPath, Credentials *pCredentials)
 {
-#ifdef Q_OS_UNIX
-    struct stat info = {};
-    if (::stat(QFile::encodeName(qsPath).constData(), &info) != 0)
-        return QStringLiteral("the credentials file(%1) cannot be read").arg(qsPath);
-    if (info.st_mode & 077)
-        return QStringLiteral("the credentials file(%1) may be read by other users, "
-                              "allow only its owner (chmod 600)")
-            .arg(qsPath);
-#endif
-    QFile file(qsPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QStringLiteral("the credentials file(%1) cannot be read").arg(qsPath);
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        const int equals = line.indexOf(QLatin1Char('='));
-        if (line.startsWith(QLatin1Char('#')) || equals < 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (key == QLatin1String("api_secret"))
-            pCredentials->apiSecret = value;
-        else if (key == QLatin1String("key_passphrase"))
-            pCredentials->keyPassphrase = value;
-    }
-    return QString();
+    QMap<QString, QString> values;
+    const QString problem = zt_credentials::read(qsPath, &values);
+    pCredentials->apiSecret = values.value(QStringLiteral("api_secret"));
+    pCredentials->keyPassphrase = values.value(QStringLiteral("key_passphrase"));
+    return problem;
 }
 
 QHttpPart formPart(const QString &qsName, const QString &qsValue)

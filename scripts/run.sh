@@ -2,14 +2,20 @@
 # Sets up a fresh Debian 12 machine, builds the program and starts it. With a display the window
 # opens with a virtual device to try it on; without one a short command-line run against the
 # simulator shows the same engine at work.
+# The program keeps its settings, logs and trace in the folder it runs in: the folder this
+# script is started from, unless SONDRY_WORK_DIR names another.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+workdir=${SONDRY_WORK_DIR:-$PWD}
 bash "$root/scripts/deps.sh"
 bash "$root/scripts/build.sh" "$root/build"
-cd "$root/build"
+mkdir -p "$workdir"
+cd "$workdir"
+build=$root/build
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec ./app/sondry-assist --virtual-device "$@"
+  echo "Settings (sondry-assist.ini), run logs and trace_log.txt go to $PWD"
+  exec "$build/app/sondry-assist" --virtual-device "$@"
 fi
 
 echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): the window cannot open here."
@@ -27,7 +33,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-./tools/sondry-sim >"$work/sim.log" 2>&1 &
+"$build/tools/sondry-sim" >"$work/sim.log" 2>&1 &
 sim_pid=$!
 port=
 for _ in $(seq 1 100); do
@@ -46,7 +52,7 @@ fi
 echo "Virtual controller on $port"
 echo
 
-cli=$PWD/tools/sondry-cli
+cli=$build/tools/sondry-cli
 # The demonstration's settings and log stay in the temporary folder.
 (cd "$work" && "$cli" --port "$port" ble RX_TEST_CMD --channel 19)
 echo
@@ -56,5 +62,6 @@ echo "What the virtual controller saw:"
 tail -n +2 "$work/sim.log"
 echo
 echo "On a desktop, start the window with:"
-echo "  $PWD/app/sondry-assist --virtual-device"
+echo "  $build/app/sondry-assist --virtual-device"
+echo "(it keeps its settings and logs in the folder it is started from)"
 echo "and try the command line with: $cli --help"

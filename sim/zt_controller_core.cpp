@@ -1,6 +1,7 @@
 #include "zt_controller_core.h"
 
 #include "zt_hci.h"
+#include "zt_sim_air.h"
 
 namespace {
 
@@ -149,7 +150,9 @@ QByteArray zt_controller_core::answer(const QByteArray &qbaPacket, qint64 i64Now
     if (status == 0 && !phyAvailable(opcode, parameters))
         status = UnsupportedFeature;
     if (opcode == TestEnd) {
-        const quint16 count = status == 0 ? packetCount(i64NowMs) : 0;
+        quint16 count = status == 0 ? packetCount(i64NowMs) : 0;
+        if (status == 0 && m_air)
+            count = m_air->endTest(m_station);
         if (status == 0)
             m_state = State::Idle;
         QByteArray extra;
@@ -164,13 +167,22 @@ QByteArray zt_controller_core::answer(const QByteArray &qbaPacket, qint64 i64Now
             // A new test replaces a running one, and its count starts again.
             m_state = State::Receiving;
             m_rxStartMs = i64NowMs;
+            if (m_air)
+                m_air->startReceiver(m_station, byteAt(parameters, 0),
+                                     opcode == RxTestV2 ? byteAt(parameters, 1) : 1);
             break;
         case TxTestV1:
         case TxTestV2:
             m_state = State::Transmitting;
+            if (m_air)
+                m_air->startTransmitter(m_station, byteAt(parameters, 0),
+                                        opcode == TxTestV2 ? byteAt(parameters, 3) : 1,
+                                        byteAt(parameters, 1));
             break;
         case Reset:
             m_state = State::Idle;
+            if (m_air)
+                m_air->endTest(m_station);
             break;
         default:
             break;

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+class zt_sim_air;
+
 // Splits a byte stream from the host into HCI command packets. Bytes that cannot start a
 // command packet are dropped one at a time, so the parser finds its way back after noise.
 class zt_hci_command_parser
@@ -43,6 +45,12 @@ public:
     bool transmitterRunning() const { return m_state == State::Transmitting; }
     void setIdentity(const zt_controller_identity &identity) { m_identity = identity; }
     const zt_controller_identity &identity() const { return m_identity; }
+    // With a shared air, receiver counts come from what the other stations sent on it.
+    void setAir(zt_sim_air *air, int station)
+    {
+        m_air = air;
+        m_station = station;
+    }
 
     static QByteArray
     commandComplete(quint16 opcode, quint8 status, const QByteArray &qbaExtra = QByteArray());
@@ -61,4 +69,6 @@ private:
     int m_packetRate = DefaultPacketRate;
     bool m_leOnly = false;
     zt_controller_identity m_identity;
+    zt_sim_air *m_air = nullptr;
+    int m_station = 0;
 };

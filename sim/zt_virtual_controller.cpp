@@ -2,14 +2,10 @@
 
 #include "zt_virtual_controller_engine.h"
 
+#include "zt_pty.h"
+
 #include <QMetaObject>
 #include <QMutexLocker>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 zt_virtual_controller_engine::zt_virtual_controller_engine(int masterFd, QObject *parent)
     : QObject(parent)
@@ -18,8 +14,7 @@ zt_virtual_controller_engine::zt_virtual_controller_engine(int masterFd, QObject
 
 zt_virtual_controller_engine::~zt_virtual_controller_engine()
 {
-    if (m_masterFd >= 0)
-        ::close(m_masterFd);
+    zt_pty::close(m_masterFd);
 }
 
 void zt_virtual_controller_engine::begin()
@@ -71,6 +66,12 @@ void zt_virtual_controller_engine::setIdentity(const zt_controller_identity &ide
     m_core.setIdentity(identity);
 }
 
+void zt_virtual_controller_engine::setAir(zt_sim_air *air, int station)
+{
+    QMutexLocker locker(&m_mutex);
+    m_core.setAir(air, station);
+}
+
 int zt_virtual_controller_engine::commandCount() const
 {
     QMutexLocker locker(&m_mutex);
@@ -80,10 +81,10 @@ int zt_virtual_controller_engine::commandCount() const
 void zt_virtual_controller_engine::readMaster()
 {
     char buffer[512];
-    const ssize_t got = ::read(m_masterFd, buffer, sizeof buffer);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+    const qint64 got = zt_pty::read(m_masterFd, buffer, sizeof buffer);
+    if (got == 0)
         return;
-    if (got <= 0) {
+    if (got < 0) {
         // The slave side is gone for good; a notifier left on would fire without end.
         m_readNotifier->setEnabled(false);
         return;
@@ -186,9 +187,7 @@ void zt_virtual_controller_engine::writeMaster(const QByteArray &qbaBytes)
     const char *data = qbaBytes.constData();
     qsizetype left = qbaBytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(m_masterFd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
+        const qint64 written = zt_pty::write(m_masterFd, data, left);
         // A host that does not read loses what its input queue cannot hold, as on a real UART.
         if (written <= 0)
             return;
@@ -203,7 +202,7 @@ void zt_virtual_controller_engine::closeLine()
     m_readNotifier = nullptr;
     m_chunks.clear();
     m_timer->stop();
-    ::close(m_masterFd);
+    zt_pty::close(m_masterFd);
     m_masterFd = -1;
     emit lineClosed();
 }
@@ -222,25 +221,15 @@ zt_virtual_controller::~zt_virtual_controller()
 bool zt_virtual_controller::start()
 {
     stop();
-    int masterFd = -1;
-    int slaveFd = -1;
-    char name[256] = {};
-    if (::openpty(&masterFd, &slaveFd, name, nullptr, nullptr) != 0)
+    zt_pty::Pair pair;
+    if (!zt_pty::open(&pair, nullptr))
         return false;
-    termios attributes = {};
-    if (::tcgetattr(slaveFd, &attributes) == 0) {
-        ::cfmakeraw(&attributes);
-        ::tcsetattr(slaveFd, TCSANOW, &attributes);
-    }
-    ::fcntl(masterFd, F_SETFL, ::fcntl(masterFd, F_GETFL) | O_NONBLOCK);
-    ::fcntl(masterFd, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slaveFd, F_SETFD, FD_CLOEXEC);
     // Our own slave descriptor stays open: without any, reads on the master fail with EIO
     // between two users of the port.
-    m_slaveFd = slaveFd;
-    m_portPath = QString::fromLocal8Bit(name);
+    m_slaveFd = pair.slaveFd;
+    m_portPath = pair.slavePath;
 
-    m_engine = new zt_virtual_controller_engine(masterFd);
+    m_engine = new zt_virtual_controller_engine(pair.masterFd);
     m_engine->moveToThread(&m_thread);
     connect(m_engine, &zt_virtual_controller_engine::frameReceived, this,
             &zt_virtual_controller::frameReceived);
@@ -252,6 +241,7 @@ bool zt_virtual_controller::start()
     m_engine->setLeOnly(m_leOnly);
     m_engine->setPacketRate(m_packetRate);
     m_engine->setIdentity(m_identity);
+    m_engine->setAir(m_air.get(), m_station);
     m_thread.start();
     QMetaObject::invokeMethod(m_engine, &zt_virtual_controller_engine::begin,
                               Qt::BlockingQueuedConnection);
@@ -269,7 +259,7 @@ void zt_virtual_controller::stop()
         m_thread.wait();
     }
     if (m_slaveFd >= 0) {
-        ::close(m_slaveFd);
+        zt_pty::close(m_slaveFd);
         m_slaveFd = -1;
     }
     m_portPath.clear();
@@ -329,4 +319,12 @@ void zt_virtual_controller::setIdentity(const zt_controller_identity &identity)
     m_identity = identity;
     if (m_engine)
         m_engine->setIdentity(identity);
+}
+
+void zt_virtual_controller::setAir(std::shared_ptr<zt_sim_air> air, int station)
+{
+    m_air = std::move(air);
+    m_station = station;
+    if (m_engine)
+        m_engine->setAir(m_air.get(), station);
 }

@@ -7,6 +7,10 @@
 
 #include "zt_controller_core.h"
 
+#include <memory>
+
+class zt_sim_air;
+
 class zt_virtual_controller_engine;
 
 // A Bluetooth controller that answers HCI commands on the master side of a pseudo-terminal,
@@ -54,6 +58,8 @@ public:
     int commandCount() const;
     // What the controller says it is and can do (the information commands, v2 tests, PHYs).
     void setIdentity(const zt_controller_identity &identity);
+    // Shares a simulated air with other controllers, as the given station (before start()).
+    void setAir(std::shared_ptr<zt_sim_air> air, int station);
 
 signals:
     void frameReceived(QByteArray qbaFrame);
@@ -68,6 +74,8 @@ private:
     bool m_leOnly = false;
     int m_packetRate = zt_controller_core::DefaultPacketRate;
     zt_controller_identity m_identity;
+    std::shared_ptr<zt_sim_air> m_air;
+    int m_station = 0;
     QThread m_thread;
     QString m_portPath;
     int m_slaveFd = -1;

@@ -1,6 +1,7 @@
 // Runs the tests of the window from the command line, with the same worker and messages.
 #include "cli_options.h"
 #include "cli_output.h"
+#include "cli_per.h"
 #include "cli_runner.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,15 @@ int main(int argc, char *argv[])
     if (parsed.request.kind == sondry_cli::Kind::Help) {
         std::fputs(qUtf8Printable(sondry_cli::helpText()), stdout);
         return sondry_cli::ExitSuccess;
+    }
+
+    if (parsed.request.kind == sondry_cli::Kind::Per) {
+        cli_per per(parsed.request);
+        QObject::connect(
+            &per, &cli_per::finished, &app, [](int exitCode) { QCoreApplication::exit(exitCode); },
+            Qt::QueuedConnection);
+        QTimer::singleShot(0, &per, &cli_per::start);
+        return app.exec();
     }
 
     cli_runner runner(parsed.request);

@@ -2,6 +2,7 @@
 #include "zt_hci.h"
 #include "zt_hci_decode.h"
 #include "zt_virtual_controller.h"
+#include "zt_virtual_pair.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,10 +10,13 @@
 
 #include <csignal>
 #include <cstdio>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
+#ifndef Q_OS_WIN
 int g_signalPipe[2] = {-1, -1};
 
 void onSignal(int)
@@ -21,6 +25,27 @@ void onSignal(int)
     // Only async-signal-safe work here; the event loop does the rest.
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
+
+// Interrupt and termination end the event loop, so the controller is stopped in order.
+bool quitOnSignals(QCoreApplication *app)
+{
+    if (::pipe(g_signalPipe) != 0) {
+        std::perror("pipe");
+        return false;
+    }
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, app, [] { QCoreApplication::quit(); });
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    return true;
+}
+#else
+// Without pseudo-terminals the controller never starts here, so there is nothing to stop.
+bool quitOnSignals(QCoreApplication *)
+{
+    return true;
+}
+#endif
 
 void printLine(const QString &qsText)
 {
@@ -99,6 +124,60 @@ bool applyIdentity(const QCommandLineParser &parser,
     return true;
 }
 
+void printTraffic(zt_virtual_controller *controller, const QString &qsName)
+{
+    const QString prefix = qsName.isEmpty() ? QString() : qsName + QLatin1Char(' ');
+    QObject::connect(controller, &zt_virtual_controller::frameReceived, controller,
+                     [prefix](const QByteArray &qbaFrame) {
+                         printLine(QStringLiteral("%1<- %2    %3")
+                                       .arg(prefix, zt_hci::hexText(qbaFrame),
+                                            zt_sim::describePacket(qbaFrame)));
+                     });
+    QObject::connect(controller, &zt_virtual_controller::replySent, controller,
+                     [prefix](const QByteArray &qbaReply) {
+                         printLine(QStringLiteral("%1-> %2    %3")
+                                       .arg(prefix, zt_hci::hexText(qbaReply),
+                                            zt_sim::describePacket(qbaReply)));
+                     });
+    QObject::connect(controller, &zt_virtual_controller::lineClosed, controller,
+                     [prefix] { printLine(prefix + QStringLiteral("line closed")); });
+}
+
+int runPair(QCoreApplication &app, const QCommandLineParser &parser)
+{
+    quint32 seed = 1;
+    if (parser.isSet("seed")) {
+        bool ok = false;
+        seed = parser.value("seed").toUInt(&ok, 0);
+        if (!ok) {
+            std::fprintf(stderr, "ERROR: --seed needs a number, not \"%s\"\n",
+                         qUtf8Printable(parser.value("seed")));
+            return 2;
+        }
+    }
+    QVector<double> loss;
+    QString error;
+    if (!zt_sim_air::parseLoss(parser.value("loss"), &loss, &error)) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(error));
+        return 2;
+    }
+    zt_virtual_pair pair(seed);
+    pair.setLoss(loss);
+    if (!quitOnSignals(&app))
+        return 1;
+    printTraffic(pair.controller(zt_virtual_pair::Reference), QStringLiteral("reference"));
+    printTraffic(pair.controller(zt_virtual_pair::DeviceUnderTest), QStringLiteral("dut"));
+    if (!pair.start()) {
+        std::fprintf(stderr, "ERROR: cannot open a pseudo-terminal\n");
+        return 1;
+    }
+    printLine(pair.portPath(zt_virtual_pair::Reference));
+    printLine(pair.portPath(zt_virtual_pair::DeviceUnderTest));
+    const int code = app.exec();
+    pair.stop();
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -133,8 +212,23 @@ int main(int argc, char *argv[])
         {"hci-version", "Identity: HCI and LMP version number (default 0x0b, 5.2).", "n"},
         {"manufacturer", "Identity: company identifier (default 0xffff).", "n"},
         {"address", "Identity: device address (default 00:1A:2B:3C:4B:5A).", "addr"},
+        {"pair",
+         "Start two controllers sharing a simulated air, a reference and a device under test; "
+         "prints the reference's path, then the device's. Example: sondry-sim --pair --loss "
+         "0-39:0.01,17:0.6 --seed 3"},
+        {"loss", "With --pair: per-channel loss probability, e.g. \"0-39:0.01,17:0.6\".", "list"},
+        {"seed", "With --pair: seed of the losses, for repeatable runs (default 1).", "n"},
     });
     parser.process(app);
+
+    if (parser.isSet("pair"))
+        return runPair(app, parser);
+    for (const char *option : {"loss", "seed"}) {
+        if (parser.isSet(option)) {
+            std::fprintf(stderr, "ERROR: --%s belongs to --pair\n", option);
+            return 2;
+        }
+    }
 
     zt_virtual_controller controller;
     int faults = 0;
@@ -174,28 +268,10 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    if (::pipe(g_signalPipe) != 0) {
-        std::perror("pipe");
+    if (!quitOnSignals(&app))
         return 1;
-    }
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app,
-                     [] { QCoreApplication::quit(); });
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
 
-    QObject::connect(
-        &controller, &zt_virtual_controller::frameReceived, &app, [](const QByteArray &qbaFrame) {
-            printLine(QStringLiteral("<- %1    %2")
-                          .arg(zt_hci::hexText(qbaFrame), zt_sim::describePacket(qbaFrame)));
-        });
-    QObject::connect(
-        &controller, &zt_virtual_controller::replySent, &app, [](const QByteArray &qbaReply) {
-            printLine(QStringLiteral("-> %1    %2")
-                          .arg(zt_hci::hexText(qbaReply), zt_sim::describePacket(qbaReply)));
-        });
-    QObject::connect(&controller, &zt_virtual_controller::lineClosed, &app,
-                     [] { printLine(QStringLiteral("line closed")); });
+    printTraffic(&controller, QString());
 
     if (!controller.start()) {
         std::fprintf(stderr, "ERROR: cannot open a pseudo-terminal\n");

@@ -121,7 +121,20 @@ void addOptions(QCommandLineParser *parser)
          "dwells so the 16-bit packet counter cannot wrap. Default: the PHY's (1600, coded "
          "800).",
          "n"},
-        {"csv", "Sweep: write channel, frequency in MHz and packets to this file.", "file"},
+        {"csv",
+         "Sweep: write channel, frequency in MHz and packets to this file. PER: channel, MHz, "
+         "expected, received, PER and verdict.",
+         "file"},
+        {"reference",
+         "PER: serial port of the reference device (golden unit) that transmits while the "
+         "device under test receives; same line settings as --port.",
+         "name"},
+        {"expected",
+         "PER against an external tester: packets the tester sends on each channel, e.g. "
+         "1500.",
+         "n"},
+        {"limit", "PER: highest passing packet error rate in percent. Default 30.8.", "percent"},
+        {"stop-on-error", "PER: end the sweep at the first channel that fails."},
         {"json",
          "One JSON object per line: {\"text\", \"severity\"} per log line, {\"result\"} at the "
          "end."},
@@ -129,7 +142,7 @@ void addOptions(QCommandLineParser *parser)
         {"log", "Append every log line to this file.", "file"},
         {"capture", "Write every frame sent and all bytes received to this BTSnoop file.", "file"},
     });
-    parser->addPositionalArgument("kind", "ble, edr or sweep.");
+    parser->addPositionalArgument("kind", "ble, edr, sweep or per.");
     parser->addPositionalArgument("command",
                                   "ble/sweep: RX_TEST_CMD, EN_RX_TEST_CMD, TX_TEST_CMD, "
                                   "EN_TX_TEST_CMD, TEST_END_CMD, LE_RESET_CMD, POWER_TEST_CMD.");
@@ -265,6 +278,86 @@ bool parseEdr(const QCommandLineParser &parser, zt_hci::EdrParameters *parameter
     return true;
 }
 
+// The PER sweep's options: the transmitter's PHY, length and payload, the receiver's index.
+bool parsePer(const QCommandLineParser &parser, Request *request, QString *error)
+{
+    zt_per_setup &per = request->per;
+    request->referencePort = parser.value("reference");
+    per.mode = request->referencePort.isEmpty() ? zt_per_setup::Mode::ExternalTester
+                                                : zt_per_setup::Mode::GoldenUnit;
+    for (const char *name : {"channel", "power", "mode", "packet-type", "hopping", "data-type"}) {
+        if (parser.isSet(name)) {
+            *error = QStringLiteral("ERROR: per does not take --%1").arg(name);
+            return false;
+        }
+    }
+    const struct
+    {
+        BleField field;
+        BleCommand command;
+        quint8 *code;
+    } fields[] = {
+        {BleField::Phy, BleCommand::EnTxTest, &per.phy},
+        {BleField::Length, BleCommand::EnTxTest, &per.dataLength},
+        {BleField::Payload, BleCommand::EnTxTest, &per.payload},
+        {BleField::ModulationIndex, BleCommand::EnRxTest, &per.modulationIndex},
+    };
+    for (const auto &entry : fields) {
+        const QString name = bleOptionName(entry.field);
+        if (!parser.isSet(name))
+            continue;
+        const zt_test_values::Value value
+            = zt_test_values::bleValue(entry.command, entry.field, parser.value(name));
+        if (!value.ok) {
+            *error = value.error;
+            return false;
+        }
+        *entry.code = value.code;
+    }
+    if (per.payload == zt_test_values::SingleCarrierCode) {
+        *error = QStringLiteral("ERROR: A single carrier has no packets to count");
+        return false;
+    }
+    if (!zt_sweep::parseChannels(parser.isSet("channels") ? parser.value("channels")
+                                                          : QStringLiteral("0-39"),
+                                 39, &per.channels, error))
+        return false;
+    if (!parsePositive(parser, "dwell", 1, &per.dwellMs, error))
+        return false;
+    if (parser.isSet("expected")) {
+        bool ok = false;
+        per.expectedPerChannel = parser.value("expected").toLongLong(&ok);
+        if (!ok || per.expectedPerChannel < 1) {
+            *error = QStringLiteral("ERROR: Invalid --expected \"%1\", expected a number of "
+                                    "at least 1")
+                         .arg(parser.value("expected"));
+            return false;
+        }
+        if (per.mode == zt_per_setup::Mode::GoldenUnit) {
+            *error = QStringLiteral("ERROR: --expected is for an external tester; with "
+                                    "--reference the count comes from the reference");
+            return false;
+        }
+    } else if (per.mode == zt_per_setup::Mode::ExternalTester) {
+        *error = QStringLiteral("ERROR: per needs --reference PORT (golden unit) or --expected "
+                                "N (packets an external tester sends per channel)");
+        return false;
+    }
+    if (parser.isSet("limit")) {
+        bool ok = false;
+        per.limitPercent = parser.value("limit").toDouble(&ok);
+        if (!ok || per.limitPercent < 0 || per.limitPercent > 100) {
+            *error = QStringLiteral("ERROR: Invalid --limit \"%1\", expected a percentage "
+                                    "0..100")
+                         .arg(parser.value("limit"));
+            return false;
+        }
+    }
+    per.stopOnError = parser.isSet("stop-on-error");
+    request->csvFile = parser.value("csv");
+    return true;
+}
+
 bool isSweepCommand(BleCommand command)
 {
     return command == BleCommand::RxTest || command == BleCommand::EnRxTest
@@ -318,7 +411,8 @@ ParseResult parseArguments(const QStringList &arguments)
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return refuse(QStringLiteral("ERROR: Missing test kind: ble, edr or sweep (see --help)"));
+        return refuse(
+            QStringLiteral("ERROR: Missing test kind: ble, edr, sweep or per (see --help)"));
     const QString kind = positional.first();
     if (kind == "ble" || kind == "sweep") {
         request.kind = kind == "ble" ? Kind::Ble : Kind::Sweep;
@@ -327,11 +421,14 @@ ParseResult parseArguments(const QStringList &arguments)
                               .arg(zt_hci::bleCommandNames().join(QStringLiteral(", "))));
     } else if (kind == "edr") {
         request.kind = Kind::Edr;
+    } else if (kind == "per") {
+        request.kind = Kind::Per;
     } else {
         return refuse(
-            QStringLiteral("ERROR: Unknown test kind \"%1\", accepted: ble, edr, sweep").arg(kind));
+            QStringLiteral("ERROR: Unknown test kind \"%1\", accepted: ble, edr, sweep, per")
+                .arg(kind));
     }
-    const int expectedPositional = request.kind == Kind::Edr ? 1 : 2;
+    const int expectedPositional = request.kind == Kind::Edr || request.kind == Kind::Per ? 1 : 2;
     if (positional.size() > expectedPositional)
         return refuse(QStringLiteral("ERROR: Unexpected argument \"%1\"")
                           .arg(positional.at(expectedPositional)));
@@ -357,6 +454,27 @@ ParseResult parseArguments(const QStringList &arguments)
     }
     request.logFile = parser.value("log");
     request.captureFile = parser.value("capture");
+
+    const QStringList perOptions{"reference", "expected", "limit", "stop-on-error"};
+    for (const QString &name : perOptions) {
+        if (request.kind != Kind::Per && parser.isSet(name))
+            return refuse(QStringLiteral("ERROR: --%1 belongs to per").arg(name));
+    }
+    if (request.kind == Kind::Per) {
+        for (const char *name : {"packet-rate", "capture"}) {
+            if (parser.isSet(name))
+                return refuse(QStringLiteral("ERROR: per does not take --%1").arg(name));
+        }
+        if (!parsePer(parser, &request, &error))
+            return refuse(error);
+        if (request.line.port.isEmpty())
+            return refuse(QStringLiteral("ERROR: Missing --port"));
+        if (request.referencePort == request.line.port)
+            return refuse(QStringLiteral("ERROR: --reference names the --port of the device "
+                                         "under test"));
+        result.ok = true;
+        return result;
+    }
 
     if (request.kind == Kind::Edr) {
         zt_hci::EdrParameters edr;
@@ -423,8 +541,12 @@ QString helpText()
         "  sondry-cli -p /dev/ttyUSB0 sweep RX_TEST_CMD --channels 0-39 --dwell 2000 --csv "
         "rx.csv\n"
         "  sondry-cli -p /dev/ttyUSB0 ble LE_RESET_CMD --capture reset.btsnoop --log run.log\n"
-        "\nExit codes: 0 success, 1 the test failed, 2 bad arguments, 3 the port cannot be "
-        "opened, 4 a file cannot be written.\n");
+        "  sondry-cli -p /dev/ttyUSB0 per --expected 1500 --channels 0,19,39 --dwell 1500\n"
+        "  sondry-cli -p /dev/ttyUSB1 per --reference /dev/ttyUSB0 --phy \"LE 2M PHY\" --length "
+        "37 --limit 30.8 --csv per.csv --json\n"
+        "\nExit codes: 0 success (per: every channel passed), 1 the test failed (per: a channel "
+        "failed or could not be measured), 2 bad arguments, 3 the port cannot be opened, 4 a "
+        "file cannot be written.\n");
     return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zt_hci.h"
+#include "zt_per_runner.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -20,7 +21,7 @@ enum ExitCode {
     ExitFileFailed = 4,
 };
 
-enum class Kind { Help, Ble, Edr, Sweep };
+enum class Kind { Help, Ble, Edr, Sweep, Per };
 enum class Colour { Auto, Always, Never };
 
 struct LineSettings
@@ -61,6 +62,10 @@ struct Request
     int dwellMs = 1000;
     int packetRate = 0; // packets/s the segments are planned for
     QString csvFile;
+
+    // per: the golden unit's reference port (empty for an external tester) and the sweep.
+    QString referencePort;
+    zt_per_setup per;
 };
 
 struct ParseResult

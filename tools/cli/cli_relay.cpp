@@ -1,10 +1,6 @@
 #include "cli_relay.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
+#include "zt_pty.h"
 
 cli_relay::cli_relay(QObject *parent)
     : QObject(parent)
@@ -25,20 +21,14 @@ bool cli_relay::start(const sondry_cli::LineSettings &line, const Tap &tap, QStr
         *qsError = m_device.errorString();
         return false;
     }
-    char name[256] = {};
-    if (openpty(&m_masterFd, &m_slaveFd, name, nullptr, nullptr) != 0) {
-        *qsError = QString::fromLocal8Bit(strerror(errno));
+    zt_pty::Pair pair;
+    if (!zt_pty::open(&pair, qsError)) {
         m_device.close();
         return false;
     }
-    // Raw on both ends: the bytes are binary frames, not terminal text.
-    termios tio{};
-    if (tcgetattr(m_slaveFd, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(m_slaveFd, TCSANOW, &tio);
-    }
-    fcntl(m_masterFd, F_SETFL, fcntl(m_masterFd, F_GETFL) | O_NONBLOCK);
-    m_slavePath = QString::fromLocal8Bit(name);
+    m_masterFd = pair.masterFd;
+    m_slaveFd = pair.slaveFd;
+    m_slavePath = pair.slavePath;
     m_notifier = new QSocketNotifier(m_masterFd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &cli_relay::fromWorker);
     connect(&m_device, &QSerialPort::readyRead, this, &cli_relay::fromDevice);
@@ -61,10 +51,8 @@ void cli_relay::stop()
         fromDevice();
         m_device.close();
     }
-    if (m_masterFd >= 0)
-        ::close(m_masterFd);
-    if (m_slaveFd >= 0)
-        ::close(m_slaveFd);
+    zt_pty::close(m_masterFd);
+    zt_pty::close(m_slaveFd);
     m_masterFd = m_slaveFd = -1;
 }
 
@@ -72,7 +60,7 @@ void cli_relay::fromWorker()
 {
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(m_masterFd, buffer, sizeof buffer);
+        const qint64 n = zt_pty::read(m_masterFd, buffer, sizeof buffer);
         if (n <= 0)
             break;
         const QByteArray bytes(buffer, int(n));
@@ -92,8 +80,8 @@ void cli_relay::fromDevice()
         m_tap(true, bytes);
     qint64 offset = 0;
     while (offset < bytes.size()) {
-        const ssize_t n
-            = ::write(m_masterFd, bytes.constData() + offset, size_t(bytes.size() - offset));
+        const qint64 n
+            = zt_pty::write(m_masterFd, bytes.constData() + offset, bytes.size() - offset);
         if (n <= 0)
             break;
         offset += n;

@@ -1,0 +1,163 @@
+#include "cli_options.h"
+#include "zt_virtual_pair.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QList<QJsonObject> rows; // the per-channel objects of a --json run
+    QByteArray out;
+};
+
+Run runCli(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(SONDRY_CLI_BIN), arguments);
+    Run run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = process.readAllStandardOutput();
+    const QList<QByteArray> lines = run.out.split('\n');
+    for (const QByteArray &line : lines) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.contains(QStringLiteral("channel")))
+            run.rows << object;
+    }
+    return run;
+}
+
+} // namespace
+
+class tst_cli_per : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void sweepsThePair_data();
+    void sweepsThePair();
+    void refusedArguments_data();
+    void refusedArguments();
+
+private:
+    zt_virtual_pair m_pair{11};
+    QString m_reference;
+    QString m_dut;
+};
+
+void tst_cli_per::initTestCase()
+{
+    QVERIFY(m_pair.start());
+    m_reference = m_pair.portPath(zt_virtual_pair::Reference);
+    m_dut = m_pair.portPath(zt_virtual_pair::DeviceUnderTest);
+}
+
+void tst_cli_per::sweepsThePair_data()
+{
+    QTest::addColumn<QString>("loss");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("verdicts");
+
+    QTest::newRow("golden unit, every channel passes")
+        << "" << QStringList{"--reference", "REF", "--channels", "3,4"} << 0 << "pass,pass";
+    QTest::newRow("golden unit, one channel lost")
+        << "4:1" << QStringList{"--reference", "REF", "--channels", "3,4"} << 1 << "pass,fail";
+    QTest::newRow("golden unit, coded, a stricter limit")
+        << "0-39:0.05"
+        << QStringList{"--reference", "REF", "--channels", "9", "--phy", "4", "--limit", "0.001"}
+        << 1 << "fail";
+    QTest::newRow("external tester that sends nothing")
+        << "" << QStringList{"--expected", "1500", "--channels", "20"} << 1 << "fail";
+}
+
+void tst_cli_per::sweepsThePair()
+{
+    QFETCH(QString, loss);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, verdicts);
+
+    QVector<double> table;
+    QString error;
+    QVERIFY(zt_sim_air::parseLoss(loss, &table, &error));
+    m_pair.setLoss(table);
+    options.replaceInStrings(QStringLiteral("REF"), m_reference);
+    QTemporaryDir dir;
+    const QString csvFile = dir.filePath(QStringLiteral("per.csv"));
+    const Run run = runCli(
+        QStringList{"-p", m_dut, "per", "--dwell", "200", "--json", "--csv", csvFile} + options);
+    QCOMPARE(run.exitCode, exitCode);
+
+    QStringList seen;
+    for (const QJsonObject &row : run.rows) {
+        seen << row.value("verdict").toString();
+        // Numbers, not text.
+        QVERIFY(row.value("per_percent").isDouble());
+        QVERIFY(row.value("expected").isDouble());
+        QVERIFY(row.value("received").isDouble());
+        QCOMPARE(row.value("frequency_mhz").toInt(), 2402 + 2 * row.value("channel").toInt());
+    }
+    QCOMPARE(seen.join(QLatin1Char(',')), verdicts);
+
+    QFile csv(csvFile);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), run.rows.size() + 1);
+    QVERIFY(lines.first().startsWith(QStringLiteral("channel,frequency_mhz,expected")));
+    QVERIFY(!m_pair.testRunning(zt_virtual_pair::Reference));
+    QVERIFY(!m_pair.testRunning(zt_virtual_pair::DeviceUnderTest));
+}
+
+void tst_cli_per::refusedArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("neither reference nor count")
+        << QStringList{"-p", "/dev/null", "per"} << "needs --reference PORT";
+    QTest::newRow("count with a reference")
+        << QStringList{"-p", "/dev/null", "per", "--reference", "/dev/zero", "--expected", "9"}
+        << "--expected is for an external tester";
+    QTest::newRow("limit above 100")
+        << QStringList{"-p", "/dev/null", "per", "--expected", "9", "--limit", "120"}
+        << "Invalid --limit";
+    QTest::newRow("single channel option")
+        << QStringList{"-p", "/dev/null", "per", "--expected", "9", "--channel", "3"}
+        << "per does not take --channel";
+    QTest::newRow("single carrier")
+        << QStringList{"-p", "/dev/null", "per", "--expected", "9", "--payload", "single carrier"}
+        << "single carrier has no packets";
+    QTest::newRow("reference on the same port")
+        << QStringList{"-p", "/dev/null", "per", "--reference", "/dev/null"} << "names the --port";
+    QTest::newRow("reference for a sweep")
+        << QStringList{"-p", "/dev/null", "sweep", "RX_TEST_CMD", "--reference", "/dev/zero"}
+        << "--reference belongs to per";
+    QTest::newRow("zero packets") << QStringList{"-p", "/dev/null", "per", "--expected", "0"}
+                                  << "Invalid --expected";
+}
+
+void tst_cli_per::refusedArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+
+    const sondry_cli::ParseResult parsed
+        = sondry_cli::parseArguments(QStringList{"sondry-cli"} + arguments);
+    QVERIFY(!parsed.ok);
+    QVERIFY2(parsed.error.startsWith(QStringLiteral("ERROR: ")) && parsed.error.contains(error),
+             qPrintable(parsed.error));
+}
+
+QTEST_GUILESS_MAIN(tst_cli_per)
+#include "tst_cli_per.moc"

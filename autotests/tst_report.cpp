@@ -1,0 +1,210 @@
+#include "workdir.h"
+#include "zt_report.h"
+
+#include <QDir>
+#include <QTextDocument>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+zt_plan::StepResult step(int index, const QString &qsKind, zt_plan::Verdict verdict)
+{
+    zt_plan::StepResult result;
+    result.index = index;
+    result.name = qsKind + QStringLiteral(" <%1>").arg(index + 1); // markup must be escaped
+    result.kind = qsKind;
+    result.parameters = QJsonObject{{"type", qsKind}};
+    result.started = QDateTime(QDate(2026, 12, 31), QTime(8, 0, index), Qt::UTC);
+    result.finished = result.started.addMSecs(250);
+    result.verdict = verdict;
+    return result;
+}
+
+zt_plan::RunResult sampleRun()
+{
+    zt_plan::RunResult run;
+    run.runId = QStringLiteral("run-1");
+    run.plan = QStringLiteral("BLE line & PER");
+    run.unit = QStringLiteral("SN 0042");
+    run.station = QStringLiteral("station-3");
+    run.port = QStringLiteral("/dev/ttyUSB1");
+    run.softwareVersion = QStringLiteral("1.0.4 (abc123)");
+    run.started = QDateTime(QDate(2026, 12, 31), QTime(8, 0, 0), Qt::UTC);
+    run.finished = run.started.addSecs(9);
+    run.steps << step(0, "reset", zt_plan::Verdict::Pass);
+    zt_plan::StepResult end = step(1, "test_end", zt_plan::Verdict::Fail);
+    end.count = 12;
+    end.message = QStringLiteral("count 12 is outside 1400..1600");
+    run.steps << end;
+    zt_plan::StepResult per = step(2, "per_sweep", zt_plan::Verdict::Error);
+    per.parameters.insert("limit_percent", 20);
+    per.per << zt_per::measuredRow(0, 1500, 1500, 1500, 1500, 20)
+            << zt_per::measuredRow(19, 1500, 1500, 1500, 600, 20)
+            << zt_per::errorRow(39, QStringLiteral("ERROR: Device response timeout"));
+    per.message = QStringLiteral("channel 39: ERROR: Device response timeout");
+    run.steps << per;
+    zt_plan::StepResult skipped = step(3, "wait", zt_plan::Verdict::Skipped);
+    skipped.message = QStringLiteral("not run: the port is gone");
+    run.steps << skipped;
+    run.verdict = zt_plan::overall(run.steps);
+    return run;
+}
+
+// Text of every element with the name, in document order (nested text included).
+QStringList texts(const QByteArray &qbaXml, const QString &qsElement, QString *qsError)
+{
+    QStringList out;
+    QXmlStreamReader xml(qbaXml);
+    int depth = 0;
+    QString current;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == qsElement && depth++ == 0)
+            current.clear();
+        else if (xml.isCharacters() && depth > 0)
+            current += xml.text();
+        else if (xml.isEndElement() && xml.name() == qsElement && --depth == 0)
+            out << current.simplified();
+    }
+    if (xml.hasError())
+        *qsError = xml.errorString();
+    return out;
+}
+
+} // namespace
+
+class tst_report : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void htmlReport();
+    void htmlInTextDocument();
+    void junit();
+    void files();
+};
+
+void tst_report::htmlReport()
+{
+    const QByteArray page = zt_report::html(sampleRun());
+    QString error;
+    const QStringList cells = texts(page, "td", &error);
+    QCOMPARE(error, QString());
+    for (const char *fact : {"SN 0042", "station-3", "/dev/ttyUSB1", "1.0.4 (abc123)",
+                             "BLE line & PER", "2026-12-31T08:00:00Z"})
+        QVERIFY2(cells.contains(fact), qPrintable(fact));
+    QCOMPARE(texts(page, "span", &error), QStringList{"ERROR"});
+
+    // Steps table: number, name, type, parameters, count, verdict, message.
+    const QStringList rows = texts(page, "tr", &error);
+    QVERIFY(rows.contains("2 test_end <2> test_end 12 fail count 12 is outside 1400..1600"));
+    QVERIFY(rows.contains("4 wait <4> wait skipped not run: the port is gone"));
+    // PER table from the same rows as the CSV.
+    QVERIFY(rows.contains("0 2402 1500 1500 0.00 % pass"));
+    QVERIFY(rows.contains("19 2440 1500 600 60.00 % fail"));
+    QVERIFY(rows.contains("39 2480 ERROR: Device response timeout error"));
+
+    // The chart: one bar per channel, coloured by verdict, and the limit line at 20 %.
+    QXmlStreamReader xml(page);
+    QStringList bars;
+    QString limitY;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement() || xml.namespaceUri() != "http://www.w3.org/2000/svg")
+            continue;
+        if (xml.name() == "rect")
+            bars << xml.attributes().value("class").toString();
+        if (xml.name() == "line")
+            limitY = xml.attributes().value("y1").toString();
+    }
+    QCOMPARE(bars, (QStringList{"pass", "fail", "error"}));
+    QCOMPARE(limitY, QStringLiteral("138.0")); // 10 + 160 - 160 * 20 / 100
+}
+
+void tst_report::htmlInTextDocument()
+{
+    QTextDocument document;
+    document.setHtml(
+        QString::fromUtf8(zt_report::html(sampleRun(), zt_report::Chart::ImageSource)));
+    const QString text = document.toPlainText();
+    QVERIFY(text.contains("BLE line & PER: ERROR"));
+    QVERIFY(text.contains("test_end <2>"));
+    QVERIFY(text.contains("60.00 %"));
+}
+
+void tst_report::junit()
+{
+    const QByteArray xmlText = zt_report::junit(sampleRun());
+    QXmlStreamReader xml(xmlText);
+    QStringList cases;
+    QStringList outcomes;
+    QMap<QString, QString> suite;
+    QMap<QString, QString> properties;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == "testsuite") {
+            for (const char *name : {"name", "tests", "failures", "errors", "skipped", "hostname",
+                                     "timestamp", "time"})
+                suite.insert(name, a.value(name).toString());
+        } else if (xml.name() == "property") {
+            properties.insert(a.value("name").toString(), a.value("value").toString());
+        } else if (xml.name() == "testcase") {
+            cases << a.value("name").toString();
+            outcomes << "pass";
+        } else if (xml.name() == "failure" || xml.name() == "error" || xml.name() == "skipped") {
+            outcomes.last() = xml.name().toString() + ": " + a.value("message").toString();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(suite.value("name"), QStringLiteral("BLE line & PER [/dev/ttyUSB1]"));
+    QCOMPARE(suite.value("tests"), QStringLiteral("4"));
+    QCOMPARE(suite.value("failures"), QStringLiteral("1"));
+    QCOMPARE(suite.value("errors"), QStringLiteral("1"));
+    QCOMPARE(suite.value("skipped"), QStringLiteral("1"));
+    QCOMPARE(suite.value("hostname"), QStringLiteral("station-3"));
+    QCOMPARE(suite.value("timestamp"), QStringLiteral("2026-12-31T08:00:00Z"));
+    QCOMPARE(suite.value("time"), QStringLiteral("9.000"));
+    QCOMPARE(properties.value("unit"), QStringLiteral("SN 0042"));
+    QCOMPARE(properties.value("software_version"), QStringLiteral("1.0.4 (abc123)"));
+    QCOMPARE(cases,
+             (QStringList{"1. reset <1>", "2. test_end <2>", "3. per_sweep <3>", "4. wait <4>"}));
+    QCOMPARE(outcomes, (QStringList{"pass", "failure: count 12 is outside 1400..1600",
+                                    "error: channel 39: ERROR: Device response timeout",
+                                    "skipped: not run: the port is gone"}));
+}
+
+void tst_report::files()
+{
+    WorkDir workDir;
+    const zt_plan::RunResult run = sampleRun();
+    const QList<zt_result_row> rows = zt_result_rows::fromRun(run);
+    QStringList written;
+    QString error;
+    QVERIFY2(zt_report::write(run, rows, "out/reports", &written, &error), qPrintable(error));
+    const QString base = "out/reports/BLE_line___PER_SN_0042_ttyUSB1_20261231-080000";
+    QCOMPARE(written, (QStringList{base + ".html", base + ".xml", base + ".csv"}));
+    QFile csv(base + ".csv");
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+    // Header, two plain steps, three channels, the step that did not run.
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines.first(), zt_result_rows::columns().join(','));
+    QVERIFY(lines.at(4).contains(",per_sweep,"));
+    QVERIFY(lines.at(4).contains(",19,1500,600,60.00,fail,"));
+
+    // A folder that cannot be made is reported, not skipped over.
+    QFile blocker("blocked");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    written.clear();
+    QVERIFY(!zt_report::write(run, rows, "blocked/reports", &written, &error));
+    QCOMPARE(error, QStringLiteral("ERROR: Cannot make the report folder blocked/reports"));
+    QVERIFY(written.isEmpty());
+}
+
+QTEST_MAIN(tst_report)
+#include "tst_report.moc"

@@ -1,0 +1,370 @@
+#include "zt_per_runner.h"
+
+#include "zt_le_timing.h"
+#include "zt_sondry_test.h"
+#include "zt_sweep.h"
+
+namespace {
+
+const QColor &red()
+{
+    static const QColor colour(Qt::red);
+    return colour;
+}
+
+QString withoutErrorPrefix(const QString &qsText)
+{
+    static const QString prefix = QStringLiteral("ERROR: ");
+    return qsText.startsWith(prefix) ? qsText.mid(prefix.size()) : qsText;
+}
+
+} // namespace
+
+zt_per_runner::zt_per_runner(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<zt_per::ChannelRow>("zt_per::ChannelRow");
+    m_dwell.setSingleShot(true);
+    m_dwell.setTimerType(Qt::PreciseTimer);
+    connect(&m_dwell, &QTimer::timeout, this, &zt_per_runner::next);
+}
+
+zt_per_runner::~zt_per_runner()
+{
+    for (const QMetaObject::Connection &connection : qAsConst(m_connections))
+        disconnect(connection);
+}
+
+void zt_per_runner::setWorkers(zt_sondry_test *dut, zt_sondry_test *reference)
+{
+    if (m_running)
+        return;
+    m_dut = dut;
+    m_reference = reference;
+}
+
+quint8 zt_per_runner::receiverPhy(quint8 transmitterPhy)
+{
+    return transmitterPhy == 4 ? 3 : transmitterPhy;
+}
+
+bool zt_per_runner::start(const zt_per_setup &setup, QString *qsError)
+{
+    const bool golden = setup.mode == zt_per_setup::Mode::GoldenUnit;
+    QString error;
+    zt_le_timing::Phy phy = zt_le_timing::Phy::Le1M;
+    if (m_running)
+        error = QStringLiteral("ERROR: A PER sweep is already running");
+    else if (!m_dut || !m_dut->isOpen())
+        error = QStringLiteral("ERROR: The device under test is not open");
+    else if (golden && (!m_reference || !m_reference->isOpen()))
+        error = QStringLiteral("ERROR: The reference device is not open");
+    else if (golden && m_reference == m_dut)
+        error = QStringLiteral("ERROR: The reference and the device under test are one port");
+    else if (setup.channels.isEmpty())
+        error = QStringLiteral("ERROR: No channels to measure");
+    else if (setup.dwellMs <= 0)
+        error = QStringLiteral("ERROR: The dwell must be at least 1 ms");
+    else if (!zt_le_timing::phyFromHciCode(setup.phy, &phy))
+        error = QStringLiteral("ERROR: Invalid PHY code %1").arg(setup.phy);
+    else if (setup.limitPercent < 0 || setup.limitPercent > 100)
+        error = QStringLiteral("ERROR: The PER limit must lie in 0..100 %");
+    else if (!golden && setup.expectedPerChannel <= 0)
+        error = QStringLiteral("ERROR: Enter how many packets the tester sends per channel");
+    for (const int channel : setup.channels) {
+        if (error.isEmpty() && (channel < 0 || channel > 39))
+            error = QStringLiteral("ERROR: Invalid channel %1, channels are 0..39").arg(channel);
+    }
+    if (!error.isEmpty()) {
+        if (qsError)
+            *qsError = error;
+        return false;
+    }
+
+    m_setup = setup;
+    // A tester may send at the PHY's highest rate whatever the length; the reference sends at
+    // the interval of its own packets.
+    const int rate = golden ? int(1000000 / zt_le_timing::packetIntervalUs(phy, setup.dataLength))
+                            : zt_sweep::maxPacketRate(receiverPhy(setup.phy));
+    m_segments = zt_sweep::segments(setup.dwellMs, rate);
+    m_rows.clear();
+    m_connections.clear();
+    connectWorker(m_dut, Target::Dut);
+    if (golden)
+        connectWorker(m_reference, Target::Reference);
+    m_running = true;
+    m_stopping = false;
+    m_stoppedByOperator = false;
+    m_halt = false;
+    m_waiting = false;
+    m_inChannel = false;
+    m_channelIndex = -1;
+    m_clock.start();
+    // Whatever test a device was left in ends first; a refusal there is no failure.
+    m_actions.clear();
+    if (golden)
+        m_actions << Action{Role::Prepare, Target::Reference, 0};
+    m_actions << Action{Role::Prepare, Target::Dut, 0};
+    next();
+    return true;
+}
+
+void zt_per_runner::connectWorker(zt_sondry_test *worker, Target target)
+{
+    m_connections << connect(worker, qOverload<QString, QColor>(&zt_sondry_test::testMessage), this,
+                             [this, target](const QString &qsText, const QColor &qColor) {
+                                 onMessage(target, qsText, qColor);
+                             });
+    m_connections << connect(worker, &zt_sondry_test::testFinish, this,
+                             [this, target](qint32 code) { onFinish(target, code); });
+}
+
+void zt_per_runner::stop()
+{
+    if (!m_running || m_stopping)
+        return;
+    m_stopping = true;
+    m_stoppedByOperator = true;
+    if (m_waiting)
+        return; // onFinish plans the ending
+    m_dwell.stop();
+    m_actions = cleanupActions();
+    m_cleanupPlanned = true;
+    next();
+}
+
+QList<zt_per_runner::Action> zt_per_runner::cleanupActions() const
+{
+    QList<Action> actions;
+    // The transmitter first, so the receiver hears nothing after its count is read.
+    if (m_setup.mode == zt_per_setup::Mode::GoldenUnit)
+        actions << Action{Role::Cleanup, Target::Reference, 0};
+    actions << Action{Role::Cleanup, Target::Dut, 0};
+    return actions;
+}
+
+void zt_per_runner::planChannel()
+{
+    const bool golden = m_setup.mode == zt_per_setup::Mode::GoldenUnit;
+    m_actions.clear();
+    for (const int segmentMs : qAsConst(m_segments)) {
+        m_actions << Action{Role::RxStart, Target::Dut, 0};
+        if (golden)
+            m_actions << Action{Role::TxStart, Target::Reference, 0};
+        m_actions << Action{Role::Dwell, Target::Dut, segmentMs};
+        if (golden)
+            m_actions << Action{Role::TxEnd, Target::Reference, 0};
+        m_actions << Action{Role::RxEnd, Target::Dut, 0};
+    }
+    m_inChannel = true;
+    m_channelFailed = false;
+    m_channelComplete = false;
+    m_cleanupPlanned = false;
+    m_segmentsDone = 0;
+    m_error.clear();
+    m_received = m_expected = m_expectedMin = m_expectedMax = m_transmitUs = 0;
+    m_saturated = false;
+}
+
+void zt_per_runner::next()
+{
+    if (!m_running || m_waiting)
+        return;
+    while (m_actions.isEmpty()) {
+        if (m_inChannel)
+            channelDone();
+        if (m_stopping || m_halt || ++m_channelIndex >= m_setup.channels.size()) {
+            finish();
+            return;
+        }
+        planChannel();
+        emit channelStarted(m_setup.channels.at(m_channelIndex));
+    }
+    const Action action = m_actions.takeFirst();
+    if (action.role == Role::Dwell) {
+        m_current = action;
+        m_dwell.start(action.dwellMs);
+        return;
+    }
+    send(action);
+}
+
+zt_hci::BleCommand zt_per_runner::commandFor(Role role) const
+{
+    const bool legacy = m_setup.phy == 1;
+    switch (role) {
+    case Role::RxStart:
+        return legacy && m_setup.modulationIndex == 0 ? zt_hci::BleCommand::RxTest
+                                                      : zt_hci::BleCommand::EnRxTest;
+    case Role::TxStart:
+        return legacy ? zt_hci::BleCommand::TxTest : zt_hci::BleCommand::EnTxTest;
+    default:
+        break;
+    }
+    return zt_hci::BleCommand::TestEnd;
+}
+
+QString zt_per_runner::targetName(Target target) const
+{
+    return target == Target::Dut ? QStringLiteral("DUT") : QStringLiteral("Reference");
+}
+
+void zt_per_runner::send(const Action &action)
+{
+    zt_sondry_test *worker = action.target == Target::Dut ? m_dut : m_reference;
+    const zt_hci::BleCommand command = commandFor(action.role);
+    zt_hci::BleParameters parameters;
+    if (m_channelIndex >= 0)
+        parameters.channel = quint8(m_setup.channels.at(m_channelIndex));
+    parameters.dataLength = m_setup.dataLength;
+    parameters.payload = m_setup.payload;
+    parameters.phy = action.role == Role::RxStart ? receiverPhy(m_setup.phy) : m_setup.phy;
+    parameters.modulationIndex = m_setup.modulationIndex;
+    const QByteArray frame = zt_hci::bleFrame(command, parameters);
+    emit message(QStringLiteral("%1: %2 %3")
+                     .arg(targetName(action.target), zt_hci::bleCommandName(command),
+                          zt_hci::hexText(frame)),
+                 QColor(Qt::blue));
+
+    m_current = action;
+    m_waiting = true;
+    m_lastCount = -1;
+    m_lastError[int(action.target)].clear();
+    // The worker is idle between two steps, as between two clicks of the send button.
+    worker->setCommandBytes(frame);
+    worker->setExpectedHeader(zt_hci::bleExpectedHeader(command));
+    m_sentUs = nowUs();
+    emit worker->startBleTest();
+}
+
+void zt_per_runner::onMessage(Target target, const QString &qsText, const QColor &qColor)
+{
+    if (!m_waiting || target != m_current.target)
+        return;
+    if (qColor == red())
+        m_lastError[int(target)] = qsText;
+    if (m_current.role == Role::RxEnd) {
+        const int count = zt_sweep::packetCountFromLine(qsText);
+        if (count >= 0)
+            m_lastCount = count;
+    }
+}
+
+void zt_per_runner::onFinish(Target target, qint32 i32ErrorCode)
+{
+    if (!m_running || !m_waiting || target != m_current.target)
+        return;
+    m_waiting = false;
+    const qint64 doneUs = nowUs();
+    const Role role = m_current.role;
+    const QString failure = i32ErrorCode == 0
+                                ? QString()
+                                : (m_lastError[int(target)].isEmpty()
+                                       ? QStringLiteral("result code %1").arg(i32ErrorCode)
+                                       : withoutErrorPrefix(m_lastError[int(target)]));
+
+    if (role != Role::Prepare && role != Role::Cleanup && !failure.isEmpty()) {
+        failChannel(QStringLiteral("ERROR: %1 on channel %2: %3")
+                        .arg(targetName(target))
+                        .arg(m_setup.channels.at(m_channelIndex))
+                        .arg(failure));
+    } else if (role == Role::TxStart) {
+        m_txStartSentUs = m_sentUs;
+        m_txStartDoneUs = doneUs;
+    } else if (role == Role::TxEnd) {
+        zt_le_timing::Phy phy = zt_le_timing::Phy::Le1M;
+        zt_le_timing::phyFromHciCode(m_setup.phy, &phy);
+        const qint64 interval = zt_le_timing::packetIntervalUs(phy, m_setup.dataLength);
+        // The device acted somewhere inside each exchange: take the middles, and half of
+        // both round trips as the uncertainty.
+        const qint64 durationUs = (m_sentUs + doneUs - m_txStartSentUs - m_txStartDoneUs) / 2;
+        const qint64 spreadUs = (m_txStartDoneUs - m_txStartSentUs + doneUs - m_sentUs + 1) / 2;
+        m_transmitUs += durationUs;
+        m_expected += zt_le_timing::packetsInDuration(durationUs, interval);
+        m_expectedMin += zt_le_timing::packetsInDuration(durationUs - spreadUs, interval);
+        m_expectedMax += zt_le_timing::packetsInDuration(durationUs + spreadUs, interval);
+    } else if (role == Role::RxEnd) {
+        if (m_lastCount < 0) {
+            failChannel(QStringLiteral("ERROR: DUT on channel %1: no packet count in the reply")
+                            .arg(m_setup.channels.at(m_channelIndex)));
+        } else {
+            m_received += m_lastCount;
+            m_saturated = m_saturated || m_lastCount >= zt_sweep::CounterLimit;
+            if (++m_segmentsDone == m_segments.size())
+                m_channelComplete = true;
+        }
+    }
+
+    if (m_stopping && !m_cleanupPlanned) {
+        m_actions = cleanupActions();
+        m_cleanupPlanned = true;
+    }
+    next();
+}
+
+void zt_per_runner::failChannel(const QString &qsError)
+{
+    if (!m_channelFailed) {
+        m_channelFailed = true;
+        m_error = qsError;
+    }
+    if (!m_cleanupPlanned) {
+        m_actions = cleanupActions();
+        m_cleanupPlanned = true;
+    }
+    if (m_setup.stopOnError)
+        m_halt = true;
+}
+
+void zt_per_runner::channelDone()
+{
+    m_inChannel = false;
+    const int channel = m_setup.channels.at(m_channelIndex);
+    zt_per::ChannelRow row;
+    if (m_channelFailed) {
+        row = zt_per::errorRow(channel, m_error);
+    } else if (!m_channelComplete) {
+        return; // stopped before its count was read: nothing measured
+    } else if (m_saturated) {
+        row = zt_per::errorRow(channel,
+                               QStringLiteral("ERROR: DUT on channel %1: the packet counter "
+                                              "reached %2, the count is not usable")
+                                   .arg(channel)
+                                   .arg(zt_sweep::CounterLimit));
+    } else if (m_setup.mode == zt_per_setup::Mode::GoldenUnit) {
+        row = zt_per::measuredRow(channel, m_expected, m_expectedMin, m_expectedMax, m_received,
+                                  m_setup.limitPercent);
+    } else {
+        const qint64 expected = m_setup.expectedPerChannel;
+        row = zt_per::measuredRow(channel, expected, expected, expected, m_received,
+                                  m_setup.limitPercent);
+    }
+    row.segments = m_segments.size();
+    row.transmitUs = m_transmitUs;
+    m_rows << row;
+    if (row.verdict == zt_per::Verdict::Error) {
+        emit message(row.error, red());
+    } else {
+        emit message(QStringLiteral("PER channel %1 (%2 MHz): expected %3, received %4, PER %5, "
+                                    "%6")
+                         .arg(row.channel)
+                         .arg(row.mhz)
+                         .arg(zt_per::expectedText(row))
+                         .arg(row.received)
+                         .arg(zt_per::perText(row), zt_per::verdictName(row.verdict)),
+                     row.verdict == zt_per::Verdict::Pass ? QColor(Qt::darkGreen) : red());
+    }
+    emit rowReady(row);
+    if (row.verdict == zt_per::Verdict::Fail && m_setup.stopOnError)
+        m_halt = true;
+}
+
+void zt_per_runner::finish()
+{
+    m_running = false;
+    m_dwell.stop();
+    for (const QMetaObject::Connection &connection : qAsConst(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    emit finished(m_stoppedByOperator);
+}

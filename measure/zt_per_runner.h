@@ -1,0 +1,126 @@
+#pragma once
+
+#include "zt_hci.h"
+#include "zt_per.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class zt_sondry_test;
+Q_DECLARE_METATYPE(zt_per::ChannelRow)
+
+// What a PER sweep measures and how.
+struct zt_per_setup
+{
+    enum class Mode {
+        ExternalTester, // a tester sends expectedPerChannel packets on each channel
+        GoldenUnit,     // a reference device transmits; its transmit time gives the count
+    };
+    Mode mode = Mode::GoldenUnit;
+    QList<int> channels;
+    int dwellMs = 1000;
+    quint8 phy = 1; // HCI transmitter PHY code 1..4; the receiver takes 3 for either coding
+    quint8 dataLength = 37;
+    quint8 payload = 0;
+    quint8 modulationIndex = 0;
+    double limitPercent = zt_per::DefaultLimitPercent;
+    qint64 expectedPerChannel = 0; // external tester mode
+    bool stopOnError = false;      // a failed channel ends the sweep instead of moving on
+};
+
+// Runs a PER sweep on workers that live in threads of their own, from the caller's thread:
+// each step is one queued test on one worker, the next begins when its result arrives.
+// Per channel: receiver start, reference transmitter start, dwell, reference end, receiver
+// end; long dwells are split so the 16-bit counter cannot wrap.
+class zt_per_runner : public QObject
+{
+    Q_OBJECT
+public:
+    explicit zt_per_runner(QObject *parent = nullptr);
+    ~zt_per_runner() override;
+
+    // Open workers, idle while the sweep runs; the reference only for the golden unit.
+    void setWorkers(zt_sondry_test *dut, zt_sondry_test *reference = nullptr);
+    // False with an "ERROR: ..." text when the setup or the workers cannot run.
+    bool start(const zt_per_setup &setup, QString *qsError);
+    // Ends both devices' tests once the exchange on the line is done, then finished(true).
+    void stop();
+    bool isRunning() const { return m_running; }
+    QList<zt_per::ChannelRow> rows() const { return m_rows; }
+    zt_per_setup setup() const { return m_setup; }
+
+    // Receiver code for a transmitter PHY code (both codings are received as 3).
+    static quint8 receiverPhy(quint8 transmitterPhy);
+
+signals:
+    void channelStarted(int channel);
+    void rowReady(zt_per::ChannelRow row);
+    // The runner's own log lines (frames it sends, each channel's result).
+    void message(QString qsText, QColor qColor);
+    void finished(bool bStopped);
+
+private:
+    enum class Target { Dut, Reference };
+    enum class Role { Prepare, RxStart, TxStart, Dwell, TxEnd, RxEnd, Cleanup };
+    struct Action
+    {
+        Role role = Role::Prepare;
+        Target target = Target::Dut;
+        int dwellMs = 0;
+    };
+
+    void connectWorker(zt_sondry_test *worker, Target target);
+    void planChannel();
+    void next();
+    void send(const Action &action);
+    void onMessage(Target target, const QString &qsText, const QColor &qColor);
+    void onFinish(Target target, qint32 i32ErrorCode);
+    void failChannel(const QString &qsError);
+    void channelDone();
+    void finish();
+    QList<Action> cleanupActions() const;
+    zt_hci::BleCommand commandFor(Role role) const;
+    QString targetName(Target target) const;
+    qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
+
+    zt_sondry_test *m_dut = nullptr;
+    zt_sondry_test *m_reference = nullptr;
+    QList<QMetaObject::Connection> m_connections;
+    zt_per_setup m_setup;
+    QList<int> m_segments;
+    QList<Action> m_actions;
+    Action m_current;
+    bool m_waiting = false; // an exchange is on its way
+    bool m_running = false;
+    bool m_stopping = false;
+    bool m_stoppedByOperator = false;
+    bool m_halt = false; // a failure ends the sweep after its channel
+    bool m_inChannel = false;
+    bool m_channelFailed = false;
+    bool m_channelComplete = false;
+    bool m_cleanupPlanned = false;
+    int m_segmentsDone = 0;
+    int m_channelIndex = -1;
+    QTimer m_dwell;
+    QElapsedTimer m_clock;
+
+    // The channel being measured.
+    QString m_error;
+    QString m_lastError[2];
+    int m_lastCount = -1;
+    qint64 m_received = 0;
+    qint64 m_expected = 0;
+    qint64 m_expectedMin = 0;
+    qint64 m_expectedMax = 0;
+    qint64 m_transmitUs = 0;
+    qint64 m_sentUs = 0;
+    qint64 m_txStartSentUs = 0;
+    qint64 m_txStartDoneUs = 0;
+    bool m_saturated = false;
+    QList<zt_per::ChannelRow> m_rows;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "zt_per.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+// What a plan run on one port produced: one result per step, in plan order. The reports, the
+// CSV and the results store are all written from these.
+namespace zt_plan {
+
+enum class Verdict {
+    Pass,
+    Fail,    // the device answered, the result is outside what the step expects
+    Error,   // the exchange failed, the port is gone, or the run was stopped
+    Skipped, // not run: an earlier fault ended the port's run
+};
+
+QString verdictName(Verdict verdict); // "pass", "fail", "error", "skipped"
+bool verdictFromName(const QString &qsName, Verdict *verdict);
+
+struct StepResult
+{
+    int index = 0; // 0-based position in the plan
+    QString name;
+    QString kind; // the step's "type"
+    QJsonObject parameters;
+    QDateTime started;
+    QDateTime finished;
+    Verdict verdict = Verdict::Skipped;
+    qint32 code = 0;   // the worker's result code of the last exchange
+    qint64 count = -1; // packets counted at a test end, -1 for none
+    QList<zt_per::ChannelRow> per;
+    QString message; // why it failed, or a note
+};
+
+struct RunResult
+{
+    QString runId;
+    QString plan;
+    QString planFile;
+    QString unit;
+    QString station;
+    QString port;
+    QString softwareVersion;
+    QDateTime started;
+    QDateTime finished;
+    QList<StepResult> steps;
+    Verdict verdict = Verdict::Skipped;
+    QString logFile;
+    QString captureFile;
+};
+
+// Pass when every step passed; an error, or a step that never ran, outranks a fail.
+Verdict overall(const QList<StepResult> &steps);
+
+} // namespace zt_plan
+
+Q_DECLARE_METATYPE(zt_plan::StepResult)
+Q_DECLARE_METATYPE(zt_plan::RunResult)

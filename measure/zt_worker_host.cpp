@@ -1,0 +1,53 @@
+#include "zt_worker_host.h"
+
+#include "zt_sondry_test.h"
+
+zt_worker_host::zt_worker_host(QObject *parent)
+    : QObject(parent)
+    , m_worker(new zt_sondry_test(zt_sondry_test::SettingsUse::ReadOnly))
+{
+    m_thread.setObjectName(QStringLiteral("worker"));
+    m_worker->moveToThread(&m_thread);
+    connect(m_worker, &zt_sondry_test::openResult, this, &zt_worker_host::opened);
+    m_thread.start();
+}
+
+zt_worker_host::~zt_worker_host()
+{
+    zt_sondry_test *worker = m_worker;
+    // Port notifiers belong to the worker's thread: close and destroy it there.
+    QMetaObject::invokeMethod(
+        worker,
+        [worker] {
+            worker->close();
+            delete worker;
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+bool zt_worker_host::open(const Line &line, QString *qsError)
+{
+    m_worker->setPortName(line.port);
+    if (!m_worker->setBaudRate(line.baudRate) || !m_worker->setDataBits(line.dataBits)
+        || !m_worker->setStopBits(line.stopBits) || !m_worker->setFlowControl(line.flowControl)
+        || !m_worker->setParity(line.parity)) {
+        *qsError = m_worker->errorString();
+        return false;
+    }
+    emit m_worker->openDevice(QIODevice::ReadWrite);
+    return true;
+}
+
+void zt_worker_host::close()
+{
+    zt_sondry_test *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->close(); }, Qt::BlockingQueuedConnection);
+}
+
+bool zt_worker_host::isOpen() const
+{
+    return m_worker->isOpen();
+}

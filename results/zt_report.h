@@ -1,0 +1,39 @@
+#pragma once
+
+#include "zt_plan_result.h"
+#include "zt_result_rows.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The files that go with a run: a self-contained HTML report, a JUnit XML file for CI servers
+// and line systems, and CSV of every measured row. All are made from the run's results and
+// the rows the store received, so every view shows the same numbers.
+namespace zt_report {
+
+// "<plan>_<unit>_<port>_<yyyyMMdd-HHmmss>" with anything but letters, digits, "-", "_" and
+// "." made "_".
+QString baseName(const zt_plan::RunResult &run);
+
+enum class Chart {
+    InlineSvg,   // an <svg> element in the page, for files opened in a browser
+    ImageSource, // <img src="chart-N.png">, for a document that is given the pictures
+};
+
+// Well-formed XHTML, so it also parses as XML.
+QByteArray html(const zt_plan::RunResult &run, Chart chart = Chart::InlineSvg);
+// The chart of one PER step as SVG: a bar per channel coloured by verdict, the limit a line.
+QByteArray perChartSvg(const QList<zt_per::ChannelRow> &rows, double limitPercent);
+QByteArray junit(const zt_plan::RunResult &run);
+QByteArray csv(const QList<zt_result_row> &rows);
+
+// Writes the three files into the folder (created when missing); *files gets their paths.
+bool write(const zt_plan::RunResult &run,
+           const QList<zt_result_row> &rows,
+           const QString &qsFolder,
+           QStringList *files,
+           QString *qsError);
+
+} // namespace zt_report

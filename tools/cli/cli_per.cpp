@@ -1,0 +1,186 @@
+#include "cli_per.h"
+
+#include "zt_sondry_test.h"
+#include "zt_worker_host.h"
+
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+using sondry_cli::Severity;
+
+namespace {
+
+void writeStdout(const QByteArray &qbaBytes)
+{
+    std::fwrite(qbaBytes.constData(), 1, size_t(qbaBytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+zt_worker_host::Line hostLine(const sondry_cli::LineSettings &line, const QString &qsPort)
+{
+    zt_worker_host::Line out;
+    out.port = qsPort;
+    out.baudRate = line.baudRate;
+    out.dataBits = line.dataBits;
+    out.parity = line.parity;
+    out.stopBits = line.stopBits;
+    out.flowControl = line.flowControl;
+    return out;
+}
+
+} // namespace
+
+cli_per::cli_per(const sondry_cli::Request &request, QObject *parent)
+    : QObject(parent)
+    , m_request(request)
+{
+    connect(&m_runner, &zt_per_runner::message, this,
+            [this](const QString &qsText, const QColor &qColor) {
+                show(qsText, sondry_cli::severityOf(qColor));
+            });
+    connect(&m_runner, &zt_per_runner::rowReady, this, &cli_per::onRow);
+    connect(&m_runner, &zt_per_runner::finished, this, &cli_per::onSweepEnd);
+}
+
+cli_per::~cli_per() = default;
+
+void cli_per::show(const QString &qsText, Severity severity)
+{
+    if (m_request.bJson)
+        writeStdout(sondry_cli::jsonLine(qsText, severity));
+    else if (m_ansi)
+        writeStdout(sondry_cli::ansiLine(qsText, severity));
+    else
+        writeStdout(sondry_cli::plainLine(qsText));
+    if (m_log.isOpen()) {
+        m_log.write(qsText.toUtf8() + "\r\n");
+        m_log.flush();
+    }
+}
+
+void cli_per::start()
+{
+    m_ansi = m_request.colour == sondry_cli::Colour::Always
+             || (m_request.colour == sondry_cli::Colour::Auto && isatty(STDOUT_FILENO));
+    if (!m_request.logFile.isEmpty()) {
+        m_log.setFileName(m_request.logFile);
+        if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            show(QStringLiteral("ERROR: Cannot write the log file %1: %2")
+                     .arg(m_request.logFile, m_log.errorString()),
+                 Severity::Error);
+            end(sondry_cli::ExitFileFailed);
+            return;
+        }
+    }
+
+    const bool golden = !m_request.referencePort.isEmpty();
+    m_dut = new zt_worker_host(this);
+    if (golden)
+        m_reference = new zt_worker_host(this);
+    for (zt_worker_host *host : {m_dut, m_reference}) {
+        if (!host)
+            continue;
+        const bool bReference = host == m_reference;
+        zt_sondry_test *worker = host->worker();
+        // A value not given keeps what the worker took from the settings file.
+        worker->setRepeat(m_request.repeatCount ? quint32(m_request.repeatCount)
+                                                : worker->repeatCount(),
+                          m_request.repeatInterval ? quint32(m_request.repeatInterval)
+                                                   : worker->repeatInterval());
+        connect(worker, qOverload<QString, QColor>(&zt_sondry_test::testMessage), this,
+                [this, bReference](const QString &qsText, const QColor &qColor) {
+                    show(bReference ? QStringLiteral("Reference: ") + qsText : qsText,
+                         sondry_cli::severityOf(qColor));
+                });
+        connect(host, &zt_worker_host::opened, this,
+                [this, bReference](qint32 code, const QString &qsMessage) {
+                    onOpened(bReference, code, qsMessage);
+                });
+    }
+    m_pendingOpens = golden ? 2 : 1;
+    for (zt_worker_host *host : {m_dut, m_reference}) {
+        if (!host)
+            continue;
+        const QString port = host == m_reference ? m_request.referencePort : m_request.line.port;
+        QString error;
+        if (!host->open(hostLine(m_request.line, port), &error)) {
+            show(QStringLiteral("ERROR: Failed to open device[%1], %2").arg(port, error),
+                 Severity::Error);
+            end(sondry_cli::ExitPortFailed);
+            return;
+        }
+    }
+}
+
+void cli_per::onOpened(bool bReference, qint32 i32ErrorCode, const QString &qsMessage)
+{
+    if (m_ended)
+        return;
+    const QString port = bReference ? m_request.referencePort : m_request.line.port;
+    if (i32ErrorCode != 0) {
+        show(QStringLiteral("ERROR: Failed to open device[%1], %2").arg(port, qsMessage),
+             Severity::Error);
+        end(sondry_cli::ExitPortFailed);
+        return;
+    }
+    show(QStringLiteral("Open device[%1] successfully").arg(port), Severity::Info);
+    if (--m_pendingOpens > 0)
+        return;
+    m_runner.setWorkers(m_dut->worker(), m_reference ? m_reference->worker() : nullptr);
+    QString error;
+    if (!m_runner.start(m_request.per, &error)) {
+        show(error, Severity::Error);
+        end(sondry_cli::ExitTestFailed);
+    }
+}
+
+void cli_per::onRow(const zt_per::ChannelRow &row)
+{
+    if (m_request.bJson)
+        writeStdout(QJsonDocument(zt_per::json(row)).toJson(QJsonDocument::Compact) + '\n');
+}
+
+void cli_per::onSweepEnd()
+{
+    const QList<zt_per::ChannelRow> rows = m_runner.rows();
+    if (!m_request.bJson) {
+        const QStringList lines = zt_per::table(rows).split('\n', Qt::SkipEmptyParts);
+        for (const QString &line : lines)
+            show(line, Severity::Info);
+    }
+    if (!writeCsv()) {
+        end(sondry_cli::ExitFileFailed);
+        return;
+    }
+    // A sweep cut short by a failure has channels that were never measured.
+    const bool complete = rows.size() == m_request.per.channels.size();
+    end(complete && zt_per::allPassed(rows) ? sondry_cli::ExitSuccess : sondry_cli::ExitTestFailed);
+}
+
+bool cli_per::writeCsv()
+{
+    if (m_request.csvFile.isEmpty())
+        return true;
+    QSaveFile file(m_request.csvFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(zt_per::csv(m_runner.rows()).toUtf8()) < 0
+        || !file.commit()) {
+        show(QStringLiteral("ERROR: Cannot write the CSV file %1: %2")
+                 .arg(m_request.csvFile, file.errorString()),
+             Severity::Error);
+        return false;
+    }
+    return true;
+}
+
+void cli_per::end(int exitCode)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (m_request.bJson)
+        writeStdout(sondry_cli::jsonResult(exitCode, 0));
+    emit finished(exitCode);
+}

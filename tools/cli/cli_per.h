@@ -1,0 +1,42 @@
+#pragma once
+
+#include "cli_options.h"
+#include "cli_output.h"
+#include "zt_per_runner.h"
+
+#include <QFile>
+#include <QObject>
+
+class zt_worker_host;
+
+// sondry-cli per: opens the device under test (and the reference of a golden unit), each
+// with a worker in its own thread, runs the PER sweep and prints one row per channel.
+class cli_per : public QObject
+{
+    Q_OBJECT
+public:
+    explicit cli_per(const sondry_cli::Request &request, QObject *parent = nullptr);
+    ~cli_per() override;
+
+    void start();
+
+signals:
+    void finished(int exitCode);
+
+private:
+    void show(const QString &qsText, sondry_cli::Severity severity);
+    void onOpened(bool bReference, qint32 i32ErrorCode, const QString &qsMessage);
+    void onRow(const zt_per::ChannelRow &row);
+    void onSweepEnd();
+    bool writeCsv();
+    void end(int exitCode);
+
+    sondry_cli::Request m_request;
+    zt_worker_host *m_dut = nullptr;
+    zt_worker_host *m_reference = nullptr;
+    zt_per_runner m_runner;
+    QFile m_log;
+    bool m_ansi = false;
+    int m_pendingOpens = 0;
+    bool m_ended = false;
+};
