@@ -1,6 +1,19 @@
 #include "logview.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDateTime>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QScrollBar>
 
 #include <utility>
 
@@ -13,31 +26,219 @@ constexpr qint64 SpacingFactor = 9;
 constexpr qint64 MinSpacingNs = 10 * 1000 * 1000;
 constexpr int MaxDelayMs = 400;
 
+const QString kTimeFormat = QStringLiteral("hh:mm:ss.zzz");
+
 } // namespace
 
+// ---- model ----
+
+LogModel::LogModel(QObject *parent)
+    : QAbstractListModel(parent)
+{}
+
+int LogModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return int(m_size) + (hasNotice() ? 1 : 0);
+}
+
+QModelIndex LogModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column != 0 || parent.isValid() || row >= int(m_size) + (hasNotice() ? 1 : 0))
+        return {};
+    return createIndex(row, column);
+}
+
+const LogLine &LogModel::lineAtIndex(size_t index) const
+{
+    return m_ring[(m_head + index) % m_ring.size()];
+}
+
+const LogLine *LogModel::lineAt(int row) const
+{
+    const int first = hasNotice() ? 1 : 0;
+    if (row < first || row >= first + int(m_size))
+        return nullptr;
+    return &lineAtIndex(size_t(row - first));
+}
+
+QString LogModel::noticeText() const
+{
+    return tr("Older lines are in the log file %1").arg(QFileInfo(m_fileName).absoluteFilePath());
+}
+
+QVariant LogModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() != 0)
+        return {};
+    const LogLine *line = lineAt(index.row());
+    if (!line) {
+        if (index.row() != 0 || !hasNotice())
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+            return noticeText();
+        case Qt::ForegroundRole:
+            return QBrush(Qt::gray);
+        default:
+            return {};
+        }
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        return line->text;
+    case Qt::ForegroundRole:
+        return QBrush(QColor::fromRgba(line->rgba));
+    case Qt::ToolTipRole:
+        return QDateTime::fromMSecsSinceEpoch(line->msecsSinceEpoch).toString(kTimeFormat);
+    default:
+        return {};
+    }
+}
+
+void LogModel::setFileName(const QString &qsFileName)
+{
+    m_fileName = qsFileName;
+    if (hasNotice())
+        emit dataChanged(index(0), index(0), {Qt::DisplayRole});
+}
+
+void LogModel::setCapacity(int capacity)
+{
+    capacity = qBound(MinCapacity, capacity, MaxCapacity);
+    if (capacity == m_capacity)
+        return;
+    if (m_size > size_t(capacity))
+        dropOldest(m_size - size_t(capacity));
+    // Re-lay the ring from its oldest line on; it is small enough that this is rare and short.
+    std::vector<LogLine> ring;
+    ring.reserve(size_t(qMin(capacity, 4096)));
+    for (size_t i = 0; i < m_size; ++i)
+        ring.push_back(std::move(m_ring[(m_head + i) % m_ring.size()]));
+    m_ring = std::move(ring);
+    m_head = 0;
+    m_capacity = capacity;
+}
+
+void LogModel::addDropped(qint64 count)
+{
+    if (count <= 0)
+        return;
+    if (hasNotice()) {
+        m_dropped += count;
+        return;
+    }
+    beginInsertRows({}, 0, 0);
+    m_dropped += count;
+    endInsertRows();
+}
+
+void LogModel::dropOldest(size_t count)
+{
+    if (count == 0)
+        return;
+    const int first = hasNotice() ? 1 : 0;
+    beginRemoveRows({}, first, first + int(count) - 1);
+    for (size_t i = 0; i < count; ++i)
+        m_ring[(m_head + i) % m_ring.size()] = LogLine();
+    m_head = (m_head + count) % m_ring.size();
+    m_size -= count;
+    endRemoveRows();
+    addDropped(qint64(count));
+}
+
+void LogModel::append(QVector<LogLine> &&lines)
+{
+    if (lines.isEmpty())
+        return;
+    const size_t cap = size_t(m_capacity);
+    const size_t incoming = size_t(lines.size());
+    size_t skip = 0;
+    if (m_size + incoming > cap) {
+        // The ring grows as lines come until it is full; from then on it only turns.
+        if (m_ring.size() < cap)
+            m_ring.resize(cap);
+        if (incoming > cap) {
+            // The oldest of the new lines never reach the view.
+            skip = incoming - cap;
+            dropOldest(m_size);
+            addDropped(qint64(skip));
+        } else {
+            dropOldest(m_size + incoming - cap);
+        }
+    }
+
+    const int first = rowCount();
+    beginInsertRows({}, first, first + int(incoming - skip) - 1);
+    for (size_t i = skip; i < incoming; ++i) {
+        LogLine &line = lines[int(i)];
+        if (m_ring.size() < cap)
+            m_ring.push_back(std::move(line));
+        else
+            m_ring[(m_head + m_size) % cap] = std::move(line);
+        ++m_size;
+    }
+    endInsertRows();
+}
+
+void LogModel::clear()
+{
+    beginResetModel();
+    // The lines are freed after the view has let go of them.
+    std::vector<LogLine> doomed;
+    doomed.swap(m_ring);
+    m_head = 0;
+    m_size = 0;
+    m_dropped = 0;
+    endResetModel();
+}
+
+// ---- view ----
+
 LogView::LogView(QWidget *parent)
-    : QListWidget(parent)
+    : QListView(parent)
+    , m_model(new LogModel(this))
 {
     // Every line is one line of text in the same font; measuring one row stands for all.
     setUniformItemSizes(true);
+    setModel(m_model);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &LogView::flushPending);
-    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, &LogView::dropPending);
     m_sinceFlush.start();
+
+    m_menu = new QMenu(this);
+    m_copyAction = m_menu->addAction(QString(), this, &LogView::copy);
+    m_copyAction->setShortcut(QKeySequence::Copy);
+    m_selectAllAction = m_menu->addAction(QString(), this, &QAbstractItemView::selectAll);
+    m_selectAllAction->setShortcut(QKeySequence::SelectAll);
+    m_clearAction = m_menu->addAction(QString(), this, &LogView::clear);
+    m_menu->addSeparator();
+    m_saveAction = m_menu->addAction(QString(), this, &LogView::saveAs);
+    m_saveAction->setShortcut(QKeySequence::Save);
+    m_findAction = m_menu->addAction(QString(), this, &LogView::find);
+    m_findAction->setShortcut(QKeySequence::Find);
+    m_menu->addSeparator();
+    m_timeAction = m_menu->addAction(QString());
+    m_timeAction->setCheckable(true);
+    connect(m_timeAction, &QAction::toggled, this, &LogView::setTimeInLogFile);
+    // The shortcuts work while the log has the focus, without the menu open.
+    for (QAction *action : {m_copyAction, m_selectAllAction, m_saveAction, m_findAction}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    retranslate();
 }
 
-LogView::~LogView()
-{
-    // The list's own destructor resets the model after this part is gone.
-    disconnect(model(), nullptr, this, nullptr);
-    dropPending();
-}
+LogView::~LogView() = default;
 
-void LogView::appendLine(const QString &qsText, const QColor &qColor)
+void LogView::appendLine(const QString &qsText, const QColor &qColor, qint64 msecsSinceEpoch)
 {
-    auto *item = new QListWidgetItem(qsText);
-    item->setForeground(brushFor(qColor));
-    m_pending.append(item);
+    if (msecsSinceEpoch < 0)
+        msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
+    m_pending.append({qsText, qColor.rgba(), msecsSinceEpoch});
     scheduleFlush();
 }
 
@@ -48,9 +249,7 @@ void LogView::flushPending()
         return;
     QElapsedTimer cost;
     cost.start();
-    const QVector<QListWidgetItem *> items = std::exchange(m_pending, {});
-    for (QListWidgetItem *item : items)
-        addItem(item);
+    m_model->append(std::exchange(m_pending, {}));
     scrollToBottom();
     m_lastFlushNs = cost.nsecsElapsed();
     m_sinceFlush.restart();
@@ -66,19 +265,159 @@ void LogView::scheduleFlush()
     m_flushTimer.start(delayMs);
 }
 
-void LogView::dropPending()
+QString LogView::text(int row) const
 {
-    qDeleteAll(m_pending);
-    m_pending.clear();
+    return m_model->data(m_model->index(row), Qt::DisplayRole).toString();
 }
 
-QBrush LogView::brushFor(const QColor &qColor)
+QColor LogView::colour(int row) const
 {
-    // One shared brush per colour instead of one per row.
-    auto it = m_brushes.find(qColor.rgba());
-    if (it == m_brushes.end())
-        it = m_brushes.insert(qColor.rgba(), QBrush(qColor));
-    return it.value();
+    return m_model->data(m_model->index(row), Qt::ForegroundRole).value<QBrush>().color();
+}
+
+void LogView::clear()
+{
+    m_pending.clear();
+    m_model->clear();
+}
+
+QString LogView::selectedText() const
+{
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QStringList texts;
+    texts.reserve(rows.size());
+    for (const QModelIndex &index : qAsConst(rows))
+        texts << index.data(Qt::DisplayRole).toString();
+    return texts.join(QLatin1Char('\n'));
+}
+
+void LogView::copy()
+{
+    const QString text = selectedText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+bool LogView::findNext(const QString &qsText)
+{
+    flushPending();
+    const int rows = m_model->rowCount();
+    if (qsText.isEmpty() || rows == 0)
+        return false;
+    const int start = currentIndex().isValid() ? currentIndex().row() + 1 : 0;
+    for (int step = 0; step < rows; ++step) {
+        const int row = (start + step) % rows;
+        const LogLine *line = m_model->lineAt(row);
+        if (line && line->text.contains(qsText, Qt::CaseInsensitive)) {
+            const QModelIndex index = m_model->index(row);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+            scrollTo(index, QAbstractItemView::PositionAtCenter);
+            return true;
+        }
+    }
+    return false;
+}
+
+void LogView::find()
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, tr("Find"), tr("Find text:"),
+                                               QLineEdit::Normal, m_lastFind, &ok);
+    if (!ok || text.isEmpty())
+        return;
+    m_lastFind = text;
+    if (!findNext(text))
+        QMessageBox::information(this, tr("Find"), tr("\"%1\" was not found.").arg(text));
+}
+
+bool LogView::saveTo(const QString &qsFileName, QString *error) const
+{
+    QSaveFile file(qsFileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const int rows = m_model->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const LogLine *line = m_model->lineAt(row);
+        if (!line)
+            continue;
+        QByteArray bytes = line->text.toUtf8();
+        bytes.append("\r\n", 2);
+        file.write(bytes);
+    }
+    for (const LogLine &line : m_pending) {
+        QByteArray bytes = line.text.toUtf8();
+        bytes.append("\r\n", 2);
+        file.write(bytes);
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void LogView::saveAs()
+{
+    const QString name = QFileDialog::getSaveFileName(this, tr("Save Log As"), QString(),
+                                                      tr("Log files (*.log *.txt)"));
+    if (name.isEmpty())
+        return;
+    QString error;
+    if (!saveTo(name, &error))
+        QMessageBox::critical(this, tr("Save Log As"),
+                              tr("ERROR: Cannot write %1: %2").arg(name, error));
+}
+
+void LogView::setTimeInLogFile(bool bOn)
+{
+    if (m_timeAction->isChecked() != bOn)
+        m_timeAction->setChecked(bOn);
+    if (m_timeInFile == bOn)
+        return;
+    m_timeInFile = bOn;
+    emit timeInLogFileChanged(bOn);
+}
+
+void LogView::keyPressEvent(QKeyEvent *event)
+{
+    // The list's own copy takes only the current row.
+    if (event == QKeySequence::Copy) {
+        copy();
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent *event)
+{
+    m_copyAction->setEnabled(selectionModel()->hasSelection());
+    m_menu->exec(event->globalPos());
+}
+
+void LogView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QListView::changeEvent(event);
+}
+
+void LogView::retranslate()
+{
+    m_copyAction->setText(tr("Copy"));
+    m_selectAllAction->setText(tr("Select All"));
+    m_clearAction->setText(tr("Clear"));
+    m_saveAction->setText(tr("Save As…"));
+    m_findAction->setText(tr("Find…"));
+    m_timeAction->setText(tr("Write times to the log file"));
+    if (m_model->hasNotice())
+        emit m_model->dataChanged(m_model->index(0), m_model->index(0), {Qt::DisplayRole});
 }
 
 bool appendLogLine(const QString &qsFileName, const QString &qsText)
@@ -91,4 +430,9 @@ bool appendLogLine(const QString &qsFileName, const QString &qsText)
     const bool written = file.write(line) == line.size();
     file.close();
     return written;
+}
+
+QString logTimePrefix(qint64 msecsSinceEpoch)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(kTimeFormat) + QLatin1Char(' ');
 }

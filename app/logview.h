@@ -1,43 +1,143 @@
 #pragma once
 
-#include <QBrush>
+#include <QAbstractListModel>
 #include <QColor>
 #include <QElapsedTimer>
-#include <QHash>
-#include <QListWidget>
+#include <QListView>
 #include <QTimer>
 #include <QVector>
 
-// The window's log: a list of coloured lines that always shows the newest one.
+#include <vector>
+
+class QAction;
+class QMenu;
+
+// One log line as the view keeps it: text, colour and the time it was shown.
+struct LogLine
+{
+    QString text;
+    QRgb rgba = 0;
+    qint64 msecsSinceEpoch = 0;
+};
+
+// The newest lines of the log, at most capacity() of them, in a ring; the log file keeps
+// everything. Once lines have been dropped, row 0 says so and names the file.
+class LogModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    static constexpr int DefaultCapacity = 200000;
+    static constexpr int MinCapacity = 100;
+    static constexpr int MaxCapacity = 10000000;
+
+    explicit LogModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    // The view asks for every row on each layout; skip the generic checks.
+    QModelIndex
+    index(int row, int column = 0, const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    int capacity() const { return m_capacity; }
+    // Bounded to MinCapacity..MaxCapacity; drops the oldest lines beyond the new cap.
+    void setCapacity(int capacity);
+    void setFileName(const QString &qsFileName);
+    QString fileName() const { return m_fileName; }
+
+    void append(QVector<LogLine> &&lines);
+    void clear();
+    // Lines kept (the notice row is not one of them) and lines dropped for the cap.
+    int lineCount() const { return int(m_size); }
+    qint64 droppedCount() const { return m_dropped; }
+    bool hasNotice() const { return m_dropped > 0; }
+    // The line shown in this row; nullptr for the notice row or a row out of range.
+    const LogLine *lineAt(int row) const;
+    QString noticeText() const;
+
+private:
+    const LogLine &lineAtIndex(size_t index) const;
+    void dropOldest(size_t count);
+    void addDropped(qint64 count);
+
+    std::vector<LogLine> m_ring;
+    size_t m_head = 0; // oldest line
+    size_t m_size = 0;
+    int m_capacity = DefaultCapacity;
+    qint64 m_dropped = 0;
+    QString m_fileName;
+};
+
+// The window's log view: coloured lines that always show the newest one, with copy, find,
+// save and clear on its context menu and each line's time as its tooltip.
 //
-// A list view lays out every row again whenever rows are added, so a view updated line by
-// line costs more with each row. Lines are therefore collected and added to the view in one
-// go per update, and updates are spaced so that the relayout never takes more than a tenth of
-// the window's time: the cost per line stays the same however long the session runs.
-class LogView : public QListWidget
+// Lines are collected and handed to the model in one go per update, and updates are spaced so
+// that laying out the view never takes more than a tenth of the window's time.
+class LogView : public QListView
 {
     Q_OBJECT
 public:
     explicit LogView(QWidget *parent = nullptr);
     ~LogView() override;
 
-    void appendLine(const QString &qsText, const QColor &qColor);
+    // msecsSinceEpoch < 0 takes the current time.
+    void appendLine(const QString &qsText, const QColor &qColor, qint64 msecsSinceEpoch = -1);
     // Adds the collected lines to the view now and scrolls to the newest.
     void flushPending();
     int pendingCount() const { return m_pending.size(); }
 
+    LogModel *logModel() const { return m_model; }
+    // Rows shown, the notice row included once lines have been dropped.
+    int count() const { return m_model->rowCount(); }
+    QString text(int row) const;
+    QColor colour(int row) const;
+
+    // The selected rows' texts in row order, one per line.
+    QString selectedText() const;
+    // Selects and shows the next row after the current one (wrapping) containing qsText.
+    bool findNext(const QString &qsText);
+    // Writes every line kept as UTF-8 with "\r\n", as the log file does.
+    bool saveTo(const QString &qsFileName, QString *error = nullptr) const;
+
+    bool timeInLogFile() const { return m_timeInFile; }
+    void setTimeInLogFile(bool bOn);
+
+public slots:
+    void clear();
+    void copy();
+    void find();
+    void saveAs();
+
+signals:
+    void timeInLogFileChanged(bool bOn);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
     void scheduleFlush();
-    void dropPending();
-    QBrush brushFor(const QColor &qColor);
+    void retranslate();
 
-    QVector<QListWidgetItem *> m_pending;
+    LogModel *m_model = nullptr;
+    QVector<LogLine> m_pending;
     QTimer m_flushTimer;
     QElapsedTimer m_sinceFlush;
     qint64 m_lastFlushNs = 0;
-    QHash<QRgb, QBrush> m_brushes;
+    QString m_lastFind;
+    bool m_timeInFile = false;
+
+    QMenu *m_menu = nullptr;
+    QAction *m_copyAction = nullptr;
+    QAction *m_selectAllAction = nullptr;
+    QAction *m_clearAction = nullptr;
+    QAction *m_saveAction = nullptr;
+    QAction *m_findAction = nullptr;
+    QAction *m_timeAction = nullptr;
 };
 
 // Appends qsText as UTF-8 and "\r\n" to the file, opening and closing it for this one line so
 // that every line is on disk when the call returns. Failure is silent (returns false).
 bool appendLogLine(const QString &qsFileName, const QString &qsText);
+// The time prefix a log-file line gets when times are on: "hh:mm:ss.zzz ".
+QString logTimePrefix(qint64 msecsSinceEpoch);

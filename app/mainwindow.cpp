@@ -28,6 +28,9 @@
 namespace {
 
 const QString kCaptureKey = QStringLiteral("capture");
+// Rows the log view keeps (the log file keeps every line) and whether file lines carry times.
+const QString kLogRowsKey = QStringLiteral("log_rows");
+const QString kLogTimeKey = QStringLiteral("log_time");
 
 QString virtualDeviceDescription()
 {
@@ -135,6 +138,14 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_logFileName = SerialSettings::logFileNameFor(QCoreApplication::applicationName(),
                                                    QDateTime::currentDateTime());
+    m_logList->logModel()->setFileName(m_logFileName);
+    bool rowsOk = false;
+    const int rows = readSetting(kLogRowsKey).toInt(&rowsOk);
+    m_logList->logModel()->setCapacity(rowsOk && rows > 0 ? rows : LogModel::DefaultCapacity);
+    m_logList->setTimeInLogFile(readSetting(kLogTimeKey) == QLatin1String("on"));
+    connect(m_logList, &LogView::timeInLogFileChanged, this, [](bool bOn) {
+        writeSetting(kLogTimeKey, bOn ? QStringLiteral("on") : QStringLiteral("off"));
+    });
 
     addTranslationFile(QStringLiteral(":/qm/chinese.qm"));
     if (QLocale::system().language() == QLocale::Chinese)
@@ -349,7 +360,7 @@ void MainWindow::startWork()
     m_workerThread.start(QThread::InheritPriority);
 
     connect(m_sendButton, &QPushButton::clicked, this, &MainWindow::testStartClicked);
-    connect(m_clearLogButton, &QPushButton::clicked, m_logList, &QListWidget::clear);
+    connect(m_clearLogButton, &QPushButton::clicked, m_logList, &LogView::clear);
     connect(m_blePage, qOverload<QString, QColor>(&zt_ble_widget::testMessage), this,
             qOverload<QString, QColor>(&MainWindow::showMessage));
     connect(m_edrPage, qOverload<QString, QColor>(&zt_edr_widget::testMessage), this,
@@ -370,8 +381,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::showMessage(QString qsText, QColor qColor)
 {
-    m_logList->appendLine(qsText, qColor);
-    appendLogLine(m_logFileName, qsText);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_logList->appendLine(qsText, qColor, now);
+    appendLogLine(m_logFileName, m_logList->timeInLogFile() ? logTimePrefix(now) + qsText : qsText);
 }
 
 void MainWindow::showMessage(QString qsText)

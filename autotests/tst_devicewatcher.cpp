@@ -75,8 +75,7 @@ struct AppWindow
         log->flushPending();
         int count = 0;
         for (int row = 0; row < log->count(); ++row) {
-            const QListWidgetItem *item = log->item(row);
-            if (item->text() == text && item->foreground().color() == color)
+            if (log->text(row) == text && log->colour(row) == color)
                 ++count;
         }
         return count;

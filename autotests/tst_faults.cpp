@@ -41,7 +41,7 @@ QStringList logTexts(const MainWindow &window)
     log->flushPending();
     QStringList texts;
     for (int row = 0; row < log->count(); ++row)
-        texts << log->item(row)->text();
+        texts << log->text(row);
     return texts;
 }
 

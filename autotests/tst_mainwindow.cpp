@@ -78,7 +78,7 @@ QList<Line> tst_MainWindow::lines()
     log->flushPending();
     QList<Line> result;
     for (int row = 0; row < log->count(); ++row)
-        result.append({log->item(row)->text(), log->item(row)->foreground().color()});
+        result.append({log->text(row), log->colour(row)});
     return result;
 }
 

@@ -122,9 +122,9 @@ void tst_WindowCapture::unwritableCaptureStillRunsTheTest()
     log->flushPending();
     QStringList errors;
     for (int row = 0; row < log->count(); ++row) {
-        if (log->item(row)->text().startsWith("ERROR: ")) {
-            errors << log->item(row)->text();
-            QCOMPARE(log->item(row)->foreground().color(), QColor(Qt::red));
+        if (log->text(row).startsWith("ERROR: ")) {
+            errors << log->text(row);
+            QCOMPARE(log->colour(row), QColor(Qt::red));
         }
     }
     QCOMPARE(errors.size(), 1);

@@ -1,0 +1,246 @@
+#include "logview.h"
+#include "mainwindow.h"
+#include "workdir.h"
+#include "zt_settings.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+QString lineText(int i)
+{
+    return QStringLiteral("line %1").arg(i);
+}
+
+// Feeds `total` numbered lines in batches of `batch`, each batch shown at once.
+void feed(LogView &view, int total, int batch, int from = 0)
+{
+    for (int i = from; i < from + total; ++i) {
+        view.appendLine(lineText(i), QColor(Qt::black));
+        if ((i - from + 1) % batch == 0)
+            view.flushPending();
+    }
+    view.flushPending();
+}
+
+QStringList fileLines(const QString &qsName)
+{
+    QFile file(qsName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class tst_LogView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void copyTakesEverySelectedLine_data();
+    void copyTakesEverySelectedLine();
+    void capKeepsNewestUnderNotice_data();
+    void capKeepsNewestUnderNotice();
+    void clearEmptiesAndStartsAgain();
+    void findWrapsAndSkipsNotice();
+    void saveWritesLinesKept();
+    void timeIsTooltip();
+    void timeInLogFile_data();
+    void timeInLogFile();
+};
+
+void tst_LogView::copyTakesEverySelectedLine_data()
+{
+    QTest::addColumn<QList<int>>(
+        "clicked"); // rows clicked, Ctrl held from the second; empty: Ctrl+A
+    QTest::addColumn<QString>("copied");
+
+    QTest::newRow("select all") << QList<int>{} << "line 0\nline 1\nline 2\nline 3";
+    QTest::newRow("one row") << QList<int>{2} << "line 2";
+    QTest::newRow("rows apart, picked bottom up") << QList<int>{3, 1} << "line 1\nline 3";
+}
+
+void tst_LogView::copyTakesEverySelectedLine()
+{
+    QFETCH(QList<int>, clicked);
+    QFETCH(QString, copied);
+
+    LogView view;
+    view.resize(300, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    feed(view, 4, 4);
+    QApplication::clipboard()->clear();
+
+    if (clicked.isEmpty()) {
+        QTest::keyClick(view.viewport(), Qt::Key_A, Qt::ControlModifier);
+    } else {
+        for (int i = 0; i < clicked.size(); ++i) {
+            const QRect rect = view.visualRect(view.model()->index(clicked.at(i), 0));
+            QTest::mouseClick(view.viewport(), Qt::LeftButton,
+                              i == 0 ? Qt::NoModifier : Qt::ControlModifier, rect.center());
+        }
+    }
+    QTest::keyClick(view.viewport(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+}
+
+void tst_LogView::capKeepsNewestUnderNotice_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("batch");
+    QTest::addColumn<int>("firstKept"); // number of the oldest line still shown
+    QTest::addColumn<bool>("notice");
+
+    // The cap is 100 rows in every case.
+    QTest::newRow("below the cap") << 60 << 7 << 0 << false;
+    QTest::newRow("exactly the cap") << 100 << 10 << 0 << false;
+    QTest::newRow("one over") << 101 << 101 << 1 << true;
+    QTest::newRow("line by line, wrapping") << 350 << 1 << 250 << true;
+    QTest::newRow("batches crossing the end") << 1000 << 33 << 900 << true;
+    QTest::newRow("one batch above the cap") << 250 << 250 << 150 << true;
+}
+
+void tst_LogView::capKeepsNewestUnderNotice()
+{
+    QFETCH(int, total);
+    QFETCH(int, batch);
+    QFETCH(int, firstKept);
+    QFETCH(bool, notice);
+
+    LogView view;
+    view.logModel()->setFileName(QStringLiteral("run.log"));
+    view.logModel()->setCapacity(100);
+    feed(view, total, batch);
+
+    const int kept = total - firstKept;
+    QCOMPARE(view.logModel()->lineCount(), kept);
+    QCOMPARE(view.count(), kept + (notice ? 1 : 0));
+    QCOMPARE(view.logModel()->droppedCount(), qint64(firstKept));
+    const int top = notice ? 1 : 0;
+    if (notice) {
+        QVERIFY2(view.text(0).contains(QFileInfo(QStringLiteral("run.log")).absoluteFilePath()),
+                 qPrintable(view.text(0)));
+        QVERIFY(!view.logModel()->lineAt(0));
+    }
+    for (int row = top; row < view.count(); ++row)
+        QCOMPARE(view.text(row), lineText(firstKept + row - top));
+}
+
+void tst_LogView::clearEmptiesAndStartsAgain()
+{
+    LogView view;
+    view.logModel()->setCapacity(100);
+    feed(view, 250, 9);
+    view.appendLine(QStringLiteral("pending"), QColor(Qt::red));
+    QCOMPARE(view.pendingCount(), 1);
+
+    view.clear();
+    QCOMPARE(view.count(), 0);
+    QCOMPARE(view.pendingCount(), 0);
+    QVERIFY(!view.logModel()->hasNotice());
+
+    feed(view, 130, 13, 1000);
+    QCOMPARE(view.count(), 101);
+    QCOMPARE(view.text(1), lineText(1030));
+    QCOMPARE(view.text(100), lineText(1129));
+}
+
+void tst_LogView::findWrapsAndSkipsNotice()
+{
+    LogView view;
+    view.logModel()->setCapacity(100);
+    // The notice names a file called after the searched text: it must never be found.
+    view.logModel()->setFileName(QStringLiteral("needle.log"));
+    feed(view, 150, 150);
+    view.appendLine(QStringLiteral("a NEEDLE here"), QColor(Qt::black));
+    view.appendLine(QStringLiteral("filler"), QColor(Qt::black));
+    view.appendLine(QStringLiteral("needle again"), QColor(Qt::black));
+
+    QVERIFY(view.findNext(QStringLiteral("needle")));
+    QCOMPARE(view.currentIndex().row(), 98);
+    QVERIFY(view.findNext(QStringLiteral("needle")));
+    QCOMPARE(view.currentIndex().row(), 100);
+    QVERIFY(view.findNext(QStringLiteral("needle")));
+    QCOMPARE(view.currentIndex().row(), 98);
+    QCOMPARE(view.selectedText(), QStringLiteral("a NEEDLE here"));
+    QVERIFY(!view.findNext(QStringLiteral("absent")));
+}
+
+void tst_LogView::saveWritesLinesKept()
+{
+    WorkDir dir;
+    QVERIFY(dir.isValid());
+    LogView view;
+    view.logModel()->setCapacity(100);
+    feed(view, 120, 120);
+    view.appendLine(QStringLiteral("not yet shown"), QColor(Qt::black));
+
+    QVERIFY(view.saveTo(QStringLiteral("saved.log")));
+    const QStringList saved = fileLines(QStringLiteral("saved.log"));
+    QCOMPARE(saved.size(), 101);
+    QCOMPARE(saved.first(), lineText(20));
+    QCOMPARE(saved.last(), QStringLiteral("not yet shown"));
+
+    QString error;
+    QVERIFY(!view.saveTo(dir.filePath(QStringLiteral("missing/saved.log")), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void tst_LogView::timeIsTooltip()
+{
+    LogView view;
+    const QDateTime when(QDate(2026, 5, 4), QTime(13, 2, 3, 45));
+    view.appendLine(QStringLiteral("timed"), QColor(Qt::black), when.toMSecsSinceEpoch());
+    view.flushPending();
+    QCOMPARE(view.model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("13:02:03.045"));
+    QCOMPARE(logTimePrefix(when.toMSecsSinceEpoch()), QStringLiteral("13:02:03.045 "));
+}
+
+void tst_LogView::timeInLogFile_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("timed");
+
+    QTest::newRow("missing: plain lines") << QString() << false;
+    QTest::newRow("off") << "off" << false;
+    QTest::newRow("on") << "on" << true;
+}
+
+void tst_LogView::timeInLogFile()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, timed);
+
+    WorkDir dir;
+    QVERIFY(dir.isValid());
+    if (!setting.isNull())
+        writeSetting(QStringLiteral("log_time"), setting);
+    MainWindow window;
+    QVERIFY(QMetaObject::invokeMethod(&window, "showMessage", Q_ARG(QString, "first line")));
+    const QStringList lines = fileLines(window.logFileName());
+    QCOMPARE(lines.size(), 1);
+    if (timed)
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} first line$"))
+                     .match(lines.first())
+                     .hasMatch(),
+                 qPrintable(lines.first()));
+    else
+        QCOMPARE(lines.first(), QStringLiteral("first line"));
+
+    // Switching it from the menu is remembered.
+    auto *log = window.findChild<LogView *>(QStringLiteral("logList"));
+    log->setTimeInLogFile(!timed);
+    QCOMPARE(readSetting(QStringLiteral("log_time")),
+             timed ? QStringLiteral("off") : QStringLiteral("on"));
+}
+
+QTEST_MAIN(tst_LogView)
+#include "tst_logview.moc"
