@@ -1,18 +1,20 @@
 #include "mainwindow.h"
 
 #include "logview.h"
+#include "measurementpanel.h"
 #include "serialsettings.h"
 #include "zt_ble_widget.h"
 #include "zt_codec.h"
 #include "zt_edr_widget.h"
 #include "zt_settings.h"
-#include "zt_virtual_controller.h"
+#include "zt_virtual_pair.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,6 +37,11 @@ const QString kLogTimeKey = QStringLiteral("log_time");
 QString virtualDeviceDescription()
 {
     return QStringLiteral("Virtual Bluetooth controller");
+}
+
+QString virtualReferenceDescription()
+{
+    return QStringLiteral("Virtual reference controller");
 }
 
 QStringList availablePortItems()
@@ -129,6 +136,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_leftPanel->setMinimumHeight(601);
     m_leftPanel->setMinimumWidth(293);
     m_logList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    buildMeasurementDock();
 
     const QString testType = readSetting(QStringLiteral("test_type"));
     if (testType == QLatin1String("BLE"))
@@ -292,7 +301,7 @@ QString MainWindow::captureFileName() const
 bool MainWindow::startVirtualDevice()
 {
     if (!m_virtualDevice) {
-        m_virtualDevice = new zt_virtual_controller(this);
+        m_virtualDevice = new zt_virtual_pair(1, this);
         if (!m_virtualDevice->start()) {
             delete m_virtualDevice;
             m_virtualDevice = nullptr;
@@ -310,8 +319,16 @@ bool MainWindow::startVirtualDevice()
 
 QString MainWindow::virtualDevicePath() const
 {
-    return m_virtualDevice && m_virtualDevice->isRunning() ? m_virtualDevice->portPath()
-                                                           : QString();
+    return m_virtualDevice && m_virtualDevice->isRunning()
+               ? m_virtualDevice->portPath(zt_virtual_pair::DeviceUnderTest)
+               : QString();
+}
+
+QString MainWindow::virtualReferencePath() const
+{
+    return m_virtualDevice && m_virtualDevice->isRunning()
+               ? m_virtualDevice->portPath(zt_virtual_pair::Reference)
+               : QString();
 }
 
 QStringList MainWindow::virtualPortItems() const
@@ -319,7 +336,8 @@ QStringList MainWindow::virtualPortItems() const
     const QString path = virtualDevicePath();
     if (path.isEmpty())
         return {};
-    return {SerialSettings::portItemText(path, virtualDeviceDescription())};
+    return {SerialSettings::portItemText(path, virtualDeviceDescription()),
+            SerialSettings::portItemText(virtualReferencePath(), virtualReferenceDescription())};
 }
 
 void MainWindow::retranslateUi()
@@ -374,6 +392,9 @@ void MainWindow::startWork()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Send stays disabled exactly while a test runs; its waits must not outlive the window.
+    if (!m_sendButton->isEnabled())
+        m_worker.abortTest();
     if (m_worker.isOpen())
         emit m_worker.closeDevice();
     event->accept();
@@ -415,7 +436,8 @@ void MainWindow::testStartClicked()
 void MainWindow::testFinished(int i32ErrorCode)
 {
     Q_UNUSED(i32ErrorCode)
-    m_sendButton->setEnabled(true);
+    // A PER sweep's steps end here too; the button waits for the whole sweep.
+    m_sendButton->setEnabled(!m_measurement->isRunning());
 }
 
 void MainWindow::serialPortAboutToClose()
@@ -433,7 +455,8 @@ void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
     if (i32ErrorCode == 0) {
         showMessage(QStringLiteral("Open device[%1] successfully").arg(m_worker.portName()),
                     QColor("black"));
-        if (!m_linkPortName.isEmpty() && m_linkPortName == virtualDevicePath())
+        if (!m_linkPortName.isEmpty()
+            && (m_linkPortName == virtualDevicePath() || m_linkPortName == virtualReferencePath()))
             showMessage(QStringLiteral("Device[%1] is a virtual Bluetooth controller: no radio is "
                                        "under test")
                             .arg(m_worker.portName()),
@@ -564,4 +587,34 @@ void MainWindow::onDeviceChanged()
         }
         m_portCombo->removeItem(index);
     }
+    updateReferencePorts();
+}
+
+void MainWindow::buildMeasurementDock()
+{
+    auto *dock = new QDockWidget(this);
+    dock->setObjectName(QStringLiteral("measurementDock"));
+    m_measurement = new MeasurementPanel(&m_worker, dock);
+    m_measurement->setObjectName(QStringLiteral("measurementPanel"));
+    dock->setWidget(m_measurement);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    connect(m_measurement, &MeasurementPanel::testMessage, this,
+            qOverload<QString, QColor>(&MainWindow::showMessage));
+    // The sweep owns the device's worker while it runs.
+    connect(m_measurement, &MeasurementPanel::runningChanged, this, [this](bool bRunning) {
+        m_sendButton->setEnabled(!bRunning);
+        m_openButton->setEnabled(!bRunning);
+    });
+}
+
+void MainWindow::updateReferencePorts()
+{
+    QStringList items;
+    for (int index = 0; index < m_portCombo->count(); ++index)
+        items << m_portCombo->itemText(index);
+    const QString reference = virtualReferencePath();
+    m_measurement->setPortItems(
+        items, reference.isEmpty()
+                   ? QString()
+                   : SerialSettings::portItemText(reference, virtualReferenceDescription()));
 }

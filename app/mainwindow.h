@@ -8,6 +8,7 @@
 #include <QThread>
 
 class LogView;
+class MeasurementPanel;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -18,7 +19,7 @@ class QTabWidget;
 class QWidget;
 class zt_ble_widget;
 class zt_edr_widget;
-class zt_virtual_controller;
+class zt_virtual_pair;
 
 // The application window: the serial group, the two parameter pages, the send button and the
 // log, around the worker that runs every exchange in its own thread.
@@ -38,6 +39,10 @@ public:
     // reason logged when its pseudo-terminal cannot be made.
     bool startVirtualDevice();
     QString virtualDevicePath() const;
+    // The second virtual controller, a reference transmitter sharing the device's air.
+    QString virtualReferencePath() const;
+    MeasurementPanel *measurementPanel() const { return m_measurement; }
+    zt_virtual_pair *virtualPair() const { return m_virtualDevice; }
 
 private slots:
     void serialOpenClose();
@@ -70,6 +75,8 @@ private:
     void showCriticalBox(const QString &qsText);
     void updateOpenButtonCaption();
     QStringList virtualPortItems() const;
+    void buildMeasurementDock();
+    void updateReferencePorts();
 
     zt_edr_widget *m_edrPage = nullptr;
     zt_ble_widget *m_blePage = nullptr;
@@ -96,7 +103,8 @@ private:
     QPushButton *m_sendButton = nullptr;
     QPushButton *m_clearLogButton = nullptr;
     QCheckBox *m_captureCheck = nullptr;
-    zt_virtual_controller *m_virtualDevice = nullptr;
+    zt_virtual_pair *m_virtualDevice = nullptr;
+    MeasurementPanel *m_measurement = nullptr;
 
     QString m_portName;
     quint32 m_baudRate = 57600;

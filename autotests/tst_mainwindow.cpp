@@ -52,6 +52,7 @@ private slots:
     void windowRespondsDuringSilentDevice();
     void closingWhileOpenClosesFirst();
     void shutdownKeepsTheLastLines();
+    void closingStopsASilentTest();
     void vanishedPorts();
 
 private:
@@ -404,9 +405,43 @@ void tst_MainWindow::shutdownKeepsTheLastLines()
     QFile file(logFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList written = QString::fromUtf8(file.readAll()).split("\r\n");
-    QVERIFY2(written.contains("Configuration data sent successfully!"),
+    // Closing stops the test unless its reply was already in; either way its end is logged.
+    QVERIFY2(written.contains("Configuration data sent successfully!")
+                 || written.contains("ERROR: The test was stopped"),
              qPrintable(written.join('|')));
     QCOMPARE(written.value(written.size() - 2), QString("Device[%1] is closed").arg(device));
+}
+
+void tst_MainWindow::closingStopsASilentTest()
+{
+    // Left to run, the test would wait three minutes.
+    writeSetting("repeat_count", "3");
+    writeSetting("repeat_interval", "60000");
+    zt_virtual_controller controller;
+    controller.setFault(zt_virtual_controller::Fault::Silent);
+    QVERIFY(controller.start());
+    QVERIFY(startWindow());
+    QVERIFY(openLink(controller.portPath()));
+    const QString device = m_window->worker()->portName();
+    const QString logFile = m_window->logFileName();
+    // Counted in this thread, so it cannot be missed.
+    int waiting = 0;
+    connect(m_window->worker(), &zt_sondry_test::replyAttempt, this, [&waiting] { ++waiting; });
+
+    QTest::mouseClick(child<QPushButton>("sendButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(waiting > 0, 10000);
+    QVERIFY(m_window->close());
+    QTRY_VERIFY_WITH_TIMEOUT(indexOf(QString("Device[%1] is closed").arg(device)) >= 0, 1000);
+    QCOMPARE(lines().value(lines().size() - 2).text, QString("ERROR: The test was stopped"));
+    m_window.reset();
+    QCOMPARE(waiting, 1);
+
+    QFile file(logFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList written = QString::fromUtf8(file.readAll()).split("\r\n");
+    QCOMPARE(written.value(written.size() - 3), QString("ERROR: The test was stopped"));
+    QCOMPARE(written.value(written.size() - 2), QString("Device[%1] is closed").arg(device));
+    QCOMPARE(written.last(), QString());
 }
 
 void tst_MainWindow::vanishedPorts()

@@ -9,7 +9,12 @@
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
+#include <unistd.h>
 
 using Fault = zt_virtual_controller::Fault;
 using zt_hci::BleCommand;
@@ -40,6 +45,28 @@ QVariant storedSetting(const QString &qsKey)
     return settings.value(qsKey);
 }
 
+// The device side of a pseudo-terminal: calls onFrame with each frame the worker writes.
+class ScriptedDevice
+{
+public:
+    explicit ScriptedDevice(PtyPair &pty, std::function<void(const QByteArray &)> onFrame)
+        : m_notifier(pty.masterFd(), QSocketNotifier::Read)
+    {
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, [&pty, onFrame] {
+            char buffer[512];
+            const ssize_t got = ::read(pty.masterFd(), buffer, sizeof buffer);
+            if (got > 0)
+                onFrame(QByteArray(buffer, int(got)));
+        });
+    }
+
+private:
+    QSocketNotifier m_notifier;
+};
+
+const QByteArray kRxFrame = frameFor(BleCommand::RxTest);
+const QByteArray kRxHeader = zt_hci::bleExpectedHeader(BleCommand::RxTest);
+
 } // namespace
 
 class tst_worker : public QObject
@@ -69,6 +96,12 @@ private slots:
     void deviceVanishes();
     void deviceVanishesAfterHeader();
     void hangUpWhileIdle();
+    void replyAttempts_data();
+    void replyAttempts();
+    void drippingDeviceKeepsTheDeadline();
+    void idleChatterIsDroppedAndTold();
+    void chatterAfterTheReplyIsNotTaken();
+    void stopEndsTheWaitAtOnce();
 
 private:
     void useShortWaits() { writeSetting(QStringLiteral("repeat_interval"), QStringLiteral("100")); }
@@ -453,6 +486,133 @@ void tst_worker::hangUpWhileIdle()
     pty.closeMaster();
     QTRY_COMPARE(rig.armedNotifiers(), 0);
     QVERIFY(rig.worker()->isOpen());
+}
+
+void tst_worker::replyAttempts_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QList<int>>("attempts");
+
+    QTest::newRow("answering device") << Fault::None << QList<int>{1};
+    QTest::newRow("silent device") << Fault::Silent << QList<int>{1, 2, 3};
+    QTest::newRow("error status each time") << Fault::ErrorStatus << QList<int>{1, 2, 3};
+}
+
+void tst_worker::replyAttempts()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QList<int>, attempts);
+
+    useShortWaits();
+    zt_virtual_controller device;
+    device.setFault(fault, 0x12);
+    QVERIFY(device.start());
+    WorkerRig rig;
+    QCOMPARE(rig.open(device.portPath()), 0);
+    QSignalSpy waits(&rig, &WorkerRig::replyAttempt);
+
+    rig.runBle(kRxFrame, kRxHeader);
+    QCOMPARE(waits.size(), attempts.size());
+    for (int i = 0; i < attempts.size(); ++i) {
+        QCOMPARE(waits.at(i).at(0).toInt(), attempts.at(i));
+        QCOMPARE(waits.at(i).at(1).toInt(), 3);
+    }
+}
+
+void tst_worker::drippingDeviceKeepsTheDeadline()
+{
+    // Three waits of 100 ms: each attempt has 300 ms, however the bytes trickle in. Were each
+    // byte to restart the wait, the 255 parameter bytes would all come and complete the event.
+    useShortWaits();
+    PtyPair pty;
+    QVERIFY(pty.open());
+    QTimer drip;
+    drip.setInterval(30);
+    QObject::connect(&drip, &QTimer::timeout, [&pty] { pty.writeMaster(bytes("00")); });
+    ScriptedDevice device(pty, [&pty, &drip](const QByteArray &) {
+        pty.writeMaster(bytes("040eff"));
+        drip.start();
+    });
+    WorkerRig rig;
+    QCOMPARE(rig.open(pty.slavePath()), 0);
+
+    QCOMPARE(rig.runBle(kRxFrame, kRxHeader), -51);
+    drip.stop();
+    const QList<WorkerRig::Line> replies = rig.linesStartingWith("reply data: ");
+    QCOMPARE(replies.size(), 3);
+    for (const WorkerRig::Line &line : replies) {
+        const int bytesShown = line.text.count(' ') - 1;
+        QVERIFY2(bytesShown < 3 + 255, qPrintable(line.text));
+    }
+    QCOMPARE(rig.lines().last().colour, kRed);
+}
+
+void tst_worker::idleChatterIsDroppedAndTold()
+{
+    PtyPair pty;
+    QVERIFY(pty.open());
+    WorkerRig rig;
+    QCOMPARE(rig.open(pty.slavePath()), 0);
+
+    // Far more than the port may hold: the worker keeps taking it off the line.
+    const int chatter = int(8 * zt_sondry_test::ReadBufferSize);
+    QVERIFY(pty.writeMaster(QByteArray(chatter, 'x')));
+    QTRY_COMPARE(rig.worker()->idleBytes(), qint64(chatter));
+
+    ScriptedDevice device(pty, [&pty](const QByteArray &) { pty.writeMaster(kRxHeader + '\0'); });
+    QCOMPARE(rig.runBle(kRxFrame, kRxHeader), 0);
+    QCOMPARE(rig.lines().first().text,
+             QStringLiteral("WARNING: The device sent %1 bytes while no test ran; they were "
+                            "dropped")
+                 .arg(chatter));
+    QCOMPARE(rig.linesStartingWith("WARNING").size(), 1);
+    QCOMPARE(rig.lines().last().text, QStringLiteral("Sent successfully!"));
+    QCOMPARE(rig.worker()->idleBytes(), 0);
+}
+
+void tst_worker::chatterAfterTheReplyIsNotTaken()
+{
+    PtyPair pty;
+    QVERIFY(pty.open());
+    ScriptedDevice device(pty, [&pty](const QByteArray &) {
+        pty.writeMaster(kRxHeader + '\0' + QByteArray(4 * zt_sondry_test::ReadBufferSize, 'x'));
+    });
+    WorkerRig rig;
+    QCOMPARE(rig.open(pty.slavePath()), 0);
+
+    QCOMPARE(rig.runBle(kRxFrame, kRxHeader), 0);
+    QCOMPARE(rig.linesStartingWith("reply data: ").first().text,
+             QStringLiteral("reply data: 04 0E 04 01 1D 20 00"));
+}
+
+void tst_worker::stopEndsTheWaitAtOnce()
+{
+    // Left alone the test would wait three minutes.
+    writeSetting(QStringLiteral("repeat_interval"), QStringLiteral("60000"));
+    zt_virtual_controller device;
+    device.setFault(Fault::Silent);
+    QVERIFY(device.start());
+    WorkerRig rig;
+    QCOMPARE(rig.open(device.portPath()), 0);
+    QSignalSpy waits(&rig, &WorkerRig::replyAttempt);
+    QSignalSpy finished(&rig, &WorkerRig::finished);
+
+    rig.worker()->setCommandBytes(kRxFrame);
+    rig.worker()->setExpectedHeader(kRxHeader);
+    emit rig.worker()->startBleTest();
+    QVERIFY(waits.wait(10000));
+    rig.worker()->abortTest();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().first().value<qint32>(), -51);
+    QCOMPARE(rig.lines().size(), 1);
+    QCOMPARE(rig.lines().last().text, QStringLiteral("ERROR: The test was stopped"));
+    QCOMPARE(rig.lines().last().colour, kRed);
+    QCOMPARE(waits.size(), 1);
+
+    // The request was spent: the next test runs in full.
+    device.setFault(Fault::None);
+    rig.clearLines();
+    QCOMPARE(rig.runBle(kRxFrame, kRxHeader), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_worker)

@@ -1,6 +1,7 @@
 #include "zt_sondry_test.h"
 
 #include "zt_settings.h"
+#include "zt_trace.h"
 
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
@@ -38,6 +39,9 @@ quint32 boundedSetting(const QString &qsKey, quint32 defaultValue, quint32 maxVa
     return bounded(value, defaultValue, maxValue);
 }
 
+// Longest single blocking wait: a stop request is seen within this time.
+constexpr int WaitSliceMs = 20;
+
 qint64 nowUs()
 {
     using namespace std::chrono;
@@ -64,6 +68,9 @@ zt_sondry_test::zt_sondry_test(SettingsUse use, QObject *parent)
     connect(this, &zt_sondry_test::startEdrTest, this, &zt_sondry_test::startEdrTestSlot);
     connect(this, &zt_sondry_test::openDevice, this, &zt_sondry_test::deviceOpen);
     connect(this, &zt_sondry_test::closeDevice, this, &zt_sondry_test::deviceClose);
+    setReadBufferSize(ReadBufferSize);
+    connect(this, &QIODevice::readyRead, this, &zt_sondry_test::dropIdleBytes);
+    connect(this, &QIODevice::aboutToClose, this, &zt_sondry_test::reportIdleBytes);
     // Also while idle: the far end may hang up between two tests.
     connect(this, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
@@ -98,9 +105,9 @@ void zt_sondry_test::prepareCapture()
     m_captureActive = true;
 }
 
-QByteArray zt_sondry_test::readAndCapture()
+QByteArray zt_sondry_test::readAndCapture(qint64 maxBytes)
 {
-    const QByteArray bytes = readAll();
+    const QByteArray bytes = read(maxBytes);
     if (m_captureActive)
         m_capture.received(bytes, nowUs());
     return bytes;
@@ -116,8 +123,37 @@ void zt_sondry_test::startBleTestSlot()
     runTest(zt_hci::ReplyKind::Ble, QStringLiteral("Sent successfully!"));
 }
 
+void zt_sondry_test::dropIdleBytes()
+{
+    // During a test the exchange reads what it needs; readyRead also fires inside its waits.
+    if (m_testRunning)
+        return;
+    const qint64 available = bytesAvailable();
+    if (available <= 0)
+        return;
+    if (m_idleBytes == 0)
+        ZT_TRACE::instance().traceText(
+            QStringLiteral("zt_sondry_test: %1 sends while no test runs").arg(portName()));
+    m_idleBytes += skip(available);
+}
+
+void zt_sondry_test::reportIdleBytes()
+{
+    if (m_idleBytes <= 0)
+        return;
+    ZT_TRACE::instance().traceText(QStringLiteral("zt_sondry_test: dropped %1 bytes from %2 "
+                                                  "received while no test ran")
+                                       .arg(m_idleBytes.load())
+                                       .arg(portName()));
+    emit testMessage(tr("WARNING: The device sent %1 bytes while no test ran; they were dropped")
+                         .arg(m_idleBytes.load()),
+                     black());
+    m_idleBytes = 0;
+}
+
 void zt_sondry_test::deviceOpen(OpenMode mode)
 {
+    m_idleBytes = 0;
     if (open(mode))
         emit openResult(0, errorString());
     else
@@ -131,7 +167,10 @@ void zt_sondry_test::deviceClose()
 
 void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
 {
+    dropIdleBytes();
+    reportIdleBytes();
     if (m_commandBytes.isEmpty()) {
+        m_abortRequested = false;
         const QString message = QStringLiteral("ERROR: Invalid test command");
         setError(-1, message);
         emit testMessage(message, black());
@@ -139,13 +178,23 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
         return;
     }
 
+    m_testRunning = true;
     prepareCapture();
     // A time-out left by the last test must not read as a vanished device.
     clearError();
     for (quint32 attempt = 0; attempt < m_repeatCount; ++attempt) {
-        if (exchange(kind) == 0 || deviceGone())
+        if (exchange(kind, attempt + 1) == 0 || deviceGone())
             break;
+        if (stopRequested()) {
+            setError(StoppedCode, tr("ERROR: The test was stopped"));
+            break;
+        }
     }
+    // What came after the reply belongs to this test, not to the idle line.
+    if (bytesAvailable() > 0)
+        readAndCapture(bytesAvailable());
+    m_testRunning = false;
+    m_abortRequested = false;
 
     quietHungUpLine();
     if (errorCode() != 0)
@@ -192,46 +241,59 @@ bool zt_sondry_test::writeFrame()
     // The port may hand a short frame to the line at once; then there is nothing to wait for.
     QDeadlineTimer deadline(m_repeatInterval);
     while (bytesToWrite() > 0) {
-        if (deadline.hasExpired() || !waitForBytesWritten(int(deadline.remainingTime())))
+        if (deadline.hasExpired() || stopRequested())
+            return false;
+        const int slice = int(qMin<qint64>(deadline.remainingTime(), WaitSliceMs));
+        if (!waitForBytesWritten(slice) && (error() != QSerialPort::TimeoutError || deviceGone()))
             return false;
     }
     return true;
 }
 
-bool zt_sondry_test::waitForData()
+bool zt_sondry_test::waitForData(const QDeadlineTimer &deadline)
 {
-    if (bytesAvailable() > 0)
-        return true;
-    for (quint32 round = 0; round < m_repeatCount; ++round) {
-        if (waitForReadyRead(int(m_repeatInterval)))
-            return true;
-        // A vanished line fails every round at once; waiting out the rest would only spin.
+    // In slices, so a stop request ends the wait at once on every platform.
+    while (bytesAvailable() <= 0) {
+        if (deadline.hasExpired() || stopRequested())
+            return false;
+        const int slice = int(qMin<qint64>(deadline.remainingTime(), WaitSliceMs));
+        if (waitForReadyRead(slice))
+            continue;
+        // A vanished line fails every wait at once; waiting out the rest would only spin.
         if (deviceGone())
             return false;
     }
-    return false;
+    return true;
 }
 
-qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind)
+qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
 {
     // A late reply to an earlier attempt is dropped here, but it was on the line.
     if (m_captureActive && bytesAvailable() > 0)
-        readAndCapture();
+        readAndCapture(bytesAvailable());
     clear(QSerialPort::AllDirections);
     if (!writeFrame())
         return setError(-51, zt_hci::sendFailedMessage());
-    if (!waitForData())
+
+    // One deadline for the whole reply: bytes that trickle in do not extend it.
+    const QDeadlineTimer deadline(qint64(m_repeatCount) * m_repeatInterval);
+    emit replyAttempt(int(attempt), int(m_repeatCount));
+    if (!waitForData(deadline))
         return setError(-51, zt_hci::responseTimeoutMessage());
 
-    // A reply may come in pieces; keep collecting until the event is whole or the device stops.
-    QByteArray reply = readAndCapture();
+    // A reply may come in pieces; keep collecting until the event is whole or the time is up,
+    // and never take in more than the event can hold.
+    QByteArray reply;
     bool timedOut = false;
-    while (!zt_hci::isEventComplete(reply)) {
-        if (!waitForData()) {
+    for (;;) {
+        const int wanted = reply.size() < 3 ? 3 : zt_hci::completeEventLength(reply);
+        reply += readAndCapture(wanted - reply.size());
+        if (zt_hci::isEventComplete(reply))
+            break;
+        if (!waitForData(deadline)) {
             timedOut = true;
             break;
         }
-        reply += readAndCapture();
     }
 
     emit testMessage(QStringLiteral("reply data: ") + zt_hci::hexText(reply), black());

@@ -6,7 +6,10 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QSerialPort>
+
+#include <atomic>
 
 typedef QIODevice::OpenMode OpenMode;
 
@@ -45,6 +48,16 @@ public:
     // appended to) while the name stays the same.
     void setCaptureFile(const QString &qsFileName) { m_captureFileName = qsFileName; }
     QString captureFile() const { return m_captureFileName; }
+    // Ends the running (or the queued) test at once, from any thread: its wait returns, it
+    // reports "ERROR: The test was stopped" and finishes with -51. Call only while a test
+    // runs or is queued; the request is spent when that test ends.
+    void abortTest() { m_abortRequested = true; }
+    // Bytes dropped since the last test, from any thread.
+    qint64 idleBytes() const { return m_idleBytes; }
+
+    // What the port holds unread at most; a device that talks on cannot grow it further.
+    static constexpr qint64 ReadBufferSize = 16384;
+    static constexpr qint32 StoppedCode = -51;
 
 signals:
     void testMessage(QString qsText, QColor qColor);
@@ -55,6 +68,8 @@ signals:
     void closeDevice();
     void startEdrTest();
     void startBleTest();
+    // A wait for the reply to attempt i32Attempt (from 1) of i32Attempts starts.
+    void replyAttempt(int i32Attempt, int i32Attempts);
 
 private slots:
     void startEdrTestSlot();
@@ -64,16 +79,20 @@ private slots:
 
 private:
     void runTest(zt_hci::ReplyKind kind, const QString &qsSuccess);
-    qint32 exchange(zt_hci::ReplyKind kind);
-    // Up to m_repeatCount rounds of m_repeatInterval ms; true as soon as bytes are ready.
-    bool waitForData();
+    qint32 exchange(zt_hci::ReplyKind kind, quint32 attempt);
+    // True as soon as bytes are ready; false at the deadline, on a stop or a vanished line.
+    bool waitForData(const QDeadlineTimer &deadline);
     bool writeFrame();
+    bool stopRequested() const { return m_abortRequested; }
+    // Bytes that came while no test ran: dropped, counted, and told once.
+    void dropIdleBytes();
+    void reportIdleBytes();
     bool deviceGone() const;
     // The far end closed (a pseudo-terminal's master, a hang-up): reads give end of file.
     bool lineHungUp() const;
     void quietHungUpLine();
     void prepareCapture();
-    QByteArray readAndCapture();
+    QByteArray readAndCapture(qint64 maxBytes);
 
     QByteArray m_commandBytes;
     QByteArray m_expectedHeader;
@@ -84,6 +103,10 @@ private:
     zt_btsnoop_writer m_capture;
     QString m_openCaptureName;
     bool m_captureActive = false;
+    bool m_testRunning = false;
+    std::atomic<qint64> m_idleBytes{0};
+    // Set from any thread.
+    std::atomic<bool> m_abortRequested{false};
 };
 
 Q_DECLARE_METATYPE(OpenMode)

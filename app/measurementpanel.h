@@ -1,0 +1,112 @@
+#pragma once
+
+#include "zt_per.h"
+#include "zt_per_runner.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class zt_sondry_test;
+class zt_worker_host;
+
+namespace QtCharts {
+class QBarCategoryAxis;
+class QBarSet;
+class QChartView;
+class QLineSeries;
+class QValueAxis;
+} // namespace QtCharts
+
+// The PER measurement beside the log: settings, a bar per channel coloured by verdict with the
+// limit as a line, the result table, Stop and export. The device under test is the window's
+// worker; a golden unit's reference gets a worker of its own for the run.
+class MeasurementPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MeasurementPanel(zt_sondry_test *dut, QWidget *parent = nullptr);
+    ~MeasurementPanel() override;
+
+    // The ports the reference can be chosen from (the window's list); the choice is kept, and
+    // a preferred item (a virtual reference) is chosen when it first appears.
+    void setPortItems(const QStringList &items, const QString &qsPreferred = QString());
+    bool isRunning() const;
+    QList<zt_per::ChannelRow> rows() const { return m_rows; }
+    zt_per_runner *runner() { return &m_runner; }
+
+    bool exportCsv(const QString &qsFileName, QString *qsError) const;
+    bool exportPng(const QString &qsFileName, QString *qsError) const;
+
+public slots:
+    void startMeasurement();
+    void stopMeasurement();
+
+signals:
+    void testMessage(QString qsText, QColor qColor);
+    void runningChanged(bool bRunning);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslateUi();
+    void updateModeFields();
+    void setRunning(bool bRunning);
+    void runSweep();
+    void prepareChart(const QList<int> &channels);
+    void showRow(const zt_per::ChannelRow &row);
+    void onFinished(bool bStopped);
+    void exportCsvClicked();
+    void exportPngClicked();
+    QString verdictText(zt_per::Verdict verdict) const;
+
+    zt_sondry_test *m_dut = nullptr;
+    zt_worker_host *m_referenceHost = nullptr;
+    zt_per_runner m_runner;
+    zt_per_setup m_setup;
+    QList<zt_per::ChannelRow> m_rows;
+    bool m_starting = false;
+    QString m_preferredPort;
+
+    QLabel *m_modeLabel = nullptr;
+    QComboBox *m_modeCombo = nullptr;
+    QLabel *m_referenceLabel = nullptr;
+    QComboBox *m_referenceCombo = nullptr;
+    QLabel *m_expectedLabel = nullptr;
+    QSpinBox *m_expectedSpin = nullptr;
+    QLabel *m_channelsLabel = nullptr;
+    QLineEdit *m_channelsEdit = nullptr;
+    QLabel *m_dwellLabel = nullptr;
+    QSpinBox *m_dwellSpin = nullptr;
+    QLabel *m_phyLabel = nullptr;
+    QComboBox *m_phyCombo = nullptr;
+    QLabel *m_lengthLabel = nullptr;
+    QSpinBox *m_lengthSpin = nullptr;
+    QLabel *m_limitLabel = nullptr;
+    QDoubleSpinBox *m_limitSpin = nullptr;
+    QCheckBox *m_stopOnErrorCheck = nullptr;
+    QPushButton *m_startButton = nullptr;
+    QPushButton *m_stopButton = nullptr;
+    QPushButton *m_csvButton = nullptr;
+    QPushButton *m_pngButton = nullptr;
+    QTableWidget *m_table = nullptr;
+
+    QtCharts::QChartView *m_chartView = nullptr;
+    QtCharts::QBarSet *m_passSet = nullptr;
+    QtCharts::QBarSet *m_failSet = nullptr;
+    QtCharts::QBarSet *m_errorSet = nullptr;
+    QtCharts::QLineSeries *m_limitLine = nullptr;
+    QtCharts::QBarCategoryAxis *m_channelAxis = nullptr;
+    QtCharts::QValueAxis *m_perAxis = nullptr;
+};
