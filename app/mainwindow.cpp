@@ -4,6 +4,7 @@
 #include "measurementpanel.h"
 #include "portscanner.h"
 #include "serialsettings.h"
+#include "workingfoldermenu.h"
 #include "zt_ble_widget.h"
 #include "zt_codec.h"
 #include "zt_edr_widget.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -75,6 +77,8 @@ MainWindow::MainWindow(QWidget *parent)
     : ZT_MainWindow(parent)
 {
     setTitle(fromGb2312(QByteArrayLiteral("Sondry Assist 1.0.4")));
+    // First in the bar, where a file menu is looked for.
+    menuBar()->insertMenu(languageMenu()->menuAction(), new WorkingFolderMenu(this));
 
     buildSerialGroup();
     m_portScanner = new PortScanner(this);

@@ -176,6 +176,9 @@ private:
     void reportIllegalExecutable();
     void applyStartUpLanguage();
     void removeTranslators();
+    // The folder of the checked executable, where an update is written beside it.
+    QString programFolder() const;
+    void reportUnwritableProgramFolder(const QString &qsFileName);
 
     QString m_executablePath;
     QActionGroup *m_languageGroup = nullptr;
