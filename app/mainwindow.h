@@ -9,6 +9,7 @@
 
 class LogView;
 class MeasurementPanel;
+class PortScanner;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -44,6 +45,10 @@ public:
     MeasurementPanel *measurementPanel() const { return m_measurement; }
     zt_virtual_pair *virtualPair() const { return m_virtualDevice; }
 
+signals:
+    // A refresh of the port list has been applied.
+    void portListRefreshed();
+
 private slots:
     void serialOpenClose();
     int openSerialPort();
@@ -75,6 +80,9 @@ private:
     void showCriticalBox(const QString &qsText);
     void updateOpenButtonCaption();
     QStringList virtualPortItems() const;
+    // Brings the list in line with the last scan and the virtual port.
+    void applyPortList(bool bRemoveVanished);
+    void portsScanned(const QStringList &qsItems);
     void buildMeasurementDock();
     void updateReferencePorts();
 
@@ -105,6 +113,9 @@ private:
     QCheckBox *m_captureCheck = nullptr;
     zt_virtual_pair *m_virtualDevice = nullptr;
     MeasurementPanel *m_measurement = nullptr;
+    PortScanner *m_portScanner = nullptr;
+    QStringList m_scannedPorts;
+    bool m_portsScanned = false;
 
     QString m_portName;
     quint32 m_baudRate = 57600;
