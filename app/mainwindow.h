@@ -9,6 +9,7 @@
 
 class LogView;
 class MeasurementPanel;
+class PortScanner;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -51,6 +52,9 @@ public:
                                    qint32 i32ErrorCode,
                                    const QString &qsErrorMessage,
                                    const QString &qsGroup);
+signals:
+    // A refresh of the port list has been applied.
+    void portListRefreshed();
 
 private slots:
     void serialOpenClose();
@@ -91,6 +95,9 @@ private:
     QString linkName() const;
     static QString choosePortText();
     static QString portGroup(const QString &qsPortName);
+    // Brings the list in line with the last scan and the virtual port.
+    void applyPortList(bool bRemoveVanished);
+    void portsScanned(const QStringList &qsItems);
     void buildMeasurementDock();
     void updateReferencePorts();
 
@@ -122,6 +129,9 @@ private:
     QCheckBox *m_captureCheck = nullptr;
     zt_virtual_pair *m_virtualDevice = nullptr;
     MeasurementPanel *m_measurement = nullptr;
+    PortScanner *m_portScanner = nullptr;
+    QStringList m_scannedPorts;
+    bool m_portsScanned = false;
 
     QString m_portName;
     quint32 m_baudRate = 57600;

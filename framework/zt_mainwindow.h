@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <functional>
+
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -132,6 +134,13 @@ protected:
     virtual QStringList versionInfo();                            // 17
     virtual QString buildTime();                                  // 18
 
+    // Asked for each changed device node before a refresh is scheduled; without one, every
+    // change refreshes.
+    void setDeviceChangeFilter(std::function<bool(const QString &qsPath)> filter)
+    {
+        m_deviceChangeFilter = std::move(filter);
+    }
+
     void closeEvent(QCloseEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
@@ -173,6 +182,9 @@ private:
     void removeTranslators();
     static QString fixedFamily();
     static bool loadQtTranslation(QTranslator *translator);
+    // The folder of the checked executable, where an update is written beside it.
+    QString programFolder() const;
+    void reportUnwritableProgramFolder(const QString &qsFileName);
 
     QString m_executablePath;
     QActionGroup *m_languageGroup = nullptr;
@@ -185,4 +197,7 @@ private:
     bool m_signatureLegal = false;
     bool m_workStarted = false;
     bool m_illegalReported = false;
+    std::function<bool(const QString &)> m_deviceChangeFilter;
+    // A change came while notifications were off: the next one refreshes, whatever it is.
+    bool m_deviceChangeMissed = false;
 };
