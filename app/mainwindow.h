@@ -9,6 +9,9 @@
 
 class LogView;
 class MeasurementPanel;
+class PlanPage;
+class QDockWidget;
+class QMenu;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -43,6 +46,7 @@ public:
     QString virtualReferencePath() const;
     MeasurementPanel *measurementPanel() const { return m_measurement; }
     zt_virtual_pair *virtualPair() const { return m_virtualDevice; }
+    PlanPage *planPage() const { return m_plans; }
 
 private slots:
     void serialOpenClose();
@@ -77,6 +81,8 @@ private:
     QStringList virtualPortItems() const;
     void buildMeasurementDock();
     void updateReferencePorts();
+    void buildPlanDock();
+    void retranslatePlans();
 
     zt_edr_widget *m_edrPage = nullptr;
     zt_ble_widget *m_blePage = nullptr;
@@ -105,6 +111,9 @@ private:
     QCheckBox *m_captureCheck = nullptr;
     zt_virtual_pair *m_virtualDevice = nullptr;
     MeasurementPanel *m_measurement = nullptr;
+    PlanPage *m_plans = nullptr;
+    QDockWidget *m_plansDock = nullptr;
+    QMenu *m_plansMenu = nullptr;
 
     QString m_portName;
     quint32 m_baudRate = 57600;
