@@ -3,7 +3,9 @@
 #include "logview.h"
 #include "measurementpanel.h"
 #include "planpage.h"
+#include "portscanner.h"
 #include "serialsettings.h"
+#include "workingfoldermenu.h"
 #include "zt_ble_widget.h"
 #include "zt_codec.h"
 #include "zt_edr_widget.h"
@@ -26,7 +28,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSerialPortInfo>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -45,15 +46,6 @@ QString virtualDeviceDescription()
 QString virtualReferenceDescription()
 {
     return QStringLiteral("Virtual reference controller");
-}
-
-QStringList availablePortItems()
-{
-    QStringList items;
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : ports)
-        items << SerialSettings::portItemText(info.portName(), info.description());
-    return items;
 }
 
 bool stillAvailable(const QString &qsItem, const QStringList &available)
@@ -87,8 +79,18 @@ MainWindow::MainWindow(QWidget *parent)
     : ZT_MainWindow(parent)
 {
     setTitle(fromGb2312(QByteArrayLiteral("Sondry Assist 1.0.4")));
+    // First in the bar, where a file menu is looked for.
+    menuBar()->insertMenu(languageMenu()->menuAction(), new WorkingFolderMenu(this));
 
     buildSerialGroup();
+    m_portScanner = new PortScanner(this);
+    connect(m_portScanner, &PortScanner::scanned, this, &MainWindow::portsScanned);
+    setDeviceChangeFilter([this](const QString &qsPath) {
+        QStringList items;
+        for (int index = 0; index < m_portCombo->count(); ++index)
+            items << m_portCombo->itemText(index);
+        return portListCanChange(qsPath, items, m_portCombo->currentText());
+    });
 
     m_edrPage = new zt_edr_widget(this);
     m_blePage = new zt_ble_widget(this);
@@ -169,6 +171,9 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // Stops its thread; a scan under way is waited for.
+    delete m_portScanner;
+    m_portScanner = nullptr;
     saveSettings();
     if (m_workerThread.isRunning()) {
         // The port's notifiers belong to the worker's thread: close it there, and hand the
@@ -315,7 +320,7 @@ bool MainWindow::startVirtualDevice()
         }
     }
     if (m_workStarted) {
-        onDeviceChanged();
+        applyPortList(true);
         selectVirtualPort();
     }
     return true;
@@ -391,6 +396,7 @@ void MainWindow::startWork()
 
     enableWindowsEvent(true);
     onDeviceChanged();
+    applyPortList(false);
     selectStoredPort();
     selectVirtualPort();
 }
@@ -573,14 +579,37 @@ void MainWindow::parityChanged(QString qsText)
 
 void MainWindow::onDeviceChanged()
 {
-    QStringList available = availablePortItems() + virtualPortItems();
+    // The scan runs in the scanner's thread; portsScanned applies it.
+    if (m_portScanner)
+        m_portScanner->requestScan();
+}
+
+void MainWindow::portsScanned(const QStringList &qsItems)
+{
+    m_scannedPorts = qsItems;
+    if (!m_portsScanned) {
+        // The first scan fills the list; nothing in it came from a scan yet.
+        m_portsScanned = true;
+        applyPortList(false);
+        // A stored port the system lists can be chosen only now that it is in the list.
+        selectStoredPort();
+        selectVirtualPort();
+    } else if (m_windowsEventEnabled) {
+        // Like the refresh it stands for, a result that arrives with notifications off is let go.
+        applyPortList(true);
+    }
+    emit portListRefreshed();
+}
+
+void MainWindow::applyPortList(bool bRemoveVanished)
+{
+    const QStringList available = m_scannedPorts + virtualPortItems();
     for (const QString &item : qAsConst(available)) {
         if (m_portCombo->findText(item, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
             m_portCombo->addItem(item);
     }
-    for (int index = 0; index < m_portCombo->count();) {
+    for (int index = 0; bRemoveVanished && index < m_portCombo->count();) {
         const QString item = m_portCombo->itemText(index);
-        available = availablePortItems() + virtualPortItems();
         if (stillAvailable(item, available)) {
             ++index;
             continue;

@@ -12,6 +12,7 @@ class MeasurementPanel;
 class PlanPage;
 class QDockWidget;
 class QMenu;
+class PortScanner;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -48,6 +49,10 @@ public:
     zt_virtual_pair *virtualPair() const { return m_virtualDevice; }
     PlanPage *planPage() const { return m_plans; }
 
+signals:
+    // A refresh of the port list has been applied.
+    void portListRefreshed();
+
 private slots:
     void serialOpenClose();
     int openSerialPort();
@@ -79,6 +84,9 @@ private:
     void showCriticalBox(const QString &qsText);
     void updateOpenButtonCaption();
     QStringList virtualPortItems() const;
+    // Brings the list in line with the last scan and the virtual port.
+    void applyPortList(bool bRemoveVanished);
+    void portsScanned(const QStringList &qsItems);
     void buildMeasurementDock();
     void updateReferencePorts();
     void buildPlanDock();
@@ -114,6 +122,9 @@ private:
     PlanPage *m_plans = nullptr;
     QDockWidget *m_plansDock = nullptr;
     QMenu *m_plansMenu = nullptr;
+    PortScanner *m_portScanner = nullptr;
+    QStringList m_scannedPorts;
+    bool m_portsScanned = false;
 
     QString m_portName;
     quint32 m_baudRate = 57600;

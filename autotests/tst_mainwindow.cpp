@@ -461,8 +461,9 @@ void tst_MainWindow::vanishedPorts()
 
     // A refresh with both devices present keeps both typed paths and adds nothing twice.
     const int items = port->count();
+    QSignalSpy refreshed(m_window.get(), &MainWindow::portListRefreshed);
     emit m_window->deviceChangedSignal();
-    QCoreApplication::sendPostedEvents(m_window.get(), QEvent::MetaCall);
+    QVERIFY(refreshed.wait());
     QCOMPARE(port->count(), items);
     QVERIFY(port->findText(otherPath) >= 0);
     QVERIFY(port->findText(openPath) >= 0);
@@ -470,7 +471,7 @@ void tst_MainWindow::vanishedPorts()
     otherOne.stop();
     QVERIFY(!QFileInfo::exists(otherPath));
     emit m_window->deviceChangedSignal();
-    QCoreApplication::sendPostedEvents(m_window.get(), QEvent::MetaCall);
+    QVERIFY(refreshed.wait());
     QCOMPARE(port->findText(otherPath), -1);
     QVERIFY(port->findText(openPath) >= 0);
     QVERIFY(m_window->worker()->isOpen());

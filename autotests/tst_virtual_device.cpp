@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
@@ -65,8 +66,9 @@ QStringList tst_VirtualDevice::virtualItems()
 
 void tst_VirtualDevice::refresh()
 {
+    QSignalSpy refreshed(m_window.get(), &MainWindow::portListRefreshed);
     emit m_window->deviceChangedSignal();
-    QCoreApplication::sendPostedEvents(m_window.get(), QEvent::MetaCall);
+    QVERIFY(refreshed.wait());
 }
 
 void tst_VirtualDevice::listedOpenedAndTested()

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <functional>
+
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -128,6 +130,13 @@ protected:
     virtual QStringList versionInfo();                            // 17
     virtual QString buildTime();                                  // 18
 
+    // Asked for each changed device node before a refresh is scheduled; without one, every
+    // change refreshes.
+    void setDeviceChangeFilter(std::function<bool(const QString &qsPath)> filter)
+    {
+        m_deviceChangeFilter = std::move(filter);
+    }
+
     void closeEvent(QCloseEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
@@ -167,6 +176,9 @@ private:
     void reportIllegalExecutable();
     void applyStartUpLanguage();
     void removeTranslators();
+    // The folder of the checked executable, where an update is written beside it.
+    QString programFolder() const;
+    void reportUnwritableProgramFolder(const QString &qsFileName);
 
     QString m_executablePath;
     QActionGroup *m_languageGroup = nullptr;
@@ -179,4 +191,7 @@ private:
     bool m_signatureLegal = false;
     bool m_workStarted = false;
     bool m_illegalReported = false;
+    std::function<bool(const QString &)> m_deviceChangeFilter;
+    // A change came while notifications were off: the next one refreshes, whatever it is.
+    bool m_deviceChangeMissed = false;
 };
