@@ -2,6 +2,7 @@
 
 #include "logview.h"
 #include "measurementpanel.h"
+#include "planpage.h"
 #include "portscanner.h"
 #include "serialsettings.h"
 #include "workingfoldermenu.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -153,6 +155,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_logList->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     buildMeasurementDock();
+    buildPlanDock();
 
     const QString testType = readSetting(QStringLiteral("test_type"));
     if (testType == QLatin1String("BLE"))
@@ -396,6 +399,7 @@ void MainWindow::retranslateUi()
     const QSize before = size();
     const QSize neededBefore = minimumSizeHint();
     ZT_MainWindow::retranslateUi();
+    retranslatePlans();
     m_sendButton->setText(tr("Send configuration"));
     m_clearLogButton->setText(tr("Clear Log"));
     m_captureCheck->setText(tr("Capture"));
@@ -801,4 +805,51 @@ void MainWindow::updateReferencePorts()
         items, reference.isEmpty()
                    ? QString()
                    : SerialSettings::portItemText(reference, virtualReferenceDescription()));
+    if (m_plans)
+        m_plans->setPortItems(items);
+}
+
+void MainWindow::buildPlanDock()
+{
+    m_plansDock = new QDockWidget(this);
+    m_plansDock->setObjectName(QStringLiteral("plansDock"));
+    m_plans = new PlanPage(m_plansDock);
+    m_plans->setObjectName(QStringLiteral("planPage"));
+    m_plansDock->setWidget(m_plans);
+    addDockWidget(Qt::RightDockWidgetArea, m_plansDock);
+    if (auto *measurementDock = qobject_cast<QDockWidget *>(m_measurement->parentWidget()))
+        tabifyDockWidget(measurementDock, m_plansDock);
+    connect(m_plans, &PlanPage::testMessage, this,
+            qOverload<QString, QColor>(&MainWindow::showMessage));
+    connect(m_plans, &PlanPage::runningChanged, this, [this](bool bRunning) {
+        m_sendButton->setEnabled(!bRunning);
+        m_openButton->setEnabled(!bRunning);
+    });
+
+    m_plansMenu = new QMenu(this);
+    m_plansMenu->setObjectName(QStringLiteral("plansMenu"));
+    m_plansMenu->addAction(m_plansDock->toggleViewAction());
+    m_plansMenu->addSeparator();
+    for (const char *name :
+         {"openPlanButton", "runPlanButton", "stopPlanButton", "savePdfButton"}) {
+        auto *button = m_plans->findChild<QPushButton *>(QLatin1String(name));
+        QAction *action = m_plansMenu->addAction(button->text());
+        action->setObjectName(QLatin1String(name) + QStringLiteral("Action"));
+        connect(action, &QAction::triggered, button, &QPushButton::click);
+        // The menu offers what the page's button offers, in the same words.
+        connect(m_plansMenu, &QMenu::aboutToShow, action, [action, button] {
+            action->setText(button->text());
+            action->setEnabled(button->isEnabled());
+        });
+    }
+    menuBar()->insertMenu(helpMenu() ? helpMenu()->menuAction() : nullptr, m_plansMenu);
+    retranslatePlans();
+}
+
+void MainWindow::retranslatePlans()
+{
+    if (!m_plansMenu)
+        return;
+    m_plansMenu->setTitle(tr("Plans"));
+    m_plansDock->setWindowTitle(tr("Plans"));
 }

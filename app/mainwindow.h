@@ -9,6 +9,9 @@
 
 class LogView;
 class MeasurementPanel;
+class PlanPage;
+class QDockWidget;
+class QMenu;
 class PortScanner;
 class QCheckBox;
 class QComboBox;
@@ -45,6 +48,7 @@ public:
     QString virtualReferencePath() const;
     MeasurementPanel *measurementPanel() const { return m_measurement; }
     zt_virtual_pair *virtualPair() const { return m_virtualDevice; }
+    PlanPage *planPage() const { return m_plans; }
 
     // The open failure's box: the port's device and the reason, and for a refused permission
     // how to get it.
@@ -100,6 +104,8 @@ private:
     void portsScanned(const QStringList &qsItems);
     void buildMeasurementDock();
     void updateReferencePorts();
+    void buildPlanDock();
+    void retranslatePlans();
 
     zt_edr_widget *m_edrPage = nullptr;
     zt_ble_widget *m_blePage = nullptr;
@@ -129,6 +135,9 @@ private:
     QCheckBox *m_captureCheck = nullptr;
     zt_virtual_pair *m_virtualDevice = nullptr;
     MeasurementPanel *m_measurement = nullptr;
+    PlanPage *m_plans = nullptr;
+    QDockWidget *m_plansDock = nullptr;
+    QMenu *m_plansMenu = nullptr;
     PortScanner *m_portScanner = nullptr;
     QStringList m_scannedPorts;
     bool m_portsScanned = false;
