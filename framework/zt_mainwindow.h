@@ -19,6 +19,7 @@ class QLabel;
 class QMenu;
 class QTranslator;
 class ZT_DeviceWatcher;
+class ZT_HelpViewer;
 class ZT_trupClient;
 
 // The maker's reusable main window: language and help menus, message boxes, the resource
@@ -65,6 +66,8 @@ public:
     QMessageBox *messageBox() const { return m_msgBox; }
     QMessageBox *questionBox() const { return m_questionBox; }
     ZT_trupClient *serverClient() const { return m_serverClient; }
+    // The window the guides are shown in; null until one was asked for.
+    ZT_HelpViewer *helpViewer() const;
 
 signals:
     void verifyExeSignatureSignal();
@@ -187,6 +190,7 @@ private:
     void reportUnwritableProgramFolder(const QString &qsFileName);
 
     QString m_executablePath;
+    QPointer<ZT_HelpViewer> m_helpViewer;
     QActionGroup *m_languageGroup = nullptr;
     QList<QTranslator *> m_translators;
     // Menus and actions the framework made for itself; closeEvent frees them.
