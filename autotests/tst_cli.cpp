@@ -456,6 +456,16 @@ void tst_cli::simulatorTool_data()
         << QStringList{"--le-only"} << QStringList{"edr"} << 1
         << "ERROR: Device response data error, please try again!"
         << QStringList{"<- 01 01 FC 06 00 00 00 00 00 00", "-> 04 0F 04 01 01 01 FC"};
+    QTest::newRow("v1 only: version 2 test unknown")
+        << QStringList{"--v1-only"} << QStringList{"ble", "EN_RX_TEST_CMD"} << 1
+        << "The device answered Command Status 0x01 Unknown HCI Command: the device does not "
+           "support this test command"
+        << QStringList{
+               "-> 04 0F 04 01 01 33 20    Command Status LE Receiver Test v2: status 0x01"};
+    QTest::newRow("no 2M: test on 2M refused")
+        << QStringList{"--no-le-2m"} << QStringList{"ble", "EN_TX_TEST_CMD", "--phy", "2"} << 1
+        << "Status 0x11: Unsupported Feature or Parameter Value"
+        << QStringList{"-> 04 0E 04 01 34 20 11"};
     QTest::newRow("packet rate") << QStringList{"--packet-rate", "0"}
                                  << QStringList{"ble", "TEST_END_CMD"} << 0
                                  << "Number_Of_Packets: 0"

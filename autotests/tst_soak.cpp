@@ -3,6 +3,7 @@
 // and the process must not grow while it runs.
 #include "worker_rig.h"
 #include "zt_hci.h"
+#include "zt_hci_status.h"
 #include "zt_settings.h"
 #include "zt_virtual_controller.h"
 
@@ -100,7 +101,8 @@ QString expectedLastLine(const Plan &plan)
     case Fault::WrongHeader:
         return zt_hci::headerErrorMessage();
     case Fault::ErrorStatus:
-        return zt_hci::testFailedMessage(quint8(plan.value));
+        // The failure, then the status in words.
+        return zt_hci::statusLine(quint8(plan.value));
     default:
         return plan.edr ? QStringLiteral("Configuration data sent successfully!")
                         : QStringLiteral("Sent successfully!");

@@ -76,6 +76,8 @@ private slots:
     void answers_data();
     void answers();
     void packetCount();
+    void identity_data();
+    void identity();
     void parserFindsPackets_data();
     void parserFindsPackets();
     void describe_data();
@@ -128,7 +130,7 @@ void tst_virtual_controller::answers_data()
                                   << bytes("040e040101fc12");
     QTest::newRow("edr le only") << bytes("0101fc06002705000a00") << true
                                  << bytes("040f04010101fc");
-    QTest::newRow("unknown opcode") << bytes("01011000") << false << bytes("040f0401010110");
+    QTest::newRow("unknown opcode") << bytes("01051000") << false << bytes("040f0401010510");
 }
 
 void tst_virtual_controller::answers()
@@ -170,6 +172,89 @@ void tst_virtual_controller::packetCount()
     core.answer(bytes("011d200100"), 0);
     core.answer(bytes("01030c00"), 100);
     QCOMPARE(core.answer(end, 5000).toHex(), QByteArray("040e06011f20000000"));
+}
+
+void tst_virtual_controller::identity_data()
+{
+    QTest::addColumn<QString>("options"); // the identity's changes, by their tool option
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("reply");
+
+    QByteArray allCommands(64, '\0');
+    allCommands[5] = char(0x80);  // Reset
+    allCommands[14] = char(0x08); // Read Local Version Information
+    allCommands[15] = char(0x02); // Read BD_ADDR
+    allCommands[25] = char(0x04); // LE Read Local Supported Features
+    allCommands[28] = char(0x70); // LE Receiver, Transmitter Test v1, LE Test End
+    QByteArray v1Commands = allCommands;
+    allCommands[35] = char(0x80); // LE Receiver Test v2
+    allCommands[36] = char(0x01); // LE Transmitter Test v2
+
+    QTest::newRow("version") << "" << bytes("01011000")
+                             << bytes("040e0c01011000"
+                                      "0b00010bffff0100");
+    QTest::newRow("version 4.2") << "--hci-version 8" << bytes("01011000")
+                                 << bytes("040e0c01011000"
+                                          "080001"
+                                          "08ffff0100");
+    QTest::newRow("commands") << "" << bytes("01021000")
+                              << bytes("040e44010210") + '\0' + allCommands;
+    QTest::newRow("commands v1 only")
+        << "--v1-only" << bytes("01021000") << bytes("040e44010210") + '\0' + v1Commands;
+    QTest::newRow("le features") << "" << bytes("01032000")
+                                 << bytes("040e0c01032000"
+                                          "0009000000000000");
+    QTest::newRow("le features no 2M") << "--no-le-2m" << bytes("01032000")
+                                       << bytes("040e0c01032000"
+                                                "0008000000000000");
+    QTest::newRow("le features no coded") << "--no-coded" << bytes("01032000")
+                                          << bytes("040e0c01032000"
+                                                   "0001000000000000");
+    QTest::newRow("address") << "" << bytes("01091000")
+                             << bytes("040e0a01091000"
+                                      "5a4b3c2b1a00");
+    QTest::newRow("probe with parameters") << "" << bytes("0101100100") << bytes("040e0401011012");
+    QTest::newRow("silent to the probe") << "--no-probe" << bytes("01011000") << QByteArray();
+    QTest::newRow("silent to the probe, tests answered")
+        << "--no-probe" << bytes("011d200113") << bytes("040e04011d2000");
+    QTest::newRow("v1 only: enhanced rx unknown")
+        << "--v1-only" << bytes("013320030a0100") << bytes("040f0401013320");
+    QTest::newRow("v1 only: enhanced tx unknown")
+        << "--v1-only" << bytes("013420041325f001") << bytes("040f0401013420");
+    QTest::newRow("v1 only: plain rx")
+        << "--v1-only" << bytes("011d200113") << bytes("040e04011d2000");
+    QTest::newRow("no 2M: rx on 2M refused")
+        << "--no-le-2m" << bytes("013320030a0200") << bytes("040e0401332011");
+    QTest::newRow("no 2M: tx on coded")
+        << "--no-le-2m" << bytes("013420041325f004") << bytes("040e0401342000");
+    QTest::newRow("no coded: tx S=8 refused")
+        << "--no-coded" << bytes("013420041325f003") << bytes("040e0401342011");
+    QTest::newRow("no coded: tx S=2 refused")
+        << "--no-coded" << bytes("013420041325f004") << bytes("040e0401342011");
+    QTest::newRow("no coded: rx on 2M")
+        << "--no-coded" << bytes("013320030a0200") << bytes("040e0401332000");
+    // Bad parameters are reported as such before the PHY is looked at.
+    QTest::newRow("no coded: bad channel first")
+        << "--no-coded" << bytes("01332003280300") << bytes("040e0401332012");
+}
+
+void tst_virtual_controller::identity()
+{
+    QFETCH(QString, options);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, reply);
+
+    zt_controller_identity identity;
+    const QStringList words = options.split(' ', Qt::SkipEmptyParts);
+    identity.le2m = !words.contains("--no-le-2m");
+    identity.coded = !words.contains("--no-coded");
+    identity.v2Tests = !words.contains("--v1-only");
+    identity.answersProbe = !words.contains("--no-probe");
+    if (words.contains("--hci-version"))
+        identity.hciVersion = identity.lmpVersion = quint8(words.last().toUInt());
+    zt_controller_core core;
+    core.setIdentity(identity);
+    QCOMPARE(core.answer(command, 0).toHex(' '), reply.toHex(' '));
 }
 
 void tst_virtual_controller::parserFindsPackets_data()
@@ -224,7 +309,8 @@ void tst_virtual_controller::describe_data()
     QTest::newRow("edr") << bytes("0101fc06002705000a00")
                          << "BR/EDR Test Configuration: TX, channel 39 (2441 MHz), 2-DH5, Pn9, "
                             "power level 10, hopping OFF";
-    QTest::newRow("unknown") << bytes("0101100102") << "Opcode 0x1001: parameters 02";
+    QTest::newRow("unknown") << bytes("0105100102") << "Opcode 0x1005: parameters 02";
+    QTest::newRow("probe command") << bytes("01011000") << "Read Local Version Information";
     QTest::newRow("complete test end") << bytes("040e06011f20001027")
                                        << "Command Complete LE Test End: status 0x00, packets "
                                           "10000";

@@ -259,15 +259,22 @@ void tst_worker::failures_data()
     QTest::addColumn<bool>("leOnly");
     QTest::addColumn<bool>("ble");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("detail"); // the line after the message, in black
 
     QTest::newRow("status 0x12") << Fault::ErrorStatus << 0x12 << false << true
-                                 << "ERROR: Test failed, return code = 0x12";
+                                 << "ERROR: Test failed, return code = 0x12"
+                                 << "Status 0x12: Invalid HCI Command Parameters";
     QTest::newRow("status 0x0c") << Fault::ErrorStatus << 0x0C << false << false
-                                 << "ERROR: Test failed, return code = 0xc";
+                                 << "ERROR: Test failed, return code = 0xc"
+                                 << "Status 0x0c: Command Disallowed";
     QTest::newRow("wrong header") << Fault::WrongHeader << 0 << false << true
-                                  << "ERROR: Device response data error, please try again!";
-    QTest::newRow("command status") << Fault::None << 0 << true << false
-                                    << "ERROR: Device response data error, please try again!";
+                                  << "ERROR: Device response data error, please try again!"
+                                  << QString();
+    QTest::newRow("command status")
+        << Fault::None << 0 << true << false
+        << "ERROR: Device response data error, please try again!"
+        << "The device answered Command Status 0x01 Unknown HCI Command: the device does not "
+           "support this test command";
 }
 
 void tst_worker::failures()
@@ -277,6 +284,7 @@ void tst_worker::failures()
     QFETCH(bool, leOnly);
     QFETCH(bool, ble);
     QFETCH(QString, message);
+    QFETCH(QString, detail);
 
     useShortWaits();
     zt_virtual_controller device;
@@ -294,8 +302,13 @@ void tst_worker::failures()
     // Each attempt shows what came back; the failure itself is shown once, last, in red.
     QCOMPARE(rig.linesStartingWith("reply data: ").size(), 3);
     QCOMPARE(rig.linesStartingWith("ERROR").size(), 1);
-    QCOMPARE(rig.lines().last().text, message);
-    QCOMPARE(rig.lines().last().colour, kRed);
+    const int at = rig.lines().size() - (detail.isEmpty() ? 1 : 2);
+    QCOMPARE(rig.lines().at(at).text, message);
+    QCOMPARE(rig.lines().at(at).colour, kRed);
+    if (!detail.isEmpty()) {
+        QCOMPARE(rig.lines().last().text, detail);
+        QCOMPARE(rig.lines().last().colour, kBlack);
+    }
     QCOMPARE(rig.worker()->errorCode(), -51);
     QCOMPARE(rig.worker()->errorMessage(), message);
 }

@@ -1,5 +1,7 @@
 #include "zt_hci.h"
 
+#include "zt_hci_status.h"
+
 namespace zt_hci {
 
 namespace {
@@ -186,8 +188,18 @@ ReplyCheck checkReply(ReplyKind kind,
     // Devices report any number of allowed command packets; only the BLE check tolerates it.
     if (kind == ReplyKind::Ble)
         header[3] = char(0x01);
-    if (header != qbaExpected)
-        return failure(ReplyOutcome::HeaderError, headerErrorMessage());
+    if (header != qbaExpected) {
+        ReplyCheck check = failure(ReplyOutcome::HeaderError, headerErrorMessage());
+        // A controller that does not know the command says so in a Command Status event.
+        if (qbaReply.size() >= 7 && quint8(qbaReply.at(0)) == EventPacket
+            && quint8(qbaReply.at(1)) == CommandStatusEvent && quint8(qbaReply.at(2)) >= 4
+            && qbaExpected.size() == HeaderLength && qbaReply.mid(5, 2) == qbaExpected.mid(4, 2)) {
+            check.commandStatus = true;
+            check.status = quint8(qbaReply.at(3));
+            check.detail = commandStatusLine(check.status);
+        }
+        return check;
+    }
 
     const QByteArray rest = qbaReply.mid(HeaderLength);
     if (rest.isEmpty()) {
@@ -200,6 +212,7 @@ ReplyCheck checkReply(ReplyKind kind,
     if (check.status != 0) {
         check.outcome = ReplyOutcome::TestFailed;
         check.message = testFailedMessage(check.status);
+        check.detail = statusLine(check.status);
         return check;
     }
     check.outcome = ReplyOutcome::Success;

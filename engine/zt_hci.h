@@ -88,6 +88,10 @@ struct ReplyCheck
     quint8 status = 0;
     bool hasPacketCount = false;
     quint16 packetCount = 0;
+    // The reply was a Command Status event for the command (status holds its status).
+    bool commandStatus = false;
+    // The line shown after the failure's message: the status in words; empty for none.
+    QString detail;
 };
 
 // Checks a collected reply against the expected header. The BLE check ignores the fourth byte

@@ -187,6 +187,7 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
             break;
         if (stopRequested()) {
             setError(StoppedCode, tr("ERROR: The test was stopped"));
+            m_failureDetail.clear();
             break;
         }
     }
@@ -197,10 +198,13 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
     m_abortRequested = false;
 
     quietHungUpLine();
-    if (errorCode() != 0)
+    if (errorCode() != 0) {
         emit testMessage(errorMessage(), QColor(Qt::red));
-    else
+        if (!m_failureDetail.isEmpty())
+            emit testMessage(m_failureDetail, black());
+    } else {
         emit testMessage(qsSuccess, QColor(Qt::darkGreen));
+    }
     emit testFinish(errorCode());
 }
 
@@ -272,6 +276,7 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
     if (m_captureActive && bytesAvailable() > 0)
         readAndCapture(bytesAvailable());
     clear(QSerialPort::AllDirections);
+    m_failureDetail.clear();
     if (!writeFrame())
         return setError(-51, zt_hci::sendFailedMessage());
 
@@ -298,6 +303,7 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
 
     emit testMessage(QStringLiteral("reply data: ") + zt_hci::hexText(reply), black());
     const zt_hci::ReplyCheck check = zt_hci::checkReply(kind, reply, m_expectedHeader, timedOut);
+    m_failureDetail = check.detail;
     if (check.outcome != zt_hci::ReplyOutcome::Success)
         return setError(-51, check.message);
 

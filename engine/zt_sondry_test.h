@@ -103,6 +103,8 @@ private:
     zt_btsnoop_writer m_capture;
     QString m_openCaptureName;
     bool m_captureActive = false;
+    // The status in words after the last attempt's failure, when its reply carried one.
+    QString m_failureDetail;
     bool m_testRunning = false;
     std::atomic<qint64> m_idleBytes{0};
     // Set from any thread.

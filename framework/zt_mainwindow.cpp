@@ -14,7 +14,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -355,16 +358,61 @@ void ZT_MainWindow::alignLabels(const QList<QLabel *> &labels)
         captions.append(label->text());
     }
     const QStringList aligned = alignCaptions(captions);
-    // Blanks line the captions up only where every column is equally wide.
-    const QString fixedFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    bool bWide = false;
+    for (const QString &qsCaption : qAsConst(aligned))
+        bWide = bWide || displayWidth(qsCaption) != qsCaption.size();
+    int widest = 0;
     for (int i = 0; i < present.size(); ++i) {
-        QFont font = present.at(i)->font();
-        font.setFamily(fixedFamily);
+        QLabel *label = present.at(i);
+        // Blanks line the captions up only where every column is equally wide, a wide
+        // character two of them.
+        QFont font = label->font();
+        font.setFamily(bWide ? doubleWidthFamily(font) : fixedFamily());
         font.setStyleHint(QFont::TypeWriter);
         font.setFixedPitch(true);
-        present.at(i)->setFont(font);
-        present.at(i)->setText(aligned.at(i));
+        label->setFont(font);
+        label->setText(aligned.at(i));
+        label->setMinimumWidth(0);
+        widest = qMax(widest, label->sizeHint().width());
     }
+    // Where no font has such columns the colons still line up: equally wide labels, the text
+    // at their right edge.
+    for (QLabel *label : qAsConst(present)) {
+        label->setMinimumWidth(widest);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
+QString ZT_MainWindow::fixedFamily()
+{
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
+QString ZT_MainWindow::doubleWidthFamily(const QFont &font)
+{
+    static QHash<int, QString> found;
+    const int key = font.pixelSize() > 0 ? font.pixelSize() : -font.pointSize();
+    const auto cached = found.constFind(key);
+    if (cached != found.constEnd())
+        return *cached;
+    QString family = fixedFamily();
+    const QFontDatabase database;
+    const QStringList families = database.families(QFontDatabase::SimplifiedChinese);
+    for (const QString &candidate : families) {
+        QFont probe = font;
+        probe.setFamily(candidate);
+        const QFontMetrics metrics(probe);
+        const int narrow = metrics.horizontalAdvance(QLatin1Char(' '));
+        if (narrow > 0 && metrics.horizontalAdvance(QLatin1Char('M')) == narrow
+            && metrics.horizontalAdvance(QLatin1Char(':')) == narrow
+            && metrics.horizontalAdvance(QChar(0x7aef)) == 2 * narrow
+            && metrics.horizontalAdvance(QChar(0x6d41)) == 2 * narrow) {
+            family = candidate;
+            break;
+        }
+    }
+    found.insert(key, family);
+    return family;
 }
 
 void ZT_MainWindow::setTitle(const QString &qsTitle)
@@ -424,9 +472,30 @@ void ZT_MainWindow::switchToChinese()
             delete translator;
         }
     }
+    // Qt's own texts (the boxes' OK, Yes and No among them) come with Qt, not the program.
+    auto *qtTranslator = new QTranslator(this);
+    if (loadQtTranslation(qtTranslator)) {
+        QCoreApplication::installTranslator(qtTranslator);
+        m_translators.append(qtTranslator);
+    } else {
+        delete qtTranslator;
+    }
     if (m_chineseAction)
         m_chineseAction->setChecked(true);
     retranslateUi();
+}
+
+bool ZT_MainWindow::loadQtTranslation(QTranslator *translator)
+{
+    const QString name = QStringLiteral("qtbase_zh_CN");
+    // A Windows installation carries them beside the program; a Linux one has Qt's.
+    for (const QString &folder :
+         {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+          QLibraryInfo::location(QLibraryInfo::TranslationsPath)}) {
+        if (translator->load(name, folder))
+            return true;
+    }
+    return false;
 }
 
 void ZT_MainWindow::switchToEnglish()

@@ -52,6 +52,7 @@ struct RunResult
     Verdict verdict = Verdict::Skipped;
     QString logFile;
     QString captureFile;
+    QString failure; // why the run ended before its last step ("ERROR: ..."), else empty
 };
 
 // Pass when every step passed; an error, or a step that never ran, outranks a fail.

@@ -168,7 +168,10 @@ void perTable(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &rows)
 
 QString baseName(const zt_plan::RunResult &run)
 {
-    const QString port = run.port.section(QLatin1Char('/'), -1);
+    // "/dev/pts/3" and "/dev/ttyUSB0" as "pts_3" and "ttyUSB0".
+    QString port = run.port;
+    if (port.startsWith(QLatin1String("/dev/")))
+        port = port.mid(5);
     return QStringLiteral("%1_%2_%3_%4")
         .arg(safe(run.plan), safe(run.unit), safe(port),
              run.started.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")));

@@ -25,6 +25,18 @@ bool validPayload(quint8 payload)
 
 } // namespace
 
+bool zt_controller_core::phyAvailable(quint16 opcode, const QByteArray &qbaParameters) const
+{
+    int phy = 1;
+    if (opcode == RxTestV2)
+        phy = byteAt(qbaParameters, 1);
+    else if (opcode == TxTestV2)
+        phy = byteAt(qbaParameters, 3);
+    if (phy == 2)
+        return m_identity.le2m;
+    return phy == 1 || m_identity.coded;
+}
+
 bool zt_hci_command_parser::takePacket(QByteArray *qbaPacket)
 {
     while (!m_buffer.isEmpty() && quint8(m_buffer.at(0)) != zt_hci::CommandPacket)
@@ -122,10 +134,21 @@ QByteArray zt_controller_core::answer(const QByteArray &qbaPacket, qint64 i64Now
     const quint16 opcode = quint16(byteAt(qbaPacket, 1) | (byteAt(qbaPacket, 2) << 8));
     const QByteArray parameters = qbaPacket.mid(4);
 
+    if (zt_controller_identity::isProbeOpcode(opcode)) {
+        if (!m_identity.answersProbe)
+            return QByteArray();
+        return commandComplete(opcode, parameters.isEmpty() ? 0 : InvalidParameters,
+                               parameters.isEmpty() ? m_identity.probeReturn(opcode)
+                                                    : QByteArray());
+    }
     bool known = false;
-    const quint8 status = checkParameters(opcode, parameters, &known);
+    quint8 status = checkParameters(opcode, parameters, &known);
+    if (!m_identity.v2Tests && (opcode == RxTestV2 || opcode == TxTestV2))
+        known = false;
     if (!known)
         return commandStatus(opcode, UnknownCommand);
+    if (status == 0 && !phyAvailable(opcode, parameters))
+        status = UnsupportedFeature;
     if (opcode == TestEnd) {
         quint16 count = status == 0 ? packetCount(i64NowMs) : 0;
         if (status == 0 && m_air)

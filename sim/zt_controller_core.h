@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zt_controller_identity.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -22,12 +24,14 @@ private:
 
 // What a controller answers to one command packet, without any I/O: Command Complete for the
 // commands it knows, status 0x12 for parameters it rejects, Command Status 0x01 for unknown
-// opcodes. The receiver test's packet count follows the time the test ran (times in ms).
+// opcodes; the information commands and the PHYs follow its identity. The receiver test's packet
+// count follows the time the test ran (times in ms).
 class zt_controller_core
 {
 public:
     static constexpr quint8 UnknownCommand = 0x01;
     static constexpr quint8 InvalidParameters = 0x12;
+    static constexpr quint8 UnsupportedFeature = 0x11;
     static constexpr int DefaultPacketRate = 1600; // 1M PHY, one packet every 625 us
 
     QByteArray answer(const QByteArray &qbaPacket, qint64 i64NowMs);
@@ -39,6 +43,8 @@ public:
     int packetRate() const { return m_packetRate; }
     bool receiverRunning() const { return m_state == State::Receiving; }
     bool transmitterRunning() const { return m_state == State::Transmitting; }
+    void setIdentity(const zt_controller_identity &identity) { m_identity = identity; }
+    const zt_controller_identity &identity() const { return m_identity; }
     // With a shared air, receiver counts come from what the other stations sent on it.
     void setAir(zt_sim_air *air, int station)
     {
@@ -55,11 +61,14 @@ private:
 
     quint8 checkParameters(quint16 opcode, const QByteArray &qbaParameters, bool *known) const;
     quint16 packetCount(qint64 i64NowMs) const;
+    // A PHY the identity lacks is refused as a real controller does (status 0x11).
+    bool phyAvailable(quint16 opcode, const QByteArray &qbaParameters) const;
 
     State m_state = State::Idle;
     qint64 m_rxStartMs = 0;
     int m_packetRate = DefaultPacketRate;
     bool m_leOnly = false;
+    zt_controller_identity m_identity;
     zt_sim_air *m_air = nullptr;
     int m_station = 0;
 };

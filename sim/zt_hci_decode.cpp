@@ -1,6 +1,7 @@
 #include "zt_hci_decode.h"
 
 #include "zt_hci.h"
+#include "zt_probe.h"
 
 #include <QStringList>
 
@@ -43,8 +44,13 @@ QString opcodeName(quint16 opcode)
     case zt_hci::EdrConfigOpcode:
         return QStringLiteral("BR/EDR Test Configuration");
     default:
-        return QStringLiteral("Opcode 0x%1").arg(uint(opcode), 4, 16, QLatin1Char('0'));
+        break;
     }
+    for (const zt_probe::Query query : zt_probe::queries()) {
+        if (zt_probe::opcode(query) == opcode)
+            return zt_probe::queryName(query);
+    }
+    return QStringLiteral("Opcode 0x%1").arg(uint(opcode), 4, 16, QLatin1Char('0'));
 }
 
 QString leChannel(quint8 channel)

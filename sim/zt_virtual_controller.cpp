@@ -60,6 +60,12 @@ void zt_virtual_controller_engine::setPacketRate(int packetsPerSecond)
     m_core.setPacketRate(packetsPerSecond);
 }
 
+void zt_virtual_controller_engine::setIdentity(const zt_controller_identity &identity)
+{
+    QMutexLocker locker(&m_mutex);
+    m_core.setIdentity(identity);
+}
+
 void zt_virtual_controller_engine::setAir(zt_sim_air *air, int station)
 {
     QMutexLocker locker(&m_mutex);
@@ -234,6 +240,7 @@ bool zt_virtual_controller::start()
     m_engine->setFault(m_fault, m_faultValue);
     m_engine->setLeOnly(m_leOnly);
     m_engine->setPacketRate(m_packetRate);
+    m_engine->setIdentity(m_identity);
     m_engine->setAir(m_air.get(), m_station);
     m_thread.start();
     QMetaObject::invokeMethod(m_engine, &zt_virtual_controller_engine::begin,
@@ -305,6 +312,13 @@ void zt_virtual_controller::setPacketRate(int packetsPerSecond)
 int zt_virtual_controller::commandCount() const
 {
     return m_engine ? m_engine->commandCount() : 0;
+}
+
+void zt_virtual_controller::setIdentity(const zt_controller_identity &identity)
+{
+    m_identity = identity;
+    if (m_engine)
+        m_engine->setIdentity(identity);
 }
 
 void zt_virtual_controller::setAir(std::shared_ptr<zt_sim_air> air, int station)

@@ -56,6 +56,8 @@ public:
     void setPacketRate(int packetsPerSecond);
     // Commands received since start().
     int commandCount() const;
+    // What the controller says it is and can do (the information commands, v2 tests, PHYs).
+    void setIdentity(const zt_controller_identity &identity);
     // Shares a simulated air with other controllers, as the given station (before start()).
     void setAir(std::shared_ptr<zt_sim_air> air, int station);
 
@@ -71,6 +73,7 @@ private:
     int m_faultValue = 0;
     bool m_leOnly = false;
     int m_packetRate = zt_controller_core::DefaultPacketRate;
+    zt_controller_identity m_identity;
     std::shared_ptr<zt_sim_air> m_air;
     int m_station = 0;
     QThread m_thread;

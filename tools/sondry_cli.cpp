@@ -2,6 +2,7 @@
 #include "cli_options.h"
 #include "cli_output.h"
 #include "cli_per.h"
+#include "cli_plan.h"
 #include "cli_runner.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     // The window's settings file, so repeat_count and repeat_interval default to its values.
     QCoreApplication::setApplicationName(QStringLiteral("sondry-assist"));
+
+    if (sondry_cli::isPlanCommand(app.arguments()))
+        return sondry_cli::runPlanCommand(app.arguments());
 
     const sondry_cli::ParseResult parsed = sondry_cli::parseArguments(app.arguments());
     if (!parsed.ok) {

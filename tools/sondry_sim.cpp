@@ -69,6 +69,61 @@ const FaultChoice faultChoices[] = {
     {"close-after", zt_virtual_controller::Fault::CloseLine, true},
 };
 
+bool numberOption(const QCommandLineParser &parser,
+                  const QString &qsName,
+                  uint maxValue,
+                  uint *value,
+                  QString *qsError)
+{
+    if (!parser.isSet(qsName))
+        return true;
+    bool ok = false;
+    const uint number = parser.value(qsName).toUInt(&ok, 0);
+    if (!ok || number > maxValue) {
+        *qsError = QStringLiteral("ERROR: --%1 needs a number up to %2, not \"%3\"")
+                       .arg(qsName)
+                       .arg(maxValue)
+                       .arg(parser.value(qsName));
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+bool applyIdentity(const QCommandLineParser &parser,
+                   zt_virtual_controller *controller,
+                   QString *qsError)
+{
+    zt_controller_identity identity;
+    identity.le2m = !parser.isSet("no-le-2m");
+    identity.coded = !parser.isSet("no-coded");
+    identity.v2Tests = !parser.isSet("v1-only");
+    identity.answersProbe = !parser.isSet("no-probe");
+    uint version = identity.hciVersion;
+    uint manufacturer = identity.manufacturer;
+    if (!numberOption(parser, "hci-version", 0xFF, &version, qsError)
+        || !numberOption(parser, "manufacturer", 0xFFFF, &manufacturer, qsError))
+        return false;
+    identity.hciVersion = quint8(version);
+    identity.lmpVersion = quint8(version);
+    identity.manufacturer = quint16(manufacturer);
+    if (parser.isSet("address")) {
+        const QString text = parser.value("address");
+        const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
+        if (bytes.size() != 6 || text.count(QLatin1Char(':')) != 5 || text.size() != 17) {
+            *qsError = QStringLiteral("ERROR: --address needs six hexadecimal bytes as "
+                                      "00:1A:2B:3C:4D:5E, not \"%1\"")
+                           .arg(text);
+            return false;
+        }
+        identity.address.clear();
+        for (int i = 5; i >= 0; --i)
+            identity.address.append(bytes.at(i));
+    }
+    controller->setIdentity(identity);
+    return true;
+}
+
 void printTraffic(zt_virtual_controller *controller, const QString &qsName)
 {
     const QString prefix = qsName.isEmpty() ? QString() : qsName + QLatin1Char(' ');
@@ -135,7 +190,8 @@ int main(int argc, char *argv[])
         "Starts a virtual Bluetooth controller on a new pseudo-terminal and prints its path as "
         "the first line, then every frame received and every reply in words, until "
         "interrupted.\n\nExample:\n  sondry-sim --packet-rate 1000 &\n  sondry-cli -p "
-        "/dev/pts/5 ble RX_TEST_CMD --channel 19");
+        "/dev/pts/5 ble RX_TEST_CMD --channel 19\n  sondry-sim --v1-only --no-coded &\n  "
+        "sondry-cli -p /dev/pts/5 probe");
     parser.addHelpOption();
     parser.addOptions({
         {"le-only", "Answer the BR/EDR block as an LE-only controller does (unknown command)."},
@@ -146,6 +202,16 @@ int main(int argc, char *argv[])
         {"wrong-header", "Fault: answer with a header that does not match the command."},
         {"error-status", "Fault: answer with this status byte (e.g. 0x12 or 18).", "status"},
         {"close-after", "Fault: answer this many commands, then hang up the line.", "n"},
+        {"no-le-2m", "Identity: no LE 2M PHY (feature bit clear, tests on it refused)."},
+        {"no-coded", "Identity: no LE Coded PHY (feature bit clear, tests on it refused)."},
+        {"v1-only",
+         "Identity: only the version 1 receiver and transmitter tests (the version 2 ones are "
+         "not listed and get Command Status 0x01)."},
+        {"no-probe",
+         "Identity: stay silent to the information commands, as many test firmwares do."},
+        {"hci-version", "Identity: HCI and LMP version number (default 0x0b, 5.2).", "n"},
+        {"manufacturer", "Identity: company identifier (default 0xffff).", "n"},
+        {"address", "Identity: device address (default 00:1A:2B:3C:4B:5A).", "addr"},
         {"pair",
          "Start two controllers sharing a simulated air, a reference and a device under test; "
          "prints the reference's path, then the device's. Example: sondry-sim --pair --loss "
@@ -196,6 +262,11 @@ int main(int argc, char *argv[])
         controller.setPacketRate(rate);
     }
     controller.setLeOnly(parser.isSet("le-only"));
+    QString identityError;
+    if (!applyIdentity(parser, &controller, &identityError)) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(identityError));
+        return 2;
+    }
 
     if (!quitOnSignals(&app))
         return 1;

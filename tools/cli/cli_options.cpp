@@ -546,7 +546,9 @@ QString helpText()
         "37 --limit 30.8 --csv per.csv --json\n"
         "\nExit codes: 0 success (per: every channel passed), 1 the test failed (per: a channel "
         "failed or could not be measured), 2 bad arguments, 3 the port cannot be opened, 4 a "
-        "file cannot be written.\n");
+        "file cannot be written.\n"
+        "\nTest plans on several devices at once and the results database: sondry-cli plan "
+        "--help.\n");
     return text;
 }
 

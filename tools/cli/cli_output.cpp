@@ -1,5 +1,7 @@
 #include "cli_output.h"
 
+#include "zt_hci_status.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -57,17 +59,30 @@ QByteArray ansiLine(const QString &qsText, Severity severity)
     return QByteArray(colour) + qsText.toUtf8() + "\033[0m\n";
 }
 
-QByteArray jsonLine(const QString &qsText, Severity severity)
+namespace {
+
+void addStatus(QJsonObject *object, int status)
 {
-    const QJsonObject object{{QStringLiteral("text"), qsText},
-                             {QStringLiteral("severity"), severityName(severity)}};
+    if (status < 0 || status > 0xFF)
+        return;
+    object->insert(QStringLiteral("status"), status);
+    object->insert(QStringLiteral("status_name"), zt_hci::statusName(quint8(status)));
+}
+
+} // namespace
+
+QByteArray jsonLine(const QString &qsText, Severity severity, int status)
+{
+    QJsonObject object{{QStringLiteral("text"), qsText},
+                       {QStringLiteral("severity"), severityName(severity)}};
+    addStatus(&object, status);
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-QByteArray jsonResult(int exitCode, qint32 i32TestCode)
+QByteArray jsonResult(int exitCode, qint32 i32TestCode, int status)
 {
-    const QJsonObject object{{QStringLiteral("result"), exitCode},
-                             {QStringLiteral("code"), i32TestCode}};
+    QJsonObject object{{QStringLiteral("result"), exitCode}, {QStringLiteral("code"), i32TestCode}};
+    addStatus(&object, status);
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 

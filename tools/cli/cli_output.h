@@ -16,8 +16,10 @@ QString severityName(Severity severity);
 
 QByteArray plainLine(const QString &qsText);
 QByteArray ansiLine(const QString &qsText, Severity severity);
-QByteArray jsonLine(const QString &qsText, Severity severity);
-// {"result": exit code, "code": the worker's result code of the last failed test, else 0}
-QByteArray jsonResult(int exitCode, qint32 i32TestCode);
+// A line that reports a controller status (0..255) also carries "status" and "status_name".
+QByteArray jsonLine(const QString &qsText, Severity severity, int status = -1);
+// {"result": exit code, "code": the worker's result code of the last failed test, else 0},
+// with "status" and "status_name" when that test's reply carried a status.
+QByteArray jsonResult(int exitCode, qint32 i32TestCode, int status = -1);
 
 } // namespace sondry_cli

@@ -1,6 +1,7 @@
 #include "cli_runner.h"
 
 #include "cli_relay.h"
+#include "zt_hci_status.h"
 #include "zt_sondry_test.h"
 
 #include <QCoreApplication>
@@ -49,8 +50,11 @@ cli_runner::~cli_runner()
 
 void cli_runner::show(const QString &qsText, Severity severity)
 {
+    const int status = zt_hci::statusFromLine(qsText);
+    if (status >= 0)
+        m_lastStatus = status;
     if (m_request.bJson)
-        writeStdout(sondry_cli::jsonLine(qsText, severity));
+        writeStdout(sondry_cli::jsonLine(qsText, severity, status));
     else if (m_ansi)
         writeStdout(sondry_cli::ansiLine(qsText, severity));
     else
@@ -193,6 +197,7 @@ void cli_runner::runNext()
     for (int i = 0; i < step.echo.size(); ++i)
         show(step.echo.at(i), i == 0 ? Severity::Echo : Severity::Info);
     m_lastCount = -1;
+    m_lastStatus = -1;
     // The worker is idle between steps, as it is between two clicks of the send button.
     m_worker->setCommandBytes(step.frame);
     m_worker->setExpectedHeader(step.expectedHeader);
@@ -220,6 +225,7 @@ void cli_runner::onFinish(qint32 i32ErrorCode)
     if (i32ErrorCode != 0 && !current.bMayFail) {
         m_failed = true;
         m_lastResult = i32ErrorCode;
+        m_failedStatus = m_lastStatus;
     }
     if (current.channelIndex >= 0) {
         zt_sweep::ChannelResult &result = m_results[current.channelIndex];
@@ -282,6 +288,6 @@ void cli_runner::end(int exitCode)
         m_relay->stop();
     m_capture.close();
     if (m_request.bJson)
-        writeStdout(sondry_cli::jsonResult(exitCode, m_lastResult));
+        writeStdout(sondry_cli::jsonResult(exitCode, m_lastResult, m_failedStatus));
     emit finished(exitCode);
 }

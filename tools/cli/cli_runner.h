@@ -62,6 +62,9 @@ private:
     bool m_failed = false;
     bool m_segmentFailed = false;
     qint32 m_lastResult = 0;
+    // Controller status of the running step's reply, and of the last failed step (-1: none).
+    int m_lastStatus = -1;
+    int m_failedStatus = -1;
     bool m_ended = false;
     QList<zt_sweep::ChannelResult> m_results;
     QTimer m_dwell;

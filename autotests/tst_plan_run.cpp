@@ -1,0 +1,403 @@
+#include "pgserver.h"
+#include "workdir.h"
+#include "zt_plan.h"
+#include "zt_plan_runner.h"
+#include "zt_plan_station.h"
+#include "zt_results_store.h"
+#include "zt_virtual_pair.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <memory>
+
+using Fault = zt_virtual_controller::Fault;
+using zt_plan::Verdict;
+
+namespace {
+
+zt_plan::Plan planOf(const QByteArray &qbaJson)
+{
+    const zt_plan::LoadResult loaded = zt_plan::parse(qbaJson);
+    if (!loaded.ok)
+        qWarning("%s", qPrintable(loaded.errors.join('\n')));
+    return loaded.plan;
+}
+
+QStringList verdicts(const zt_plan::RunResult &run)
+{
+    QStringList out;
+    for (const zt_plan::StepResult &step : run.steps)
+        out << zt_plan::verdictName(step.verdict);
+    return out;
+}
+
+QByteArray readAll(const QString &qsPath)
+{
+    QFile file(qsPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString onlyFile(const QString &qsFolder, const QString &qsPattern)
+{
+    const QStringList files = QDir(qsFolder).entryList({qsPattern}, QDir::Files);
+    return files.size() == 1 ? QDir(qsFolder).filePath(files.first()) : QString();
+}
+
+// Attribute values or texts of elements, for a parsed look at a report.
+QStringList
+elementTexts(const QByteArray &qbaXml, const QString &qsElement, const QString &qsAttribute)
+{
+    QStringList out;
+    QXmlStreamReader xml(qbaXml);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == qsElement)
+            out << (qsAttribute.isEmpty()
+                        ? xml.readElementText(QXmlStreamReader::IncludeChildElements).simplified()
+                        : xml.attributes().value(qsAttribute).toString());
+    }
+    if (xml.hasError())
+        out << QStringLiteral("XML error: ") + xml.errorString();
+    return out;
+}
+
+const QByteArray kGoldenPlan = R"({
+    "name": "golden line", "settings": {"repeat_count": 2, "repeat_interval_ms": 300},
+    "steps": [
+      {"type": "reset"},
+      {"type": "ble_tx", "channel": 5, "length": 37},
+      {"type": "wait", "ms": 50},
+      {"type": "test_end", "name": "tx end", "expect": {"max": 0}},
+      {"type": "per_sweep", "name": "per", "mode": "golden", "channels": [0, 17], "dwell_ms": 150},
+      {"type": "probe", "required": false}
+    ]})";
+
+// Receiver and end on a virtual device; the count at the end is whatever the time gave.
+const QByteArray kShortPlan = R"({
+    "name": "short", "settings": {"repeat_count": 2, "repeat_interval_ms": 300},
+    "steps": [
+      {"type": "reset"},
+      {"type": "ble_rx", "channel": 1},
+      {"type": "wait", "ms": 100},
+      {"type": "test_end"},
+      {"type": "reset"}
+    ]})";
+
+} // namespace
+
+class tst_plan_run : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanupTestCase();
+    void goldenRunWithReports_data();
+    void goldenRunWithReports();
+    void fourPortsOneUnplugged();
+    void stopEndsTheDeviceTest();
+    void portThatCannotOpen();
+    void commandLine();
+
+private:
+    static PgServer *s_server;
+};
+
+PgServer *tst_plan_run::s_server = nullptr;
+
+void tst_plan_run::cleanupTestCase()
+{
+    delete s_server;
+    s_server = nullptr;
+}
+
+void tst_plan_run::goldenRunWithReports_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("SQLite") << false;
+    QTest::newRow("PostgreSQL") << true;
+}
+
+// A plan on the virtual pair end to end: the air loses everything on channel 17, so that
+// channel fails and the rest passes; the reports and the database show the same rows.
+void tst_plan_run::goldenRunWithReports()
+{
+    QFETCH(bool, server);
+    WorkDir workDir;
+    QVERIFY(workDir.isValid());
+    zt_results_store::Config config;
+    if (server) {
+        const QString missing = PgServer::missingReason();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        if (!s_server) {
+            s_server = new PgServer;
+            QString failure;
+            QVERIFY2(s_server->create(&failure), qPrintable(failure));
+        }
+        config.bServer = true;
+        config.host = s_server->socketFolder();
+        config.port = s_server->port();
+        config.database = s_server->database();
+        config.user = s_server->user();
+        config.password = s_server->password();
+    }
+
+    zt_virtual_pair pair(3);
+    QVERIFY(pair.start());
+    QVector<double> loss(zt_sim_air::ChannelCount, 0.0);
+    loss[17] = 1.0;
+    pair.setLoss(loss);
+
+    QString error;
+    zt_results_store store(config);
+    QSignalSpy storeMessages(&store, &zt_results_store::message);
+    QVERIFY2(store.open(&error), qPrintable(error));
+    zt_plan_station station(&store);
+    QSignalSpy finished(&station, &zt_plan_station::finished);
+    zt_plan_station::Options options;
+    options.units = QStringList{"SN-0042"};
+    options.station = "bench 1";
+    options.softwareVersion = "9.9.9";
+    options.reportFolder = "reports";
+    options.referencePort = pair.portPath(zt_virtual_pair::Reference);
+    const QString port = pair.portPath(zt_virtual_pair::DeviceUnderTest);
+    QVERIFY2(station.start(planOf(kGoldenPlan), {port}, options, &error), qPrintable(error));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(storeMessages.count(), 0);
+    QVERIFY(!pair.testRunning(zt_virtual_pair::Reference));
+    QVERIFY(!pair.testRunning(zt_virtual_pair::DeviceUnderTest));
+
+    QCOMPARE(station.results().size(), 1);
+    const zt_plan::RunResult run = station.results().first();
+    QCOMPARE(run.failure, QString());
+    QCOMPARE(verdicts(run), (QStringList{"pass", "pass", "pass", "pass", "fail", "pass"}));
+    QCOMPARE(run.verdict, Verdict::Fail);
+    QCOMPARE(station.exitCode(), 1);
+    QCOMPARE(run.steps.at(3).count, 0);
+    QCOMPARE(run.steps.at(4).message, QStringLiteral("PER above 30.8 % on channel 17"));
+    QCOMPARE(run.steps.at(4).per.size(), 2);
+    // Nothing lost on channel 0: only the timing's uncertainty of what was sent.
+    QCOMPARE(run.steps.at(4).per.at(0).verdict, zt_per::Verdict::Pass);
+    QVERIFY(run.steps.at(4).per.at(0).received > 0);
+    QCOMPARE(run.steps.at(4).per.at(1).perPercent, 100.0);
+    QCOMPARE(run.steps.at(4).per.at(1).received, 0);
+
+    // HTML: parsed as the XML it is written as.
+    const QByteArray html = readAll(onlyFile("reports", "*.html"));
+    QVERIFY(!html.isEmpty());
+    QCOMPARE(elementTexts(html, "span", ""), QStringList{"FAIL"});
+    const QStringList cells = elementTexts(html, "td", "");
+    for (const QString &fact :
+         {QStringLiteral("SN-0042"), QStringLiteral("bench 1"), QStringLiteral("9.9.9"), port})
+        QVERIFY2(cells.contains(fact), qPrintable(fact));
+    const QStringList rows = elementTexts(html, "tr", "");
+    QVERIFY(
+        rows.contains("5 per per_sweep {\"channels\":[0,17],\"dwell_ms\":150,\"mode\":\"golden\"} "
+                      "fail PER above 30.8 % on channel 17"));
+    QCOMPARE(elementTexts(html, "rect", "class"), (QStringList{"pass", "fail"}));
+
+    // JUnit: one case per step, the sweep a failure.
+    const QByteArray junit = readAll(onlyFile("reports", "*.xml"));
+    QCOMPARE(elementTexts(junit, "testcase", "name"),
+             (QStringList{"1. reset", "2. ble_tx", "3. wait", "4. tx end", "5. per", "6. probe"}));
+    QCOMPARE(elementTexts(junit, "failure", "message"),
+             QStringList{"PER above 30.8 % on channel 17"});
+    QCOMPARE(elementTexts(junit, "testsuite", "failures"), QStringList{"1"});
+
+    // CSV and database: the same rows, every completed step once, a sweep one row per channel.
+    const QStringList csv
+        = QString::fromUtf8(readAll(onlyFile("reports", "*.csv"))).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(csv.size(), 1 + 7);
+    QList<zt_result_row> stored;
+    zt_results_store::Filter filter;
+    filter.unit = "SN-0042";
+    QVERIFY2(store.query(filter, &stored, &error), qPrintable(error));
+    QCOMPARE(zt_result_rows::csv(stored).split('\n', Qt::SkipEmptyParts), csv);
+    QCOMPARE(stored.at(5).channel, 17);
+    QCOMPARE(stored.at(5).verdict, QStringLiteral("fail"));
+    QCOMPARE(stored.at(5).station, QStringLiteral("bench 1"));
+    QCOMPARE(stored.at(5).port, port);
+    QCOMPARE(stored.at(5).softwareVersion, QStringLiteral("9.9.9"));
+    QCOMPARE(stored.at(3).received, 0);
+
+    // Log and capture of the port beside the reports.
+    QVERIFY(
+        readAll(onlyFile("reports", "*.log")).contains("Plan \"golden line\" on " + port.toUtf8()));
+    QVERIFY(readAll(onlyFile("reports", "*.btsnoop")).startsWith("btsnoop"));
+}
+
+// Four devices at once; one goes away at its third command. Its run ends with the error,
+// the others finish every step.
+void tst_plan_run::fourPortsOneUnplugged()
+{
+    WorkDir workDir;
+    std::vector<std::unique_ptr<zt_virtual_controller>> devices;
+    QStringList ports;
+    for (int i = 0; i < 4; ++i) {
+        devices.push_back(std::make_unique<zt_virtual_controller>());
+        QVERIFY(devices.back()->start());
+        ports << devices.back()->portPath();
+    }
+    devices.at(2)->setFault(Fault::CloseLine, 2);
+
+    zt_results_store store(zt_results_store::Config{});
+    QString error;
+    QVERIFY(store.open(&error));
+    zt_plan_station station(&store);
+    QSignalSpy finished(&station, &zt_plan_station::finished);
+    QSignalSpy runs(&station, &zt_plan_station::runFinished);
+    zt_plan_station::Options options;
+    options.units = QStringList{"U1", "U2", "U3", "U4"};
+    QVERIFY2(station.start(planOf(kShortPlan), ports, options, &error), qPrintable(error));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(runs.count(), 4);
+    QCOMPARE(station.exitCode(), 3);
+
+    QMap<QString, zt_plan::RunResult> byPort;
+    for (const zt_plan::RunResult &run : station.results())
+        byPort.insert(run.port, run);
+    for (int i = 0; i < 4; ++i) {
+        const zt_plan::RunResult run = byPort.value(ports.at(i));
+        QCOMPARE(run.unit, options.units.at(i));
+        if (i == 2) {
+            QCOMPARE(run.failure, "ERROR: The device on " + ports.at(i) + " is gone");
+            QCOMPARE(verdicts(run), (QStringList{"pass", "pass", "pass", "error", "skipped"}));
+            QCOMPARE(run.verdict, Verdict::Error);
+            QCOMPARE(run.steps.at(4).message,
+                     "not run: ERROR: The device on " + ports.at(i) + " is gone");
+        } else {
+            QCOMPARE(run.failure, QString());
+            QCOMPARE(verdicts(run), (QStringList{"pass", "pass", "pass", "pass", "pass"}));
+            QCOMPARE(run.verdict, Verdict::Pass);
+            QCOMPARE(devices.at(i)->commandCount(), 4);
+        }
+        // Each port's own log: its lines only.
+        const QByteArray log = readAll(run.logFile);
+        QVERIFY(log.contains("Plan \"short\" on " + ports.at(i).toUtf8()));
+        for (int j = 0; j < 4; ++j) {
+            if (j != i)
+                QVERIFY(!log.contains("on " + ports.at(j).toUtf8() + ","));
+        }
+    }
+    // Completed steps only: three full runs of five, and the three steps that passed before
+    // the loss plus the one that failed with it.
+    QList<zt_result_row> stored;
+    QVERIFY(store.query({}, &stored, &error));
+    QCOMPARE(stored.size(), 3 * 5 + 4);
+}
+
+void tst_plan_run::stopEndsTheDeviceTest()
+{
+    WorkDir workDir;
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QSignalSpy frames(&device, &zt_virtual_controller::frameReceived);
+    zt_plan_context context;
+    zt_plan_runner runner(planOf(R"({"name": "long", "steps": [
+        {"type": "ble_rx", "channel": 3}, {"type": "wait", "ms": 600000}, {"type": "test_end"}]})"),
+                          device.portPath(), context);
+    QSignalSpy started(&runner, &zt_plan_runner::stepStarted);
+    QSignalSpy finished(&runner, &zt_plan_runner::finished);
+    runner.start();
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 2, 20000);
+    runner.stop();
+    QVERIFY(finished.wait(20000));
+    const zt_plan::RunResult run = finished.at(0).at(0).value<zt_plan::RunResult>();
+    QCOMPARE(verdicts(run), (QStringList{"pass", "error", "skipped"}));
+    QCOMPARE(run.steps.at(1).message, QStringLiteral("ERROR: Stopped by the operator"));
+    QCOMPARE(run.steps.at(2).message, QStringLiteral("not run: stopped by the operator"));
+    QCOMPARE(run.failure, QStringLiteral("ERROR: Stopped by the operator"));
+    // The receiver test was ended on the device before the run returned.
+    QCOMPARE(frames.count(), 2);
+    QCOMPARE(frames.last().at(0).toByteArray(), QByteArray::fromHex("011F2000"));
+}
+
+void tst_plan_run::portThatCannotOpen()
+{
+    WorkDir workDir;
+    zt_plan_station station(nullptr);
+    QSignalSpy finished(&station, &zt_plan_station::finished);
+    QString error;
+    QVERIFY(station.start(planOf(kShortPlan), {"/dev/no-such-port"}, {}, &error));
+    QVERIFY(finished.wait(20000));
+    const zt_plan::RunResult run = station.results().first();
+    QVERIFY2(run.failure.startsWith("ERROR: Failed to open device[/dev/no-such-port], "),
+             qPrintable(run.failure));
+    QCOMPARE(verdicts(run), (QStringList{"skipped", "skipped", "skipped", "skipped", "skipped"}));
+    QCOMPARE(station.exitCode(), 3);
+    // Even a run that never began has its reports.
+    QCOMPARE(station.reportFiles().size(), 3);
+
+    QVERIFY(!station.start(planOf(kShortPlan), {"/dev/a", "/dev/a"}, {}, &error));
+    QCOMPARE(error, QStringLiteral("ERROR: Port /dev/a is given twice"));
+    zt_plan_station::Options twoUnits;
+    twoUnits.units = QStringList{"1", "2"};
+    QVERIFY(!station.start(planOf(kShortPlan), {"/dev/a", "/dev/b", "/dev/c"}, twoUnits, &error));
+    QCOMPARE(error,
+             QStringLiteral("ERROR: 2 units for 3 ports; give one unit for each port, or one "
+                            "for all"));
+}
+
+void tst_plan_run::commandLine()
+{
+    WorkDir workDir;
+    QFile bad("bad.json");
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(R"({"name": "bad", "steps": [{"type": "ble_rx", "channel": 40}, {"type": "wiat"}]})");
+    bad.close();
+    QProcess cli;
+    cli.start(QStringLiteral(SONDRY_CLI_BIN), {"plan", "bad.json", "--port", "/dev/null"});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()).split('\n', Qt::SkipEmptyParts),
+             (QStringList{"ERROR: bad.json: step 1: channel 40 is outside 0..39",
+                          "ERROR: bad.json: step 2: type \"wiat\" is unknown, accepted: reset, "
+                          "ble_tx, ble_rx, test_end, power, edr, wait, per_sweep, probe"}));
+
+    zt_virtual_controller first;
+    zt_virtual_controller second;
+    QVERIFY(first.start());
+    QVERIFY(second.start());
+    QFile plan("short.json");
+    QVERIFY(plan.open(QIODevice::WriteOnly));
+    plan.write(kShortPlan);
+    plan.close();
+    cli.start(QStringLiteral(SONDRY_CLI_BIN),
+              {"plan", "short.json", "--port", first.portPath(), "--port", second.portPath(),
+               "--unit", "C1", "--unit", "C2", "--report-dir", "out", "--json"});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+    const QList<QByteArray> lines = cli.readAllStandardOutput().split('\n');
+    const QJsonObject summary = QJsonDocument::fromJson(lines.value(lines.size() - 2)).object();
+    QCOMPARE(summary.value("result").toInt(), 0);
+    QCOMPARE(summary.value("runs").toArray().size(), 2);
+    QCOMPARE(QDir("out").entryList({"*.html"}, QDir::Files).size(), 2);
+    QCOMPARE(QDir("out").entryList({"*.xml"}, QDir::Files).size(), 2);
+
+    cli.start(QStringLiteral(SONDRY_CLI_BIN), {"results", "--unit", "C2", "--json"});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 0);
+    const QList<QByteArray> rows = cli.readAllStandardOutput().split('\n');
+    QCOMPARE(rows.size(), 5 + 1);
+    const QJsonObject row = QJsonDocument::fromJson(rows.at(3)).object();
+    QCOMPARE(row.value("unit").toString(), QStringLiteral("C2"));
+    QCOMPARE(row.value("step").toString(), QStringLiteral("test_end"));
+    QCOMPARE(row.value("port").toString(), second.portPath());
+    QVERIFY(row.value("received").toInt() >= 0);
+
+    cli.start(QStringLiteral(SONDRY_CLI_BIN), {"results", "--verdict", "fail", "--csv"});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(cli.readAllStandardOutput().trimmed().split('\n').size(), 1); // the header only
+
+    cli.start(QStringLiteral(SONDRY_CLI_BIN), {"results", "--since", "yesterday"});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 2);
+}
+
+QTEST_GUILESS_MAIN(tst_plan_run)
+#include "tst_plan_run.moc"

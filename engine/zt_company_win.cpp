@@ -1,0 +1,12 @@
+#include "zt_company.h"
+
+namespace zt_platform {
+
+// No system table of company identifiers here: the identifier is shown as it is.
+QString companyName(quint16 identifier)
+{
+    Q_UNUSED(identifier)
+    return QString();
+}
+
+} // namespace zt_platform

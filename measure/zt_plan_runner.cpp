@@ -1,0 +1,487 @@
+#include "zt_plan_runner.h"
+
+#include "zt_per_runner.h"
+#include "zt_sondry_test.h"
+#include "zt_sweep.h"
+#include "zt_test_values.h"
+#include "zt_worker_host.h"
+
+#include <QUuid>
+
+using zt_plan::StepKind;
+using zt_plan::Verdict;
+
+namespace {
+
+// HCI Read Local Version Information: every controller answers it, so an answer tells that a
+// controller is listening.
+const QByteArray &probeFrame()
+{
+    static const QByteArray frame = QByteArray::fromHex("01011000");
+    return frame;
+}
+
+const QByteArray &probeHeader()
+{
+    static const QByteArray header = QByteArray::fromHex("040E0C010110");
+    return header;
+}
+
+zt_worker_host::Line lineOf(const zt_plan::Settings &settings, const QString &qsPort)
+{
+    zt_worker_host::Line line;
+    line.port = qsPort;
+    line.baudRate = settings.line.baudRate;
+    line.dataBits = QSerialPort::DataBits(settings.line.dataBits);
+    line.parity = QSerialPort::Parity(settings.line.parity);
+    line.stopBits = QSerialPort::StopBits(settings.line.stopBits);
+    line.flowControl = QSerialPort::FlowControl(settings.line.flowControl);
+    return line;
+}
+
+QString channelList(const QList<int> &channels)
+{
+    QStringList texts;
+    for (const int channel : channels)
+        texts << QString::number(channel);
+    return texts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+zt_plan_runner::zt_plan_runner(const zt_plan::Plan &plan,
+                               const QString &qsPort,
+                               const zt_plan_context &context,
+                               QObject *parent)
+    : QObject(parent)
+    , m_plan(plan)
+    , m_port(qsPort)
+    , m_context(context)
+{
+    qRegisterMetaType<zt_plan::StepResult>("zt_plan::StepResult");
+    qRegisterMetaType<zt_plan::RunResult>("zt_plan::RunResult");
+    m_wait.setSingleShot(true);
+    connect(&m_wait, &QTimer::timeout, this, [this] { completeStep(Verdict::Pass, QString()); });
+}
+
+zt_plan_runner::~zt_plan_runner()
+{
+    delete m_sweep;
+}
+
+void zt_plan_runner::show(const QString &qsText, const QColor &qColor)
+{
+    if (m_log.isOpen()) {
+        m_log.write(qsText.toUtf8() + "\r\n");
+        m_log.flush();
+    }
+    emit message(qsText, qColor);
+}
+
+void zt_plan_runner::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_result = zt_plan::RunResult();
+    m_result.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_result.plan = m_plan.name;
+    m_result.planFile = m_context.planFile;
+    m_result.unit = m_context.unit;
+    m_result.station = m_context.station;
+    m_result.port = m_port;
+    m_result.softwareVersion = m_context.softwareVersion;
+    m_result.started
+        = m_context.started.isValid() ? m_context.started.toUTC() : QDateTime::currentDateTimeUtc();
+    m_result.logFile = m_context.logFile;
+    m_result.captureFile = m_context.captureFile;
+
+    if (!m_context.logFile.isEmpty()) {
+        m_log.setFileName(m_context.logFile);
+        if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+            finish(QStringLiteral("ERROR: Cannot write the log file %1: %2")
+                       .arg(m_context.logFile, m_log.errorString()));
+            return;
+        }
+    }
+    show(QStringLiteral("Plan \"%1\" on %2, unit %3").arg(m_plan.name, m_port, m_context.unit),
+         QColor(Qt::black));
+
+    m_host = new zt_worker_host(this);
+    zt_sondry_test *worker = m_host->worker();
+    const zt_plan::Settings &settings = m_plan.settings;
+    worker->setRepeat(settings.repeatCount ? settings.repeatCount : worker->repeatCount(),
+                      settings.repeatIntervalMs ? settings.repeatIntervalMs
+                                                : worker->repeatInterval());
+    worker->setCaptureFile(m_context.captureFile);
+    connect(m_host, &zt_worker_host::opened, this, &zt_plan_runner::onOpened);
+    connect(worker, qOverload<QString, QColor>(&zt_sondry_test::testMessage), this,
+            &zt_plan_runner::onWorkerMessage);
+    connect(worker, &zt_sondry_test::testFinish, this, &zt_plan_runner::onWorkerFinish);
+    QString error;
+    if (!m_host->open(lineOf(settings, m_port), &error))
+        finish(QStringLiteral("ERROR: Failed to open device[%1], %2").arg(m_port, error));
+}
+
+void zt_plan_runner::onOpened(qint32 i32ErrorCode, const QString &qsErrorMessage)
+{
+    if (!m_running)
+        return;
+    if (i32ErrorCode != 0) {
+        finish(QStringLiteral("ERROR: Failed to open device[%1], %2").arg(m_port, qsErrorMessage));
+        return;
+    }
+    show(QStringLiteral("Open device[%1] successfully").arg(m_port), QColor(Qt::black));
+    if (m_stopping)
+        finish(QStringLiteral("ERROR: Stopped by the operator"));
+    else
+        runStep();
+}
+
+void zt_plan_runner::stop()
+{
+    if (!m_running || m_stopping)
+        return;
+    m_stopping = true;
+    show(QStringLiteral("Stopping the plan on %1").arg(m_port), QColor(Qt::black));
+    if (m_wait.isActive()) {
+        m_wait.stop();
+        completeStep(Verdict::Error, QStringLiteral("ERROR: Stopped by the operator"));
+    } else if (m_sweep) {
+        m_sweep->stop();
+    } else if (!m_busy && m_host && m_host->isOpen()) {
+        finish(QStringLiteral("ERROR: Stopped by the operator"));
+    }
+    // Otherwise the exchange on its way (or the port's opening) ends first.
+}
+
+void zt_plan_runner::runStep()
+{
+    if (!m_running)
+        return;
+    if (m_next >= m_plan.steps.size()) {
+        finish(QString());
+        return;
+    }
+    const zt_plan::Step &step = m_plan.steps.at(m_next);
+    m_current = zt_plan::StepResult();
+    m_current.index = m_next;
+    m_current.name = step.name;
+    m_current.kind = zt_plan::kindName(step.kind);
+    m_current.parameters = step.parameters;
+    m_current.started = QDateTime::currentDateTimeUtc();
+    m_lastError.clear();
+    m_lastCount = -1;
+    emit stepStarted(m_next);
+    show(QStringLiteral("Step %1/%2: %3").arg(m_next + 1).arg(m_plan.steps.size()).arg(step.name),
+         QColor(Qt::black));
+
+    switch (step.kind) {
+    case StepKind::Wait:
+        m_wait.start(step.waitMs);
+        return;
+    case StepKind::PerSweep:
+        startSweep(step);
+        return;
+    case StepKind::Probe:
+        show(zt_hci::hexText(probeFrame()), QColor(Qt::blue));
+        sendFrame(false, probeFrame(), probeHeader());
+        return;
+    case StepKind::Edr: {
+        const QStringList echo = zt_test_values::edrEcho(step.edr);
+        for (int i = 0; i < echo.size(); ++i)
+            show(echo.at(i), i == 0 ? QColor(Qt::blue) : QColor(Qt::black));
+        sendFrame(true, zt_hci::edrFrame(step.edr), zt_hci::edrExpectedHeader());
+        return;
+    }
+    default:
+        break;
+    }
+    const QStringList echo = zt_test_values::bleEcho(step.command, step.ble);
+    for (int i = 0; i < echo.size(); ++i)
+        show(echo.at(i), i == 0 ? QColor(Qt::blue) : QColor(Qt::black));
+    sendFrame(false, zt_plan::bleFrame(step), zt_hci::bleExpectedHeader(step.command));
+}
+
+void zt_plan_runner::sendFrame(bool bEdr, const QByteArray &qbaFrame, const QByteArray &qbaHeader)
+{
+    zt_sondry_test *worker = m_host->worker();
+    // The worker is idle between steps, as it is between two clicks of the send button.
+    worker->setCommandBytes(qbaFrame);
+    worker->setExpectedHeader(qbaHeader);
+    m_busy = true;
+    if (bEdr)
+        emit worker->startEdrTest();
+    else
+        emit worker->startBleTest();
+}
+
+void zt_plan_runner::onWorkerMessage(const QString &qsText, const QColor &qColor)
+{
+    if (qColor == QColor(Qt::red))
+        m_lastError = qsText;
+    const int count = zt_sweep::packetCountFromLine(qsText);
+    if (count >= 0)
+        m_lastCount = count;
+    show(qsText, qColor);
+}
+
+void zt_plan_runner::onWorkerFinish(qint32 i32ErrorCode)
+{
+    // A sweep's exchanges are the sweep's own.
+    if (!m_busy || m_sweep)
+        return;
+    m_busy = false;
+    if (m_endingTest) {
+        m_endingTest = false;
+        m_deviceTesting = false;
+        finish(QStringLiteral("ERROR: Stopped by the operator"));
+        return;
+    }
+    const zt_plan::Step &step = m_plan.steps.at(m_next);
+    m_current.code = i32ErrorCode;
+    if (i32ErrorCode != 0) {
+        const QString error = m_lastError.isEmpty()
+                                  ? QStringLiteral("ERROR: Test failed, code %1").arg(i32ErrorCode)
+                                  : m_lastError;
+        if (step.kind == StepKind::Probe && !step.probeRequired) {
+            completeStep(Verdict::Pass, QStringLiteral("the device did not answer the probe"));
+            return;
+        }
+        const bool gone = portGone();
+        completeStep(Verdict::Error, error);
+        if (gone && m_running)
+            finish(QStringLiteral("ERROR: The device on %1 is gone").arg(m_port));
+        return;
+    }
+    switch (step.kind) {
+    case StepKind::BleTx:
+    case StepKind::BleRx:
+    case StepKind::Edr:
+        m_deviceTesting = true;
+        m_deviceTestIsEdr = step.kind == StepKind::Edr;
+        break;
+    case StepKind::TestEnd:
+    case StepKind::Reset:
+        m_deviceTesting = false;
+        break;
+    default:
+        break;
+    }
+    if (step.kind == StepKind::Probe) {
+        completeStep(Verdict::Pass, QStringLiteral("the device answered the probe"));
+        return;
+    }
+    if (step.kind != StepKind::TestEnd) {
+        completeStep(Verdict::Pass, QString());
+        return;
+    }
+    m_current.count = m_lastCount;
+    if (!step.hasExpectation)
+        completeStep(Verdict::Pass, QString());
+    else if (m_lastCount < 0)
+        completeStep(Verdict::Fail, QStringLiteral("the reply carried no packet count"));
+    else if (m_lastCount < step.expectMin || m_lastCount > step.expectMax)
+        completeStep(Verdict::Fail, QStringLiteral("count %1 is outside %2..%3")
+                                        .arg(m_lastCount)
+                                        .arg(step.expectMin)
+                                        .arg(step.expectMax));
+    else
+        completeStep(Verdict::Pass, QString());
+}
+
+void zt_plan_runner::startSweep(const zt_plan::Step &step)
+{
+    if (step.perMode == zt_plan::PerMode::Tester) {
+        startSweepOnWorkers(step);
+        return;
+    }
+    const QString reference
+        = m_context.referencePort.isEmpty() ? step.referencePort : m_context.referencePort;
+    if (reference.isEmpty()) {
+        completeStep(Verdict::Error, QStringLiteral("ERROR: A golden-unit sweep needs the "
+                                                    "reference device's port"));
+        return;
+    }
+    if (m_reference && m_reference->isOpen()) {
+        startSweepOnWorkers(step);
+        return;
+    }
+    delete m_reference;
+    m_reference = new zt_worker_host(this);
+    m_busy = true;
+    connect(m_reference, &zt_worker_host::opened, this,
+            [this, reference](qint32 i32ErrorCode, const QString &qsErrorMessage) {
+                m_busy = false;
+                if (i32ErrorCode != 0) {
+                    completeStep(Verdict::Error,
+                                 QStringLiteral("ERROR: Failed to open the reference device[%1], "
+                                                "%2")
+                                     .arg(reference, qsErrorMessage));
+                    return;
+                }
+                if (m_stopping)
+                    completeStep(Verdict::Error, QStringLiteral("ERROR: Stopped by the operator"));
+                else
+                    startSweepOnWorkers(m_plan.steps.at(m_next));
+            });
+    QString error;
+    if (!m_reference->open(lineOf(m_plan.settings, reference), &error)) {
+        m_busy = false;
+        completeStep(Verdict::Error,
+                     QStringLiteral("ERROR: Failed to open the reference device[%1], %2")
+                         .arg(reference, error));
+    }
+}
+
+void zt_plan_runner::startSweepOnWorkers(const zt_plan::Step &step)
+{
+    const bool golden = step.perMode == zt_plan::PerMode::Golden;
+    zt_per_setup setup;
+    setup.mode = golden ? zt_per_setup::Mode::GoldenUnit : zt_per_setup::Mode::ExternalTester;
+    setup.channels = step.channels;
+    setup.dwellMs = step.dwellMs;
+    setup.phy = step.ble.phy;
+    setup.dataLength = step.ble.dataLength;
+    setup.payload = step.ble.payload;
+    setup.modulationIndex = step.ble.modulationIndex;
+    setup.limitPercent = step.limitPercent;
+    setup.expectedPerChannel = step.testerPackets;
+
+    m_sweep = new zt_per_runner(this);
+    m_sweep->setWorkers(m_host->worker(), golden ? m_reference->worker() : nullptr);
+    connect(m_sweep, &zt_per_runner::message, this, &zt_plan_runner::show);
+    connect(m_sweep, &zt_per_runner::finished, this, &zt_plan_runner::sweepFinished);
+    m_busy = true;
+    QString error;
+    if (!m_sweep->start(setup, &error)) {
+        m_sweep->deleteLater();
+        m_sweep = nullptr;
+        m_busy = false;
+        completeStep(Verdict::Error, error);
+    }
+}
+
+void zt_plan_runner::sweepFinished(bool bStopped)
+{
+    m_current.per = m_sweep->rows();
+    m_sweep->deleteLater();
+    m_sweep = nullptr;
+    m_busy = false;
+    // The sweep ends its own tests.
+    m_deviceTesting = false;
+    if (bStopped) {
+        completeStep(Verdict::Error, QStringLiteral("ERROR: Stopped by the operator"));
+        return;
+    }
+    QList<int> failed;
+    QString error;
+    for (const zt_per::ChannelRow &row : qAsConst(m_current.per)) {
+        if (row.verdict == zt_per::Verdict::Error && error.isEmpty())
+            error = QStringLiteral("channel %1: %2").arg(row.channel).arg(row.error);
+        else if (row.verdict == zt_per::Verdict::Fail)
+            failed << row.channel;
+    }
+    const bool gone = !error.isEmpty() && portGone();
+    if (!error.isEmpty())
+        completeStep(Verdict::Error, error);
+    else if (!failed.isEmpty())
+        completeStep(Verdict::Fail, QStringLiteral("PER above %1 % on channel %2")
+                                        .arg(m_plan.steps.at(m_next).limitPercent)
+                                        .arg(channelList(failed)));
+    else
+        completeStep(Verdict::Pass, QString());
+    if (gone && m_running)
+        finish(QStringLiteral("ERROR: The device on %1 is gone").arg(m_port));
+}
+
+void zt_plan_runner::completeStep(Verdict verdict, const QString &qsMessage)
+{
+    if (!m_running)
+        return;
+    m_current.finished = QDateTime::currentDateTimeUtc();
+    m_current.verdict = verdict;
+    m_current.message = qsMessage;
+    m_result.steps << m_current;
+    ++m_next;
+    const bool pass = verdict == Verdict::Pass;
+    show(QStringLiteral("Step %1 %2: %3%4")
+             .arg(m_current.index + 1)
+             .arg(m_current.name, zt_plan::verdictName(verdict).toUpper(),
+                  qsMessage.isEmpty() ? QString()
+                                      : QStringLiteral(" (") + qsMessage + QLatin1Char(')')),
+         pass ? QColor(Qt::darkGreen) : QColor(Qt::red));
+    emit stepFinished(m_current);
+    if (m_stopping)
+        endDeviceTest();
+    else
+        QTimer::singleShot(0, this, &zt_plan_runner::runStep);
+}
+
+void zt_plan_runner::endDeviceTest()
+{
+    if (!m_deviceTesting || !m_host || !m_host->isOpen()) {
+        finish(QStringLiteral("ERROR: Stopped by the operator"));
+        return;
+    }
+    // A BR/EDR test has no end command of its own; a reset ends it.
+    const zt_hci::BleCommand command
+        = m_deviceTestIsEdr ? zt_hci::BleCommand::LeReset : zt_hci::BleCommand::TestEnd;
+    const QByteArray frame = zt_hci::bleFrame(command, {});
+    show(zt_hci::hexText(frame), QColor(Qt::blue));
+    m_endingTest = true;
+    sendFrame(false, frame, zt_hci::bleExpectedHeader(command));
+}
+
+bool zt_plan_runner::portGone() const
+{
+    if (!m_host)
+        return true;
+    zt_sondry_test *worker = m_host->worker();
+    bool gone = false;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, &gone] {
+            gone = !worker->isOpen() || worker->error() == QSerialPort::ResourceError
+                   || worker->error() == QSerialPort::ReadError;
+        },
+        Qt::BlockingQueuedConnection);
+    return gone;
+}
+
+void zt_plan_runner::finish(const QString &qsFailure)
+{
+    if (!m_running)
+        return;
+    m_wait.stop();
+    const QString reason = qsFailure.isEmpty() ? QString()
+                           : m_stopping        ? QStringLiteral("stopped by the operator")
+                                               : qsFailure;
+    for (int i = m_result.steps.size(); i < m_plan.steps.size(); ++i) {
+        const zt_plan::Step &step = m_plan.steps.at(i);
+        zt_plan::StepResult skipped;
+        skipped.index = i;
+        skipped.name = step.name;
+        skipped.kind = zt_plan::kindName(step.kind);
+        skipped.parameters = step.parameters;
+        skipped.verdict = Verdict::Skipped;
+        skipped.message = QStringLiteral("not run: ") + reason;
+        m_result.steps << skipped;
+    }
+    m_result.failure = m_stopping ? QStringLiteral("ERROR: Stopped by the operator") : qsFailure;
+    m_result.verdict
+        = m_result.failure.isEmpty() ? zt_plan::overall(m_result.steps) : Verdict::Error;
+    m_result.finished = QDateTime::currentDateTimeUtc();
+    if (!qsFailure.isEmpty())
+        show(m_result.failure, QColor(Qt::red));
+    show(QStringLiteral("Plan \"%1\" on %2: %3")
+             .arg(m_plan.name, m_port, zt_plan::verdictName(m_result.verdict).toUpper()),
+         m_result.verdict == Verdict::Pass ? QColor(Qt::darkGreen) : QColor(Qt::red));
+    if (m_host)
+        m_host->close();
+    if (m_reference)
+        m_reference->close();
+    m_log.close();
+    m_running = false;
+    emit finished(m_result);
+}

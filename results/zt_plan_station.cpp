@@ -1,0 +1,173 @@
+#include "zt_plan_station.h"
+
+#include "buildinfo.h"
+#include "zt_plan_runner.h"
+#include "zt_report.h"
+#include "zt_results_store.h"
+
+#include <QDir>
+#include <QSet>
+
+zt_plan_station::zt_plan_station(zt_results_store *store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+{}
+
+zt_plan_station::~zt_plan_station()
+{
+    qDeleteAll(m_runners);
+}
+
+QString zt_plan_station::softwareVersion()
+{
+    const QString revision = QStringLiteral(SONDRY_REVISION);
+    return revision.isEmpty()
+               ? QStringLiteral(SONDRY_VERSION)
+               : QStringLiteral("%1 (%2)").arg(QStringLiteral(SONDRY_VERSION), revision.left(12));
+}
+
+bool zt_plan_station::start(const zt_plan::Plan &plan,
+                            const QStringList &ports,
+                            const Options &options,
+                            QString *qsError)
+{
+    QString error;
+    if (isRunning())
+        error = QStringLiteral("ERROR: A plan is already running");
+    else if (ports.isEmpty())
+        error = QStringLiteral("ERROR: No port to run the plan on");
+    else if (options.units.size() > 1 && options.units.size() != ports.size())
+        error = QStringLiteral("ERROR: %1 units for %2 ports; give one unit for each port, or one "
+                               "for all")
+                    .arg(options.units.size())
+                    .arg(ports.size());
+    QSet<QString> seen;
+    for (const QString &port : ports) {
+        if (error.isEmpty() && seen.contains(port))
+            error = QStringLiteral("ERROR: Port %1 is given twice").arg(port);
+        if (error.isEmpty() && port == options.referencePort)
+            error = QStringLiteral("ERROR: Port %1 is the reference device's").arg(port);
+        seen.insert(port);
+    }
+    for (const zt_plan::Step &step : plan.steps) {
+        // One reference transmits for one receiver at a time.
+        if (error.isEmpty() && step.kind == zt_plan::StepKind::PerSweep
+            && step.perMode == zt_plan::PerMode::Golden && ports.size() > 1)
+            error = QStringLiteral("ERROR: Step %1 is a golden-unit sweep; it runs on one port "
+                                   "at a time")
+                        .arg(step.name);
+    }
+    const QString folder
+        = options.reportFolder.isEmpty() ? QStringLiteral(".") : options.reportFolder;
+    if (error.isEmpty() && !QDir().mkpath(folder))
+        error = QStringLiteral("ERROR: Cannot make the report folder %1").arg(folder);
+    if (!error.isEmpty()) {
+        *qsError = error;
+        return false;
+    }
+
+    qDeleteAll(m_runners);
+    m_runners.clear();
+    m_rows.clear();
+    m_results.clear();
+    m_reportFiles.clear();
+    m_storeFailed = false;
+    m_reportFailed = false;
+    m_options = options;
+    if (m_store)
+        m_store->sendKept();
+
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < ports.size(); ++i) {
+        zt_plan_context context;
+        context.unit
+            = options.units.isEmpty() ? QString() : options.units.value(i, options.units.first());
+        context.station = options.station;
+        context.softwareVersion = options.softwareVersion;
+        context.planFile = options.planFile;
+        context.referencePort = options.referencePort;
+        context.started = started;
+        zt_plan::RunResult naming;
+        naming.plan = plan.name;
+        naming.unit = context.unit;
+        naming.port = ports.at(i);
+        naming.started = started;
+        const QString base = QDir(folder).filePath(zt_report::baseName(naming));
+        context.logFile = base + QStringLiteral(".log");
+        if (options.bCapture)
+            context.captureFile = base + QStringLiteral(".btsnoop");
+
+        auto *runner = new zt_plan_runner(plan, ports.at(i), context);
+        const QString port = ports.at(i);
+        connect(runner, &zt_plan_runner::message, this,
+                [this, port](const QString &qsText, const QColor &qColor) {
+                    emit message(port, qsText, qColor);
+                });
+        connect(runner, &zt_plan_runner::stepStarted, this,
+                [this, port](int index) { emit stepStarted(port, index); });
+        connect(runner, &zt_plan_runner::stepFinished, this,
+                [this, runner](const zt_plan::StepResult &step) { onStepFinished(runner, step); });
+        connect(runner, &zt_plan_runner::finished, this,
+                [this, runner](const zt_plan::RunResult &run) { onRunFinished(runner, run); });
+        m_runners << runner;
+        m_rows << QList<zt_result_row>();
+    }
+    m_running = m_runners.size();
+    for (zt_plan_runner *runner : qAsConst(m_runners))
+        runner->start();
+    return true;
+}
+
+void zt_plan_station::stop()
+{
+    for (zt_plan_runner *runner : qAsConst(m_runners))
+        runner->stop();
+}
+
+void zt_plan_station::onStepFinished(zt_plan_runner *runner, const zt_plan::StepResult &step)
+{
+    const int index = m_runners.indexOf(runner);
+    const QList<zt_result_row> rows = zt_result_rows::fromStep(runner->result(), step);
+    m_rows[index] << rows;
+    QString error;
+    if (m_store && !m_store->record(rows, &error)) {
+        m_storeFailed = true;
+        emit message(runner->port(), error, QColor(Qt::red));
+    }
+    emit stepFinished(runner->port(), step);
+}
+
+void zt_plan_station::onRunFinished(zt_plan_runner *runner, const zt_plan::RunResult &run)
+{
+    const int index = m_runners.indexOf(runner);
+    QStringList files;
+    QString error;
+    if (!zt_report::write(run, m_rows.at(index), m_options.reportFolder, &files, &error)) {
+        m_reportFailed = true;
+        emit message(run.port, error, QColor(Qt::red));
+    }
+    for (const QString &file : qAsConst(files))
+        emit message(run.port, QStringLiteral("Report written: %1").arg(file), QColor(Qt::black));
+    m_reportFiles << files;
+    m_results << run;
+    emit runFinished(run);
+    if (--m_running == 0)
+        emit finished();
+}
+
+int zt_plan_station::exitCode() const
+{
+    bool portFailed = false;
+    bool stepFailed = false;
+    for (const zt_plan::RunResult &run : m_results) {
+        portFailed = portFailed || !run.failure.isEmpty();
+        stepFailed = stepFailed || run.verdict != zt_plan::Verdict::Pass;
+    }
+    if (portFailed)
+        return 3;
+    if (stepFailed)
+        return 1;
+    if (m_storeFailed || m_reportFailed)
+        return 4;
+    return 0;
+}

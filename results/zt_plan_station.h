@@ -1,0 +1,77 @@
+#pragma once
+
+#include "zt_plan.h"
+#include "zt_plan_result.h"
+#include "zt_result_rows.h"
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class zt_plan_runner;
+class zt_results_store;
+
+// One plan on several ports at once: a runner (and so a worker thread) per port, each with its
+// own log file, capture and results. Every completed step goes to the results store as it
+// ends; every port's run gets its reports when it ends. A port that fails or goes away ends
+// only its own run.
+class zt_plan_station : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QStringList units; // one for every port, or one for all
+        QString station;
+        QString softwareVersion;
+        QString planFile;
+        QString reportFolder; // empty: the working directory
+        QString referencePort;
+        bool bCapture = true; // a BTSnoop file beside each port's log
+    };
+
+    // The store may be null (no results kept); it must outlive the station.
+    explicit zt_plan_station(zt_results_store *store, QObject *parent = nullptr);
+    ~zt_plan_station() override;
+
+    // False with an "ERROR: ..." text when the ports or the options cannot run the plan.
+    bool start(const zt_plan::Plan &plan,
+               const QStringList &ports,
+               const Options &options,
+               QString *qsError);
+    void stop();
+    bool isRunning() const { return m_running > 0; }
+
+    QList<zt_plan::RunResult> results() const { return m_results; }
+    QStringList reportFiles() const { return m_reportFiles; }
+    bool storeFailed() const { return m_storeFailed; }
+    bool reportFailed() const { return m_reportFailed; }
+    // 0 every step passed on every port, 1 a step failed, 3 a port failed or went away,
+    // 4 a report or the results could not be written.
+    int exitCode() const;
+
+    // "1.0.4 (revision)".
+    static QString softwareVersion();
+
+signals:
+    void message(QString qsPort, QString qsText, QColor qColor);
+    void stepStarted(QString qsPort, int i32Index);
+    void stepFinished(QString qsPort, zt_plan::StepResult step);
+    void runFinished(zt_plan::RunResult run);
+    void finished();
+
+private:
+    void onStepFinished(zt_plan_runner *runner, const zt_plan::StepResult &step);
+    void onRunFinished(zt_plan_runner *runner, const zt_plan::RunResult &run);
+
+    zt_results_store *m_store = nullptr;
+    Options m_options;
+    QList<zt_plan_runner *> m_runners;
+    QList<QList<zt_result_row>> m_rows; // per runner, what the store was given
+    QList<zt_plan::RunResult> m_results;
+    QStringList m_reportFiles;
+    int m_running = 0;
+    bool m_storeFailed = false;
+    bool m_reportFailed = false;
+};

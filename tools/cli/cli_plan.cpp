@@ -1,0 +1,338 @@
+#include "cli_plan.h"
+
+#include "cli_options.h"
+#include "cli_output.h"
+#include "zt_plan.h"
+#include "zt_plan_station.h"
+#include "zt_results_store.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace sondry_cli {
+
+namespace {
+
+void writeOut(const QByteArray &qbaBytes)
+{
+    std::fwrite(qbaBytes.constData(), 1, size_t(qbaBytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void writeError(const QString &qsText)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(qsText));
+}
+
+void addPlanOptions(QCommandLineParser *parser)
+{
+    parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser->setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    parser->addOptions({
+        {{"h", "help"}, "Shows this help with examples."},
+        {{"p", "port"},
+         "plan: a port to run the plan on; give it once per device to test several at once.",
+         "name"},
+        {"unit",
+         "plan: the unit identifier (serial number) attached to the run; once for all ports or "
+         "once per port, in the order of --port. results: only this unit's rows.",
+         "id"},
+        {"report-dir",
+         "plan: folder for the reports, logs and captures. Default: the working directory.",
+         "folder"},
+        {"reference", "plan: the reference device's port for golden-unit PER sweeps.", "name"},
+        {"no-capture", "plan: write no BTSnoop capture beside each port's log."},
+        {"since", "results: rows recorded at or after this date or ISO date and time.", "time"},
+        {"verdict", "results: only rows with this verdict: pass, fail, error or skipped.", "v"},
+        {"csv", "results: print CSV, a header and one line per row."},
+        {"json", "plan: JSON lines per log line and a summary. results: one object per row."},
+        {"color", "plan: colour the log lines: auto (on a terminal), always or never.", "when"},
+    });
+    parser->addPositionalArgument("command", "plan or results.");
+    parser->addPositionalArgument("file", "plan: the plan file (JSON, see docs/test-plan.md).");
+}
+
+QString shortPort(const QString &qsPort)
+{
+    return qsPort.section(QLatin1Char('/'), -1);
+}
+
+// Ctrl-C stops the runs cleanly: each device's test is ended before the program returns.
+int g_stopPipe[2] = {-1, -1};
+
+void onInterrupt(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_stopPipe[1], &byte, 1);
+}
+
+int runPlan(const QCommandLineParser &parser)
+{
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() < 2) {
+        writeError(QStringLiteral("ERROR: Missing plan file: sondry-cli plan FILE --port NAME"));
+        return ExitBadArguments;
+    }
+    if (positional.size() > 2) {
+        writeError(QStringLiteral("ERROR: Unexpected argument \"%1\"").arg(positional.at(2)));
+        return ExitBadArguments;
+    }
+    for (const char *name : {"since", "verdict", "csv"}) {
+        if (parser.isSet(name)) {
+            writeError(QStringLiteral("ERROR: --%1 belongs to sondry-cli results").arg(name));
+            return ExitBadArguments;
+        }
+    }
+    const QString file = positional.at(1);
+    const zt_plan::LoadResult loaded = zt_plan::load(file);
+    if (!loaded.ok) {
+        for (const QString &error : loaded.errors)
+            writeError(QStringLiteral("ERROR: %1: %2").arg(file, error));
+        return ExitBadArguments;
+    }
+    const QStringList ports = parser.values("port");
+    if (ports.isEmpty()) {
+        writeError(QStringLiteral("ERROR: Missing --port"));
+        return ExitBadArguments;
+    }
+    Colour colour = Colour::Auto;
+    if (parser.isSet("color")) {
+        const QString when = parser.value("color");
+        if (when == "always")
+            colour = Colour::Always;
+        else if (when == "never")
+            colour = Colour::Never;
+        else if (when != "auto") {
+            writeError(
+                QStringLiteral("ERROR: Invalid --color \"%1\", accepted: auto, always, never")
+                    .arg(when));
+            return ExitBadArguments;
+        }
+    }
+    const bool json = parser.isSet("json");
+    const bool ansi = colour == Colour::Always || (colour == Colour::Auto && isatty(STDOUT_FILENO));
+    const bool several = ports.size() > 1;
+
+    QString problem;
+    const zt_results_store::Config config = zt_results_store::configFromSettings(&problem);
+    if (!problem.isEmpty())
+        writeError(problem);
+    zt_results_store store(config);
+    if (!store.open(&problem)) {
+        writeError(problem);
+        return ExitFileFailed;
+    }
+    const auto show = [&](const QString &qsPort, const QString &qsText, const QColor &qColor) {
+        const Severity severity = severityOf(qColor);
+        if (json) {
+            QJsonObject object = QJsonDocument::fromJson(jsonLine(qsText, severity)).object();
+            object.insert(QStringLiteral("port"), qsPort);
+            writeOut(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+            return;
+        }
+        const QString text = several || qsPort.isEmpty()
+                                 ? QStringLiteral("[%1] %2").arg(shortPort(qsPort), qsText)
+                                 : qsText;
+        writeOut(ansi ? ansiLine(text, severity) : plainLine(text));
+    };
+    QObject::connect(
+        &store, &zt_results_store::message,
+        [&](const QString &qsText, const QColor &qColor) { show(QString(), qsText, qColor); });
+
+    zt_plan_station station(&store);
+    QObject::connect(&station, &zt_plan_station::message, show);
+    zt_plan_station::Options options;
+    options.units = parser.values("unit");
+    options.station = zt_results_store::stationName();
+    options.softwareVersion = zt_plan_station::softwareVersion();
+    options.planFile = QFileInfo(file).absoluteFilePath();
+    options.reportFolder = parser.value("report-dir");
+    options.referencePort = parser.value("reference");
+    options.bCapture = !parser.isSet("no-capture");
+
+    QString error;
+    if (!station.start(loaded.plan, ports, options, &error)) {
+        writeError(error);
+        return ExitBadArguments;
+    }
+    if (::pipe(g_stopPipe) == 0) {
+        std::signal(SIGINT, onInterrupt);
+        std::signal(SIGTERM, onInterrupt);
+    }
+    QSocketNotifier *stopper = nullptr;
+    if (g_stopPipe[0] >= 0) {
+        stopper = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read);
+        QObject::connect(stopper, &QSocketNotifier::activated, [&station] { station.stop(); });
+    }
+    QObject::connect(&station, &zt_plan_station::finished, [] { QCoreApplication::exit(0); });
+    if (station.isRunning())
+        QCoreApplication::exec();
+    delete stopper;
+
+    const int exitCode = station.exitCode();
+    if (json) {
+        QJsonArray runs;
+        for (const zt_plan::RunResult &run : station.results()) {
+            QJsonObject object{{"port", run.port},
+                               {"unit", run.unit},
+                               {"verdict", zt_plan::verdictName(run.verdict)}};
+            if (!run.failure.isEmpty())
+                object.insert("failure", run.failure);
+            runs.append(object);
+        }
+        writeOut(QJsonDocument(QJsonObject{{"result", exitCode}, {"runs", runs}})
+                     .toJson(QJsonDocument::Compact)
+                 + '\n');
+    }
+    return exitCode;
+}
+
+int listResults(const QCommandLineParser &parser)
+{
+    if (parser.positionalArguments().size() > 1) {
+        writeError(QStringLiteral("ERROR: Unexpected argument \"%1\"")
+                       .arg(parser.positionalArguments().at(1)));
+        return ExitBadArguments;
+    }
+    for (const char *name : {"port", "report-dir", "reference", "no-capture", "color"}) {
+        if (parser.isSet(name)) {
+            writeError(QStringLiteral("ERROR: --%1 belongs to sondry-cli plan").arg(name));
+            return ExitBadArguments;
+        }
+    }
+    zt_results_store::Filter filter;
+    filter.unit = parser.value("unit");
+    if (parser.isSet("since")) {
+        const QString text = parser.value("since");
+        QDateTime since = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (!since.isValid()) {
+            const QDate day = QDate::fromString(text, Qt::ISODate);
+            if (day.isValid())
+                since = QDateTime(day, QTime(0, 0), Qt::UTC);
+        } else if (since.timeSpec() == Qt::LocalTime) {
+            since.setTimeSpec(Qt::UTC);
+        }
+        if (!since.isValid()) {
+            writeError(QStringLiteral("ERROR: Invalid --since \"%1\", expected a date such as "
+                                      "2026-12-31 or 2026-12-31T08:00:00Z")
+                           .arg(text));
+            return ExitBadArguments;
+        }
+        filter.since = since;
+    }
+    if (parser.isSet("verdict")) {
+        zt_plan::Verdict verdict;
+        if (!zt_plan::verdictFromName(parser.value("verdict"), &verdict)) {
+            writeError(QStringLiteral("ERROR: Invalid --verdict \"%1\", accepted: pass, fail, "
+                                      "error, skipped")
+                           .arg(parser.value("verdict")));
+            return ExitBadArguments;
+        }
+        filter.verdict = zt_plan::verdictName(verdict);
+    }
+    if (parser.isSet("csv") && parser.isSet("json")) {
+        writeError(QStringLiteral("ERROR: Give --csv or --json, not both"));
+        return ExitBadArguments;
+    }
+
+    QString problem;
+    const zt_results_store::Config config = zt_results_store::configFromSettings(&problem);
+    if (!problem.isEmpty())
+        writeError(problem);
+    zt_results_store store(config);
+    QList<zt_result_row> rows;
+    if (!store.open(&problem) || !store.query(filter, &rows, &problem)) {
+        writeError(problem);
+        return ExitFileFailed;
+    }
+    if (parser.isSet("csv")) {
+        writeOut(zt_result_rows::csv(rows).toUtf8());
+    } else if (parser.isSet("json")) {
+        writeOut(zt_result_rows::json(rows));
+    } else {
+        for (const zt_result_row &row : qAsConst(rows)) {
+            QString line = QStringLiteral("%1  %2  %3  %4  %5  step %6 %7")
+                               .arg(row.recordedAt.toString(Qt::ISODate), row.station, row.unit,
+                                    row.port, row.plan)
+                               .arg(row.stepIndex)
+                               .arg(row.step);
+            if (row.channel >= 0)
+                line += QStringLiteral("  channel %1").arg(row.channel);
+            if (row.perPercent >= 0)
+                line += QStringLiteral("  %1/%2  PER %3 %")
+                            .arg(row.received)
+                            .arg(row.expected)
+                            .arg(row.perPercent, 0, 'f', 2);
+            else if (row.received >= 0)
+                line += QStringLiteral("  count %1").arg(row.received);
+            line += QStringLiteral("  ") + row.verdict.toUpper();
+            if (!row.message.isEmpty())
+                line += QStringLiteral("  ") + row.message;
+            writeOut(plainLine(line));
+        }
+    }
+    return ExitSuccess;
+}
+
+} // namespace
+
+bool isPlanCommand(const QStringList &arguments)
+{
+    const QString command = arguments.value(1);
+    return command == QLatin1String("plan") || command == QLatin1String("results");
+}
+
+QString planHelpText()
+{
+    QCommandLineParser parser;
+    addPlanOptions(&parser);
+    parser.setApplicationDescription(
+        "Runs a test plan on one or more devices at once, with reports and a results database, "
+        "or lists the results recorded.");
+    QString text = parser.helpText();
+    // The parser's usage line names the program as it was started and knows one form only.
+    text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
+    text.prepend(QStringLiteral("Usage: sondry-cli plan FILE --port NAME [--port NAME ...] "
+                                "[options]\n       sondry-cli results [options]\n"));
+    text += QStringLiteral(
+        "\nExamples:\n"
+        "  sondry-cli plan docs/examples/production-ble.json --port /dev/ttyUSB0 --unit SN0001\n"
+        "  sondry-cli plan line.json --port /dev/ttyUSB0 --port /dev/ttyUSB1 --unit SN7 --unit "
+        "SN8 --report-dir reports\n"
+        "  sondry-cli plan per-golden.json --port /dev/ttyUSB0 --reference /dev/ttyUSB1\n"
+        "  sondry-cli results --unit SN0001\n"
+        "  sondry-cli results --since 2026-12-01 --verdict fail --csv > failed.csv\n"
+        "\nResults go to sondry-results.sqlite in the working directory, or to the PostgreSQL "
+        "server of the settings file's RESULTS group (docs/results.md).\n"
+        "\nExit codes: 0 every step passed on every port, 1 a step failed, 2 bad arguments or "
+        "plan, 3 a port cannot be opened or went away, 4 a report or the results cannot be "
+        "written.\n");
+    return text;
+}
+
+int runPlanCommand(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    addPlanOptions(&parser);
+    if (!parser.parse(arguments)) {
+        writeError(QStringLiteral("ERROR: ") + parser.errorText());
+        return ExitBadArguments;
+    }
+    if (parser.isSet("help")) {
+        writeOut(planHelpText().toUtf8());
+        return ExitSuccess;
+    }
+    return arguments.value(1) == QLatin1String("plan") ? runPlan(parser) : listResults(parser);
+}
+
+} // namespace sondry_cli
