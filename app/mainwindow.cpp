@@ -494,7 +494,14 @@ void MainWindow::showMessage(QString qsText, QColor qColor)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     m_logList->appendLine(qsText, qColor, now);
-    appendLogLine(m_logFileName, m_logList->timeInLogFile() ? logTimePrefix(now) + qsText : qsText);
+    QString refusal;
+    if (!appendLogLine(m_logFileName,
+                       m_logList->timeInLogFile() ? logTimePrefix(now) + qsText : qsText, &refusal)
+        && !refusal.isEmpty() && !m_logRefused) {
+        // Told once in the view; the file is someone else's or a pipe.
+        m_logRefused = true;
+        m_logList->appendLine(refusal, QColor(Qt::red), now);
+    }
 }
 
 void MainWindow::showMessage(QString qsText)

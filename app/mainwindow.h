@@ -160,6 +160,7 @@ private:
     // An open request is on its way to the worker; the port settings are its until it answers.
     bool m_openPending = false;
     bool m_workStarted = false;
+    bool m_logRefused = false;
 
     zt_sondry_test m_worker;
     QThread m_workerThread;

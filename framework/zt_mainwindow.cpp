@@ -88,15 +88,12 @@ ZT_MainWindow::ZT_MainWindow(const QString &qsExecutablePath, QWidget *parent)
     windowFont.setPixelSize(12);
     setFont(windowFont);
 
-    QRandomGenerator random{quint32(QDateTime::currentMSecsSinceEpoch())};
-    // A folder of that name left behind by another run is never reused, so removing the
-    // folder on destruction only ever removes what this window wrote.
-    do {
-        m_workingFolder = QStringLiteral("%1/%2_%3/")
-                              .arg(QDir::tempPath())
-                              .arg(QCoreApplication::applicationPid())
-                              .arg(random.bounded(1000000000u));
-    } while (QFileInfo::exists(m_workingFolder));
+    // Folders of killed runs would pile up; only ours (name, owner, process gone) are taken.
+    zt_workfolder::removeStale(QDir::tempPath());
+    m_workingFolder = QStringLiteral("%1/%2_%3/")
+                          .arg(QDir::tempPath())
+                          .arg(QCoreApplication::applicationPid())
+                          .arg(m_random.bounded(1000000000u));
 
     m_programName = QCoreApplication::applicationName();
     unpackResources();
@@ -137,8 +134,8 @@ ZT_MainWindow::~ZT_MainWindow()
 
     removeTranslators();
 
-    if (!m_unpackedPaths.isEmpty())
-        QDir(m_workingFolder).removeRecursively();
+    if (m_folderIdentity.valid)
+        zt_workfolder::remove(m_workingFolder, m_folderIdentity, m_unpackedPaths);
 }
 
 void ZT_MainWindow::unpackResources()
@@ -150,13 +147,30 @@ void ZT_MainWindow::unpackResources()
 
     zt_package::Package package;
     m_integrityResult = zt_integrity::checkImage(qbaImage, &package);
-    if (package.status != zt_package::Status::Valid || package.items.isEmpty())
+    if (!packageWarning().isEmpty())
+        qWarning("%s", qUtf8Printable(packageWarning()));
+    // Nothing reaches the disk from a file that is refused.
+    if (m_integrityResult != zt_integrity::Result::Intact || package.items.isEmpty())
         return;
+    // Made only now, exclusively: a name taken meanwhile (a link above all) is never used.
+    const QString folder = zt_workfolder::create(
+        QDir::tempPath(), QCoreApplication::applicationPid(), m_random, &m_folderIdentity);
+    if (folder.isEmpty())
+        return;
+    m_workingFolder = folder;
     QStringList written;
     if (zt_package::unpack(package.items, m_workingFolder, &written))
         m_unpackedPaths = written;
     else
-        QDir(m_workingFolder).removeRecursively();
+        zt_workfolder::remove(m_workingFolder, m_folderIdentity, QStringList());
+}
+
+QString ZT_MainWindow::packageWarning() const
+{
+    if (m_integrityResult != zt_integrity::Result::NoPackage)
+        return QString();
+    return tr("WARNING: Help is unavailable: the program file carries no intact resource "
+              "package.");
 }
 
 void ZT_MainWindow::buildMenus()
@@ -178,8 +192,10 @@ void ZT_MainWindow::buildMenus()
                    << m_helpMenu << m_aboutAction;
 
     const QDir helpDir(QDir(m_workingFolder).filePath(QStringLiteral("help")));
-    const QFileInfoList entries
-        = helpDir.exists() ? helpDir.entryInfoList(QDir::Files, QDir::Name) : QFileInfoList();
+    // A folder of that name that this run did not make is nobody's help.
+    const QFileInfoList entries = !m_unpackedPaths.isEmpty() && helpDir.exists()
+                                      ? helpDir.entryInfoList(QDir::Files, QDir::Name)
+                                      : QFileInfoList();
     for (const QFileInfo &info : entries) {
         if (!isHelpDocument(info))
             continue;
@@ -558,7 +574,12 @@ void ZT_MainWindow::helpActionTriggered()
 {
     const QDir helpDir(QDir(m_workingFolder).filePath(QStringLiteral("help")));
     const QString qsSuffix = helpDocumentSuffix();
-    if (helpDir.exists() && !qsSuffix.isEmpty()) {
+    if (!packageWarning().isEmpty()) {
+        showMessageBoxSlot(tr("No help document, please contact KESTA if you need help.")
+                           + QLatin1Char('\n') + packageWarning());
+        return;
+    }
+    if (!m_unpackedPaths.isEmpty() && helpDir.exists() && !qsSuffix.isEmpty()) {
         const QFileInfoList entries = helpDir.entryInfoList(QDir::Files, QDir::Name);
         for (const QFileInfo &info : entries) {
             if (info.fileName().endsWith(qsSuffix, Qt::CaseInsensitive)) {

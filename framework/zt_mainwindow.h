@@ -4,10 +4,13 @@
 #include "zt_file.h"
 #include "zt_file_list_item.h"
 #include "zt_integrity.h"
+#include "zt_workfolder.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QThread>
 
@@ -59,6 +62,9 @@ public:
     // The name stem the update check asks for; the application name by default.
     QString programName() const { return m_programName; }
     bool integrityPassed() const { return m_integrityPassed; }
+    // The WARNING line for a program file that carries no intact resource package (help is
+    // unavailable then); empty when it carries one.
+    QString packageWarning() const;
     QStringList deviceList() const { return m_deviceList; }
 
     QMenu *languageMenu() const { return m_languageMenu; }
@@ -191,6 +197,8 @@ private:
 
     QString m_executablePath;
     QPointer<ZT_HelpViewer> m_helpViewer;
+    zt_workfolder::Identity m_folderIdentity;
+    QRandomGenerator m_random{quint32(QDateTime::currentMSecsSinceEpoch())};
     QActionGroup *m_languageGroup = nullptr;
     QList<QTranslator *> m_translators;
     // Menus and actions the framework made for itself; closeEvent frees them.
