@@ -118,6 +118,7 @@ private:
     QSplitter *m_splitter = nullptr;
     QProgressBar *m_busyIndicator = nullptr;
     QString m_replyWaitText;
+    bool m_captureAnnounced = false;
     LogView *m_logList = nullptr;
 
     QGroupBox *m_serialGroup = nullptr;
