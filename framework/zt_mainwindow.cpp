@@ -125,6 +125,11 @@ ZT_MainWindow::ZT_MainWindow(const QString &qsExecutablePath, QWidget *parent)
 
 ZT_MainWindow::~ZT_MainWindow()
 {
+    if (m_checkThread) {
+        m_checkThread->wait();
+        delete m_checkThread;
+        m_checkThread = nullptr;
+    }
     // The client's managers live in the client thread; it must stop before they go.
     m_clientThread.quit();
     m_clientThread.wait();
@@ -140,12 +145,23 @@ ZT_MainWindow::~ZT_MainWindow()
 void ZT_MainWindow::unpackResources()
 {
     const QByteArray qbaImage = m_file.readFile(m_executablePath);
-    if (m_file.errorCode() != 0)
+    if (m_file.errorCode() != 0) {
+        m_integrityKnown = true; // unreadable
         return;
-    m_programChecksum = zt_integrity::md5Hex(qbaImage);
+    }
 
-    zt_package::Package package;
-    m_integrityResult = zt_integrity::checkImage(qbaImage, &package);
+    // The sums over the whole program file run beside the first paint; the work starts only
+    // once they are known (integrityChecked).
+    auto check = std::make_shared<ImageCheck>();
+    m_imageCheck = check;
+    m_checkThread = QThread::create([qbaImage, check] {
+        check->result = zt_integrity::checkImage(qbaImage);
+        check->md5 = zt_integrity::md5Hex(qbaImage);
+    });
+    connect(m_checkThread, &QThread::finished, this, &ZT_MainWindow::integrityChecked);
+    m_checkThread->start();
+
+    const zt_package::Package package = zt_package::parse(qbaImage);
     if (package.status != zt_package::Status::Valid || package.items.isEmpty())
         return;
     QStringList written;
@@ -153,6 +169,26 @@ void ZT_MainWindow::unpackResources()
         m_unpackedPaths = written;
     else
         QDir(m_workingFolder).removeRecursively();
+}
+
+void ZT_MainWindow::integrityChecked()
+{
+    if (m_integrityKnown || !m_imageCheck)
+        return;
+    m_checkThread->wait();
+    m_integrityResult = m_imageCheck->result;
+    m_integrityKnown = true;
+    if (m_crcVerifyWaiting)
+        verifyExeCrcSlot();
+    if (m_signatureVerifyWaiting)
+        verifyExeSignatureSlot();
+}
+
+QString ZT_MainWindow::programChecksum() const
+{
+    if (m_checkThread)
+        m_checkThread->wait();
+    return m_imageCheck ? m_imageCheck->md5 : QString();
 }
 
 void ZT_MainWindow::buildMenus()
@@ -254,6 +290,9 @@ QString ZT_MainWindow::integrityError() const
 
 void ZT_MainWindow::verifyExeCrcSlot()
 {
+    m_crcVerifyWaiting = !m_integrityKnown;
+    if (m_crcVerifyWaiting)
+        return;
     if (integrityError().isEmpty())
         emit legalExeCrcSignal();
     else
@@ -262,6 +301,9 @@ void ZT_MainWindow::verifyExeCrcSlot()
 
 void ZT_MainWindow::verifyExeSignatureSlot()
 {
+    m_signatureVerifyWaiting = !m_integrityKnown;
+    if (m_signatureVerifyWaiting)
+        return;
     if (integrityError().isEmpty())
         emit legalExeSignatureSignal();
     else

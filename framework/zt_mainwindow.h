@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -49,7 +50,7 @@ public:
     QString workingFolder() const { return m_workingFolder; }
     QStringList unpackedPaths() const { return m_unpackedPaths; }
     // Lowercase hex MD5 of the executable file, and the build time in ms since 1970.
-    QString programChecksum() const { return m_programChecksum; }
+    QString programChecksum() const;
     qint64 programBuildTime() const { return m_buildTime; }
     // The name stem the update check asks for; the application name by default.
     QString programName() const { return m_programName; }
@@ -156,7 +157,6 @@ protected:
     ZT_trupClient *m_serverClient = nullptr;
     QThread m_clientThread;
     QString m_programName;
-    QString m_programChecksum;
     QString m_customerId;
     qint64 m_buildTime = 0;
     QString m_workingFolder;
@@ -173,6 +173,7 @@ private:
     // Empty while the executable is acceptable, else the text shown to the user.
     QString integrityError() const;
     void startWorkWhenLegal();
+    void integrityChecked();
     void reportIllegalExecutable();
     void applyStartUpLanguage();
     void removeTranslators();
@@ -187,6 +188,17 @@ private:
     QList<QPointer<QObject>> m_ownedObjects;
     // Judged from the same read that unpacks the package, so start-up reads the file once.
     zt_integrity::Result m_integrityResult = zt_integrity::Result::Unreadable;
+    // The sums over the program file, worked out in m_checkThread beside the start-up.
+    struct ImageCheck
+    {
+        zt_integrity::Result result = zt_integrity::Result::Unreadable;
+        QString md5;
+    };
+    std::shared_ptr<ImageCheck> m_imageCheck;
+    QThread *m_checkThread = nullptr;
+    bool m_integrityKnown = false;
+    bool m_crcVerifyWaiting = false;
+    bool m_signatureVerifyWaiting = false;
     bool m_crcLegal = false;
     bool m_signatureLegal = false;
     bool m_workStarted = false;
