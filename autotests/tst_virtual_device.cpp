@@ -84,7 +84,7 @@ void tst_VirtualDevice::listedOpenedAndTested()
     auto *open = child<QPushButton>("openButton");
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_COMPARE(open->text(), QString("Close"));
-    const QString device = m_window->worker()->portName();
+    const QString device = path;
     const QString opened = QString("Open device[%1] successfully").arg(device);
     const QString isVirtual
         = QString("Device[%1] is a virtual Bluetooth controller: no radio is under test")

@@ -4,10 +4,13 @@
 #include "zt_file.h"
 #include "zt_file_list_item.h"
 #include "zt_integrity.h"
+#include "zt_workfolder.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QThread>
 
@@ -36,7 +39,11 @@ public:
     // Pads every caption with blanks to the widest one (a character above code 128 counts as
     // two columns) and ends it with ":".
     static QStringList alignCaptions(const QStringList &qsCaptions);
+    // Also gives the labels one width with the text at the right, so their colons line up.
     static void alignLabels(const QList<QLabel *> &labels);
+    // A family whose wide (CJK) characters take exactly two columns of its narrow ones at this
+    // font's size; the system's fixed font when none is installed.
+    static QString doubleWidthFamily(const QFont &font);
     // The icon the message box takes for a text: critical for an error keyword, warning for a
     // warning keyword (English or the current translation), information otherwise.
     static QMessageBox::Icon messageBoxIcon(const QString &qsMessage);
@@ -55,6 +62,9 @@ public:
     // The name stem the update check asks for; the application name by default.
     QString programName() const { return m_programName; }
     bool integrityPassed() const { return m_integrityPassed; }
+    // The WARNING line for a program file that carries no intact resource package (help is
+    // unavailable then); empty when it carries one.
+    QString packageWarning() const;
     QStringList deviceList() const { return m_deviceList; }
 
     QMenu *languageMenu() const { return m_languageMenu; }
@@ -173,32 +183,27 @@ private:
     // Empty while the executable is acceptable, else the text shown to the user.
     QString integrityError() const;
     void startWorkWhenLegal();
-    void integrityChecked();
     void reportIllegalExecutable();
     void applyStartUpLanguage();
     void removeTranslators();
+    static QString fixedFamily();
+    static bool loadQtTranslation(QTranslator *translator);
     // The folder of the checked executable, where an update is written beside it.
     QString programFolder() const;
     void reportUnwritableProgramFolder(const QString &qsFileName);
 
     QString m_executablePath;
+    zt_workfolder::Identity m_folderIdentity;
+    QRandomGenerator m_random{quint32(QDateTime::currentMSecsSinceEpoch())};
     QActionGroup *m_languageGroup = nullptr;
     QList<QTranslator *> m_translators;
     // Menus and actions the framework made for itself; closeEvent frees them.
     QList<QPointer<QObject>> m_ownedObjects;
     // Judged from the same read that unpacks the package, so start-up reads the file once.
     zt_integrity::Result m_integrityResult = zt_integrity::Result::Unreadable;
-    // The sums over the program file, worked out in m_checkThread beside the start-up.
-    struct ImageCheck
-    {
-        zt_integrity::Result result = zt_integrity::Result::Unreadable;
-        QString md5;
-    };
-    std::shared_ptr<ImageCheck> m_imageCheck;
-    QThread *m_checkThread = nullptr;
-    bool m_integrityKnown = false;
-    bool m_crcVerifyWaiting = false;
-    bool m_signatureVerifyWaiting = false;
+    // Worked out in m_checksumThread beside the start-up; programChecksum() waits for it.
+    std::shared_ptr<QString> m_programMd5;
+    QThread *m_checksumThread = nullptr;
     bool m_crcLegal = false;
     bool m_signatureLegal = false;
     bool m_workStarted = false;
