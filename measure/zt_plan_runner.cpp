@@ -47,6 +47,8 @@ zt_plan_runner::zt_plan_runner(const zt_plan::Plan &plan,
     qRegisterMetaType<zt_plan::StepResult>("zt_plan::StepResult");
     qRegisterMetaType<zt_plan::RunResult>("zt_plan::RunResult");
     m_wait.setSingleShot(true);
+    // A coarse timer may fire a twentieth of the wait late.
+    m_wait.setTimerType(Qt::PreciseTimer);
     connect(&m_wait, &QTimer::timeout, this, [this] { completeStep(Verdict::Pass, QString()); });
 }
 
@@ -511,6 +513,7 @@ void zt_plan_runner::finish(const QString &qsFailure)
         m_result.steps << skipped;
     }
     m_result.failure = m_stopping ? QStringLiteral("ERROR: Stopped by the operator") : qsFailure;
+    m_result.bStopped = m_stopping;
     m_result.verdict
         = m_result.failure.isEmpty() ? zt_plan::overall(m_result.steps) : Verdict::Error;
     m_result.finished = QDateTime::currentDateTimeUtc();
