@@ -1,5 +1,6 @@
 #include "zt_desktop.h"
 #include "zt_helpaction.h"
+#include "zt_helpviewer.h"
 #include "zt_mainwindow.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <functional>
@@ -102,10 +104,12 @@ std::unique_ptr<ModalHandler> acceptMessageBox(BoxSeen *seen)
 
 QList<QUrl> s_openedUrls;
 
+bool s_desktopCanOpen = true;
+
 bool recordOpen(const QUrl &qUrl)
 {
     s_openedUrls.append(qUrl);
-    return true;
+    return s_desktopCanOpen;
 }
 
 QStringList actionTexts(const QMenu *menu)
@@ -150,6 +154,9 @@ private slots:
     void helpMenuWithoutDocuments();
     void helpMenuWithDocuments();
     void helpMenuFromShippedGuides();
+    void helpDocumentOpened_data();
+    void helpDocumentOpened();
+    void helpViewerFollowsLinks();
     void writeAndOpen_data();
     void writeAndOpen();
 
@@ -174,6 +181,7 @@ void tst_FrameworkWindow::init()
     QVERIFY(m_temp->isValid());
     m_dir.setPath(m_temp->path());
     s_openedUrls.clear();
+    s_desktopCanOpen = true;
     m_previousOpener = zt_desktop::setUrlOpener(&recordOpen);
 }
 
@@ -374,15 +382,18 @@ void tst_FrameworkWindow::questionBoxAnswersPressedButton()
 void tst_FrameworkWindow::helpMenuWithoutDocuments_data()
 {
     QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("warned");
 
-    QTest::newRow("no package") << QStringList();
-    QTest::newRow("package without help folder") << QStringList{"config/settings.txt"};
-    QTest::newRow("help folder without documents") << QStringList{"help/logo.png"};
+    // Without a package the answer also says why help is missing.
+    QTest::newRow("no package") << QStringList() << true;
+    QTest::newRow("package without help folder") << QStringList{"config/settings.txt"} << false;
+    QTest::newRow("help folder without documents") << QStringList{"help/logo.png"} << false;
 }
 
 void tst_FrameworkWindow::helpMenuWithoutDocuments()
 {
     QFETCH(QStringList, files);
+    QFETCH(bool, warned);
     QString qsDocs;
     if (!files.isEmpty()) {
         qsDocs = m_dir.filePath(QStringLiteral("docs"));
@@ -401,8 +412,21 @@ void tst_FrameworkWindow::helpMenuWithoutDocuments()
     auto handler = acceptMessageBox(&seen);
     window.documentAction()->trigger();
     QTRY_COMPARE(handler->handled, 1);
-    QCOMPARE(seen.text, QStringLiteral("No help document, please contact KESTA if you need help."));
-    QCOMPARE(seen.icon, QMessageBox::Information);
+    const QString answer
+        = QStringLiteral("No help document, please contact KESTA if you need help.");
+    if (warned) {
+        QCOMPARE(seen.text, answer
+                                + QStringLiteral("\nWARNING: Help is unavailable: the program "
+                                                 "file carries no intact resource package."));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(window.packageWarning(),
+                 QStringLiteral("WARNING: Help is unavailable: the program file carries no "
+                                "intact resource package."));
+    } else {
+        QCOMPARE(seen.text, answer);
+        QCOMPARE(seen.icon, QMessageBox::Information);
+        QVERIFY(window.packageWarning().isEmpty());
+    }
     QVERIFY(s_openedUrls.isEmpty());
 }
 
@@ -434,12 +458,68 @@ void tst_FrameworkWindow::helpMenuWithDocuments()
     QSignalSpy spy(chinese, qOverload<QString>(&ZT_HelpAction::triggered));
     chinese->trigger();
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(s_openedUrls.size(), 1);
-    QCOMPARE(QFileInfo(s_openedUrls.first().toLocalFile()).absoluteFilePath(),
+    // Shown by the program itself: no desktop handler is asked.
+    QVERIFY(s_openedUrls.isEmpty());
+    QVERIFY(window.helpViewer());
+    QVERIFY(window.helpViewer()->isVisible());
+    QCOMPARE(QFileInfo(window.helpViewer()->browser()->source().toLocalFile()).absoluteFilePath(),
              QFileInfo(qsExpected).absoluteFilePath());
-    QFile opened(s_openedUrls.first().toLocalFile());
-    QVERIFY(opened.open(QIODevice::ReadOnly));
-    QCOMPARE(opened.readAll(), QByteArray("<html>zh</html>"));
+    QCOMPARE(window.helpViewer()->browser()->toPlainText(), QStringLiteral("zh"));
+}
+
+void tst_FrameworkWindow::helpDocumentOpened_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("desktopCanOpen");
+    QTest::addColumn<bool>("inViewer");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("guide without a desktop handler") << "guide.html" << false << true << QString();
+    QTest::newRow("text in the viewer") << "notes.txt" << false << true << QString();
+    QTest::newRow("pdf handed to the desktop") << "manual.pdf" << true << false << QString();
+    QTest::newRow("pdf without a desktop handler")
+        << "manual.pdf" << false << false
+        << "ERROR: No program is set up to show the help document %1";
+}
+
+void tst_FrameworkWindow::helpDocumentOpened()
+{
+    QFETCH(QString, document);
+    QFETCH(bool, desktopCanOpen);
+    QFETCH(bool, inViewer);
+    QFETCH(QString, box);
+    s_desktopCanOpen = desktopCanOpen;
+    const QString qsDocs = m_dir.filePath(QStringLiteral("docs"));
+    writeFile(qsDocs + QStringLiteral("/help/") + document, "<html><p>words</p></html>");
+    HookWindow window(makeProgram(QStringLiteral("program"), qsDocs));
+    auto *action = qobject_cast<ZT_HelpAction *>(window.helpMenu()->actions().at(0));
+    QVERIFY(action);
+    action->trigger();
+
+    QCOMPARE(window.helpViewer() && window.helpViewer()->isVisible(), inViewer);
+    QCOMPARE(s_openedUrls.size(), inViewer ? 0 : 1);
+    QCOMPARE(window.messageBox()->text(),
+             box.isEmpty() ? QString() : box.arg(QDir::toNativeSeparators(action->helpFile())));
+}
+
+void tst_FrameworkWindow::helpViewerFollowsLinks()
+{
+    const QString qsProgram
+        = makeProgram(QStringLiteral("program"), QStringLiteral(SONDRY_SOURCE_DIR "/docs"));
+    HookWindow window(qsProgram);
+    window.helpMenu()->actions().at(0)->trigger();
+    ZT_HelpViewer *viewer = window.helpViewer();
+    QVERIFY(viewer);
+    QVERIFY(viewer->isVisible());
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("User Guide (English)"));
+    QTextBrowser *browser = viewer->browser();
+    QVERIFY(browser->toPlainText().contains(QStringLiteral("Serial port settings")));
+
+    // The first link of the contents, reached and followed from the keyboard.
+    QTest::keyClick(browser, Qt::Key_Tab);
+    QTest::keyClick(browser, Qt::Key_Return);
+    QCOMPARE(browser->source().fragment(), QStringLiteral("connect"));
+    QVERIFY(s_openedUrls.isEmpty());
 }
 
 void tst_FrameworkWindow::helpMenuFromShippedGuides()
@@ -561,15 +641,20 @@ void tst_FrameworkWindow::integrityGate_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("legal");
     QTest::addColumn<QString>("errorStart");
+    QTest::addColumn<bool>("warned");
 
-    QTest::newRow("no package") << "no package" << true << QString();
-    QTest::newRow("intact package") << "none" << true << QString();
+    // A file that no longer ends in a package starts, and says that help is unavailable.
+    QTest::newRow("no package") << "no package" << true << QString() << true;
+    QTest::newRow("intact package") << "none" << true << QString() << false;
     QTest::newRow("program byte flipped")
-        << "image" << false << QStringLiteral("ERROR: The program file has been altered");
+        << "image" << false << QStringLiteral("ERROR: The program file has been altered") << false;
     QTest::newRow("package byte flipped")
-        << "package" << false << QStringLiteral("ERROR: The program file has been altered");
+        << "package" << false << QStringLiteral("ERROR: The program file has been altered")
+        << false;
     QTest::newRow("file unreadable")
-        << "missing" << false << QStringLiteral("ERROR: The program file cannot be read");
+        << "missing" << false << QStringLiteral("ERROR: The program file cannot be read") << false;
+    QTest::newRow("ten bytes cut off") << "cut" << true << QString() << true;
+    QTest::newRow("bytes appended") << "extended" << true << QString() << true;
 }
 
 void tst_FrameworkWindow::integrityGate()
@@ -577,6 +662,7 @@ void tst_FrameworkWindow::integrityGate()
     QFETCH(QString, damage);
     QFETCH(bool, legal);
     QFETCH(QString, errorStart);
+    QFETCH(bool, warned);
 
     QString qsProgram;
     if (damage == QLatin1String("no package")) {
@@ -600,6 +686,13 @@ void tst_FrameworkWindow::integrityGate()
         QVERIFY(file.putChar(char(byte ^ 0x01)));
     } else if (damage == QLatin1String("missing")) {
         QVERIFY(QFile::remove(qsProgram));
+    } else if (damage == QLatin1String("cut")) {
+        QFile file(qsProgram);
+        QVERIFY(file.resize(file.size() - 10));
+    } else if (damage == QLatin1String("extended")) {
+        QFile file(qsProgram);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write("0123456789"), qint64(10));
     }
 
     BoxSeen seen;
@@ -624,6 +717,11 @@ void tst_FrameworkWindow::integrityGate()
         QCOMPARE(timeQuery.count(), 0);
         QVERIFY(!window.integrityPassed());
     }
+    QCOMPARE(!window.packageWarning().isEmpty(), warned);
+    // Only a file that passed every check unpacks anything.
+    const bool intact = damage == QLatin1String("none");
+    QCOMPARE(window.unpackedPaths().isEmpty(), !intact);
+    QCOMPARE(QFileInfo::exists(window.workingFolder()), intact);
 }
 
 void tst_FrameworkWindow::closeEventReleasesBoxes()

@@ -4,12 +4,18 @@
 #include "zt_file.h"
 #include "zt_file_list_item.h"
 #include "zt_integrity.h"
+#include "zt_workfolder.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QThread>
+
+#include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -17,6 +23,7 @@ class QLabel;
 class QMenu;
 class QTranslator;
 class ZT_DeviceWatcher;
+class ZT_HelpViewer;
 class ZT_trupClient;
 
 // The maker's reusable main window: language and help menus, message boxes, the resource
@@ -33,7 +40,11 @@ public:
     // Pads every caption with blanks to the widest one (a character above code 128 counts as
     // two columns) and ends it with ":".
     static QStringList alignCaptions(const QStringList &qsCaptions);
+    // Also gives the labels one width with the text at the right, so their colons line up.
     static void alignLabels(const QList<QLabel *> &labels);
+    // A family whose wide (CJK) characters take exactly two columns of its narrow ones at this
+    // font's size; the system's fixed font when none is installed.
+    static QString doubleWidthFamily(const QFont &font);
     // The icon the message box takes for a text: critical for an error keyword, warning for a
     // warning keyword (English or the current translation), information otherwise.
     static QMessageBox::Icon messageBoxIcon(const QString &qsMessage);
@@ -47,11 +58,14 @@ public:
     QString workingFolder() const { return m_workingFolder; }
     QStringList unpackedPaths() const { return m_unpackedPaths; }
     // Lowercase hex MD5 of the executable file, and the build time in ms since 1970.
-    QString programChecksum() const { return m_programChecksum; }
+    QString programChecksum() const;
     qint64 programBuildTime() const { return m_buildTime; }
     // The name stem the update check asks for; the application name by default.
     QString programName() const { return m_programName; }
     bool integrityPassed() const { return m_integrityPassed; }
+    // The WARNING line for a program file that carries no intact resource package (help is
+    // unavailable then); empty when it carries one.
+    QString packageWarning() const;
     QStringList deviceList() const { return m_deviceList; }
 
     QMenu *languageMenu() const { return m_languageMenu; }
@@ -59,6 +73,8 @@ public:
     QMessageBox *messageBox() const { return m_msgBox; }
     QMessageBox *questionBox() const { return m_questionBox; }
     ZT_trupClient *serverClient() const { return m_serverClient; }
+    // The window the guides are shown in; null until one was asked for.
+    ZT_HelpViewer *helpViewer() const;
 
 signals:
     void verifyExeSignatureSignal();
@@ -128,6 +144,13 @@ protected:
     virtual QStringList versionInfo();                            // 17
     virtual QString buildTime();                                  // 18
 
+    // Asked for each changed device node before a refresh is scheduled; without one, every
+    // change refreshes.
+    void setDeviceChangeFilter(std::function<bool(const QString &qsPath)> filter)
+    {
+        m_deviceChangeFilter = std::move(filter);
+    }
+
     void closeEvent(QCloseEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
@@ -147,7 +170,6 @@ protected:
     ZT_trupClient *m_serverClient = nullptr;
     QThread m_clientThread;
     QString m_programName;
-    QString m_programChecksum;
     QString m_customerId;
     qint64 m_buildTime = 0;
     QString m_workingFolder;
@@ -167,19 +189,30 @@ private:
     void reportIllegalExecutable();
     void applyStartUpLanguage();
     void removeTranslators();
+    static QString fixedFamily();
+    static bool loadQtTranslation(QTranslator *translator);
     // The folder of the checked executable, where an update is written beside it.
     QString programFolder() const;
     void reportUnwritableProgramFolder(const QString &qsFileName);
 
     QString m_executablePath;
+    QPointer<ZT_HelpViewer> m_helpViewer;
+    zt_workfolder::Identity m_folderIdentity;
+    QRandomGenerator m_random{quint32(QDateTime::currentMSecsSinceEpoch())};
     QActionGroup *m_languageGroup = nullptr;
     QList<QTranslator *> m_translators;
     // Menus and actions the framework made for itself; closeEvent frees them.
     QList<QPointer<QObject>> m_ownedObjects;
     // Judged from the same read that unpacks the package, so start-up reads the file once.
     zt_integrity::Result m_integrityResult = zt_integrity::Result::Unreadable;
+    // Worked out in m_checksumThread beside the start-up; programChecksum() waits for it.
+    std::shared_ptr<QString> m_programMd5;
+    QThread *m_checksumThread = nullptr;
     bool m_crcLegal = false;
     bool m_signatureLegal = false;
     bool m_workStarted = false;
     bool m_illegalReported = false;
+    std::function<bool(const QString &)> m_deviceChangeFilter;
+    // A change came while notifications were off: the next one refreshes, whatever it is.
+    bool m_deviceChangeMissed = false;
 };

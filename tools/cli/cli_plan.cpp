@@ -296,7 +296,8 @@ QString planHelpText()
         "  sondry-cli results --since 2026-12-01 --verdict fail --csv > failed.csv\n"
         "\nResults go to sondry-results.sqlite in the working directory, or to the PostgreSQL "
         "server of the settings file's RESULTS group (docs/results.md).\n"
-        "\nExit codes: 0 every step passed on every port, 1 a step failed, 2 bad arguments or "
+        "\nExit codes: 0 every step passed on every port, 1 a step failed or the run was stopped "
+        "(Ctrl-C ends each device's running test first), 2 bad arguments or "
         "plan, 3 a port cannot be opened or went away, 4 a report or the results cannot be "
         "written.\n");
     return text;
