@@ -35,11 +35,13 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kCaptureKey = QStringLiteral("capture");
+constexpr int ReplyWaitDelayMs = 50;
 const QString kSplitterKey = QStringLiteral("WINDOW/splitter");
 // Rows the log view keeps (the log file keeps every line) and whether file lines carry times.
 const QString kLogRowsKey = QStringLiteral("log_rows");
@@ -495,8 +497,9 @@ void MainWindow::showMessage(QString qsText, QColor qColor)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     m_logList->appendLine(qsText, qColor, now);
     QString refusal;
-    if (!appendLogLine(m_logFileName,
-                       m_logList->timeInLogFile() ? logTimePrefix(now) + qsText : qsText, &refusal)
+    m_logFile.setFileName(m_logFileName);
+    if (!m_logFile.append(m_logList->timeInLogFile() ? logTimePrefix(now) + qsText : qsText,
+                          &refusal)
         && !refusal.isEmpty() && !m_logRefused) {
         // Told once in the view; the file is someone else's or a pipe.
         m_logRefused = true;
@@ -553,6 +556,23 @@ void MainWindow::serialPortAboutToClose()
 
 void MainWindow::showReplyAttempt(int i32Attempt, int i32Attempts)
 {
+    m_replyWaitText = tr("waiting for reply, attempt %1 of %2").arg(i32Attempt).arg(i32Attempts);
+    if (!m_replyWaitDelay) {
+        m_replyWaitDelay = new QTimer(this);
+        m_replyWaitDelay->setSingleShot(true);
+        m_replyWaitDelay->setInterval(ReplyWaitDelayMs);
+        connect(m_replyWaitDelay, &QTimer::timeout, this, &MainWindow::showReplyWait);
+    }
+    if (i32Attempt <= 1 && (!m_busyIndicator || m_busyIndicator->isHidden())) {
+        m_replyWaitDelay->start();
+        return;
+    }
+    m_replyWaitDelay->stop();
+    showReplyWait();
+}
+
+void MainWindow::showReplyWait()
+{
     if (!m_busyIndicator) {
         // Moves on its own while the worker's thread waits, so the window shows it is alive.
         m_busyIndicator = new QProgressBar(this);
@@ -562,13 +582,14 @@ void MainWindow::showReplyAttempt(int i32Attempt, int i32Attempts)
         m_busyIndicator->setMaximumWidth(100);
         statusBar()->addPermanentWidget(m_busyIndicator);
     }
-    m_replyWaitText = tr("waiting for reply, attempt %1 of %2").arg(i32Attempt).arg(i32Attempts);
     statusBar()->showMessage(m_replyWaitText);
     m_busyIndicator->show();
 }
 
 void MainWindow::clearReplyWait()
 {
+    if (m_replyWaitDelay)
+        m_replyWaitDelay->stop();
     if (m_busyIndicator)
         m_busyIndicator->hide();
     if (!m_replyWaitText.isEmpty() && statusBar()->currentMessage() == m_replyWaitText)
