@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "devicepanel.h"
 #include "logview.h"
 #include "measurementpanel.h"
 #include "serialsettings.h"
@@ -107,6 +108,8 @@ MainWindow::MainWindow(QWidget *parent)
     auto *leftLayout = new QVBoxLayout(m_leftPanel);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(m_serialGroup);
+    m_devicePanel = new DevicePanel(m_leftPanel);
+    leftLayout->addWidget(m_devicePanel);
     leftLayout->addWidget(m_testTabs);
     leftLayout->addWidget(m_sendButton, 0, Qt::AlignHCenter);
     leftLayout->addWidget(m_captureCheck, 0, Qt::AlignHCenter);
@@ -344,6 +347,7 @@ void MainWindow::retranslateUi()
 {
     ZT_MainWindow::retranslateUi();
     m_sendButton->setText(tr("Send configuration"));
+    m_devicePanel->retranslate();
     m_clearLogButton->setText(tr("Clear Log"));
     m_captureCheck->setText(tr("Capture"));
     m_portLabel->setText(tr("Port"));
@@ -375,6 +379,8 @@ void MainWindow::startWork()
     connect(&m_worker, &zt_sondry_test::testFinish, this, &MainWindow::testFinished);
     connect(&m_worker, &zt_sondry_test::openResult, this, &MainWindow::openResult);
     connect(&m_worker, &QIODevice::aboutToClose, this, &MainWindow::serialPortAboutToClose);
+    connect(&m_worker, &zt_sondry_test::probeFinished, this, &MainWindow::deviceProbed);
+    connect(m_devicePanel, &DevicePanel::probeRequested, this, &MainWindow::requestProbe);
     m_workerThread.start(QThread::InheritPriority);
 
     connect(m_sendButton, &QPushButton::clicked, this, &MainWindow::testStartClicked);
@@ -426,6 +432,12 @@ void MainWindow::testStartClicked()
         m_worker.setExpectedHeader(m_edrPage->buildExpectedHeader());
         emit m_worker.startEdrTest();
     } else {
+        // Refused before anything is sent: the probe said the device cannot do it.
+        const QString refusal = m_blePage->refusal();
+        if (!refusal.isEmpty()) {
+            showMessage(refusal, QColor(Qt::red));
+            return;
+        }
         m_worker.setCommandBytes(m_blePage->buildCommand());
         m_worker.setExpectedHeader(m_blePage->buildExpectedHeader());
         emit m_worker.startBleTest();
@@ -447,6 +459,27 @@ void MainWindow::serialPortAboutToClose()
                     QColor("black"));
     m_linkOpen = false;
     updateOpenButtonCaption();
+    deviceProbed(zt_probe::DeviceInfo());
+    m_devicePanel->clear();
+}
+
+void MainWindow::requestProbe()
+{
+    if (!m_worker.isOpen()) {
+        showMessage(
+            QStringLiteral("ERROR: Device[%1] is not opened, please open it first").arg(m_portName),
+            QColor("RED"));
+        return;
+    }
+    m_devicePanel->setProbing();
+    emit m_worker.startProbe();
+}
+
+void MainWindow::deviceProbed(const zt_probe::DeviceInfo &info)
+{
+    m_deviceInfo = info;
+    m_devicePanel->setInfo(info);
+    m_blePage->setDeviceInfo(info);
 }
 
 void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
@@ -463,6 +496,8 @@ void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
                         QColor("black"));
         m_linkOpen = true;
         updateOpenButtonCaption();
+        // Know the device before testing; a silent one only costs the probe's short waits.
+        requestProbe();
         return;
     }
     showMessage(

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThread>
 
+class DevicePanel;
 class LogView;
 class MeasurementPanel;
 class QCheckBox;
@@ -44,7 +45,12 @@ public:
     MeasurementPanel *measurementPanel() const { return m_measurement; }
     zt_virtual_pair *virtualPair() const { return m_virtualDevice; }
 
+    // What the last probe of the open port learned; empty while none answered.
+    const zt_probe::DeviceInfo &deviceInfo() const { return m_deviceInfo; }
+
 private slots:
+    void requestProbe();
+    void deviceProbed(const zt_probe::DeviceInfo &info);
     void serialOpenClose();
     int openSerialPort();
     void serialPortChanged(QString qsSerialPort);
@@ -105,6 +111,8 @@ private:
     QCheckBox *m_captureCheck = nullptr;
     zt_virtual_pair *m_virtualDevice = nullptr;
     MeasurementPanel *m_measurement = nullptr;
+    DevicePanel *m_devicePanel = nullptr;
+    zt_probe::DeviceInfo m_deviceInfo;
 
     QString m_portName;
     quint32 m_baudRate = 57600;

@@ -368,11 +368,11 @@ void zt_sondry_test::probeSlot()
     m_abortRequested = false;
     quietHungUpLine();
 
-    if (!info.answered()) {
-        emit testMessage(zt_probe::noAnswerLine(), black());
-    } else {
-        for (const QString &line : zt_probe::describe(info) + problems)
-            emit testMessage(line, black());
-    }
+    // What was learned, what went wrong, and the plain word when nothing was learned.
+    QStringList lines = zt_probe::describe(info) + problems;
+    if (!info.answered())
+        lines << zt_probe::noAnswerLine();
+    for (const QString &line : qAsConst(lines))
+        emit testMessage(line, black());
     emit probeFinished(info);
 }
