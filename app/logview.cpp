@@ -1,5 +1,7 @@
 #include "logview.h"
 
+#include "zt_safefile.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -420,11 +422,17 @@ void LogView::retranslate()
         emit m_model->dataChanged(m_model->index(0), m_model->index(0), {Qt::DisplayRole});
 }
 
-bool appendLogLine(const QString &qsFileName, const QString &qsText)
+bool appendLogLine(const QString &qsFileName, const QString &qsText, QString *qsRefusal)
 {
-    QFile file(qsFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    QFile file;
+    QString reason;
+    const zt_safefile::Outcome outcome
+        = zt_safefile::open(file, qsFileName, QIODevice::WriteOnly | QIODevice::Append, &reason);
+    if (outcome != zt_safefile::Outcome::Opened) {
+        if (qsRefusal && outcome != zt_safefile::Outcome::Failed)
+            *qsRefusal = zt_safefile::errorLine(outcome, qsFileName, reason);
         return false;
+    }
     QByteArray line = qsText.toUtf8();
     line.append("\r\n", 2);
     const bool written = file.write(line) == line.size();

@@ -138,6 +138,8 @@ private:
 
 // Appends qsText as UTF-8 and "\r\n" to the file, opening and closing it for this one line so
 // that every line is on disk when the call returns. Failure is silent (returns false).
-bool appendLogLine(const QString &qsFileName, const QString &qsText);
+// qsRefusal receives the ERROR line when a link or special file sits at the name (nothing is
+// written then); other failures leave it empty.
+bool appendLogLine(const QString &qsFileName, const QString &qsText, QString *qsRefusal = nullptr);
 // The time prefix a log-file line gets when times are on: "hh:mm:ss.zzz ".
 QString logTimePrefix(qint64 msecsSinceEpoch);

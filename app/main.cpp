@@ -1,4 +1,6 @@
 #include "mainwindow.h"
+#include "zt_integrity.h"
+#include "zt_workdir.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -14,19 +16,71 @@ struct Options
     QCommandLineOption virtualDevice{
         QStringLiteral("virtual-device"),
         QStringLiteral("List a port backed by an in-process virtual Bluetooth controller.")};
+    QCommandLineOption workdir{
+        QStringLiteral("workdir"),
+        QStringLiteral("Keep settings, logs and the trace in this folder, created if missing; "
+                       "%1 is the per-user data folder (~/.local/share/sondry-assist).")
+            .arg(zt_workdir::userDataToken()),
+        QStringLiteral("dir")};
+    QCommandLineOption checkIntegrity{
+        QStringLiteral("check-integrity"),
+        QStringLiteral("Check that the program file and its resource package are intact, print "
+                       "the result and exit (0 when intact).")};
 };
+
+// Answers whether the installed file is whole, without a window or a display.
+int checkIntegrity()
+{
+    const QString path = QCoreApplication::applicationFilePath();
+    const char *text = nullptr;
+    switch (zt_integrity::checkExecutable(path)) {
+    case zt_integrity::Result::Intact:
+        std::printf("%s\n",
+                    qUtf8Printable(QCoreApplication::translate(
+                                       "main", "The program file %1 and its resource package "
+                                               "are intact.")
+                                       .arg(path)));
+        return 0;
+    case zt_integrity::Result::NoPackage:
+        text = QT_TRANSLATE_NOOP("main", "ERROR: The program file %1 carries no resource package.");
+        break;
+    case zt_integrity::Result::Tampered:
+        text = QT_TRANSLATE_NOOP("main", "ERROR: The program file %1 has been altered or damaged.");
+        break;
+    case zt_integrity::Result::Unreadable:
+        text = QT_TRANSLATE_NOOP("main", "ERROR: The program file %1 cannot be read.");
+        break;
+    }
+    std::fprintf(stderr, "%s\n",
+                 qUtf8Printable(QCoreApplication::translate("main", text).arg(path)));
+    return 1;
+}
 
 void setUp(QCommandLineParser *parser, const Options &options)
 {
     parser->setApplicationDescription(QStringLiteral(
         "Puts a Bluetooth device under test into its radio test modes over a UART.\n"
         "Settings (sondry-assist.ini), the log of each run and trace_log.txt are kept in the "
-        "folder the program is started from."));
+        "folder the program is started from, or the one --workdir names."));
     // "-stylesheet" and "-reverse" are Qt's own; read as letters they would ask for help.
     parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser->addHelpOption();
     parser->addVersionOption();
     parser->addOption(options.virtualDevice);
+    parser->addOption(options.workdir);
+    parser->addOption(options.checkIntegrity);
+}
+
+// Settings, logs and the trace all go to the working directory; false when it cannot be had.
+bool enterWorkdir(const QCommandLineParser &parser, const Options &options)
+{
+    if (!parser.isSet(options.workdir))
+        return true;
+    QString error;
+    if (zt_workdir::enter(parser.value(options.workdir), &error))
+        return true;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(error));
+    return false;
 }
 
 QStringList argumentList(int argc, char *argv[])
@@ -57,6 +111,11 @@ int main(int argc, char *argv[])
                 early.showHelp(0);
             early.showVersion();
         }
+        if (early.isSet(options.checkIntegrity)) {
+            QCoreApplication core(argc, argv);
+            // The check leaves its trace too, so it honours the working folder.
+            return enterWorkdir(early, options) ? checkIntegrity() : 2;
+        }
     }
 
     QApplication application(argc, argv);
@@ -71,6 +130,9 @@ int main(int argc, char *argv[])
     if (!parser.positionalArguments().isEmpty())
         std::fprintf(stderr, "Warning: ignoring the arguments %s (see --help)\n",
                      qUtf8Printable(parser.positionalArguments().join(QLatin1Char(' '))));
+
+    if (!enterWorkdir(parser, options))
+        return 2;
 
     int exitCode = 0;
     {

@@ -3,13 +3,17 @@
 #include "devicepanel.h"
 #include "logview.h"
 #include "measurementpanel.h"
+#include "planpage.h"
+#include "portscanner.h"
 #include "serialsettings.h"
+#include "workingfoldermenu.h"
 #include "zt_ble_widget.h"
 #include "zt_codec.h"
 #include "zt_edr_widget.h"
 #include "zt_settings.h"
 #include "zt_virtual_pair.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,20 +21,25 @@
 #include <QDateTime>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSerialPortInfo>
+#include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kCaptureKey = QStringLiteral("capture");
+const QString kSplitterKey = QStringLiteral("WINDOW/splitter");
 // Rows the log view keeps (the log file keeps every line) and whether file lines carry times.
 const QString kLogRowsKey = QStringLiteral("log_rows");
 const QString kLogTimeKey = QStringLiteral("log_time");
@@ -43,15 +52,6 @@ QString virtualDeviceDescription()
 QString virtualReferenceDescription()
 {
     return QStringLiteral("Virtual reference controller");
-}
-
-QStringList availablePortItems()
-{
-    QStringList items;
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : ports)
-        items << SerialSettings::portItemText(info.portName(), info.description());
-    return items;
 }
 
 bool stillAvailable(const QString &qsItem, const QStringList &available)
@@ -85,8 +85,18 @@ MainWindow::MainWindow(QWidget *parent)
     : ZT_MainWindow(parent)
 {
     setTitle(fromGb2312(QByteArrayLiteral("Sondry Assist 1.0.4")));
+    // First in the bar, where a file menu is looked for.
+    menuBar()->insertMenu(languageMenu()->menuAction(), new WorkingFolderMenu(this));
 
     buildSerialGroup();
+    m_portScanner = new PortScanner(this);
+    connect(m_portScanner, &PortScanner::scanned, this, &MainWindow::portsScanned);
+    setDeviceChangeFilter([this](const QString &qsPath) {
+        QStringList items;
+        for (int index = 0; index < m_portCombo->count(); ++index)
+            items << m_portCombo->itemText(index);
+        return portListCanChange(qsPath, items, m_portCombo->currentText());
+    });
 
     m_edrPage = new zt_edr_widget(this);
     m_blePage = new zt_ble_widget(this);
@@ -121,9 +131,17 @@ MainWindow::MainWindow(QWidget *parent)
     rightLayout->addWidget(m_logList);
     rightLayout->addWidget(m_clearLogButton, 0, Qt::AlignHCenter);
 
+    // The operator decides how much room the settings and the log get; the settings never get
+    // less than their content needs.
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("mainSplitter"));
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(m_leftPanel);
+    m_splitter->addWidget(m_rightPanel);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
     auto *columns = new QHBoxLayout;
-    columns->addWidget(m_leftPanel);
-    columns->addWidget(m_rightPanel);
+    columns->addWidget(m_splitter);
     QWidget *central = centralWidget();
     if (!central) {
         central = new QWidget(this);
@@ -133,20 +151,22 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_serialGroup->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_testTabs->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_leftPanel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_leftPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_logList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_logList->setMinimumWidth(451);
     m_leftPanel->setMinimumHeight(601);
-    m_leftPanel->setMinimumWidth(293);
     m_logList->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     buildMeasurementDock();
+    buildPlanDock();
 
     const QString testType = readSetting(QStringLiteral("test_type"));
     if (testType == QLatin1String("BLE"))
         m_testTabs->setCurrentWidget(m_blePage);
     else if (testType == QLatin1String("EDR"))
         m_testTabs->setCurrentWidget(m_edrPage);
+
+    restoreSplitter();
 
     m_logFileName = SerialSettings::logFileNameFor(QCoreApplication::applicationName(),
                                                    QDateTime::currentDateTime());
@@ -168,6 +188,9 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // Stops its thread; a scan under way is waited for.
+    delete m_portScanner;
+    m_portScanner = nullptr;
     saveSettings();
     if (m_workerThread.isRunning()) {
         // The port's notifiers belong to the worker's thread: close it there, and hand the
@@ -206,6 +229,15 @@ void MainWindow::buildSerialGroup()
     // Devices the system does not list (pseudo-terminals) can be typed in as a path.
     m_portCombo->setEditable(true);
     m_portCombo->setInsertPolicy(QComboBox::InsertAtBottom);
+    // The port comes first in an item; show that end in the field and in the list, the whole
+    // item in the list and as a tooltip.
+    m_portCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_portCombo->setMinimumContentsLength(24);
+    m_portCombo->view()->setTextElideMode(Qt::ElideRight);
+    connect(m_portCombo->model(), &QAbstractItemModel::rowsInserted, this,
+            &MainWindow::showPortItems);
+    connect(m_portCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &MainWindow::showCurrentPort);
     m_baudRateEdit = new QLineEdit(m_serialGroup);
     m_baudRateEdit->setObjectName(QStringLiteral("baudRateEdit"));
     m_dataBitsCombo = new QComboBox(m_serialGroup);
@@ -230,7 +262,9 @@ void MainWindow::buildSerialGroup()
 
     connect(m_portCombo, &QComboBox::currentTextChanged, this, &MainWindow::serialPortChanged,
             Qt::QueuedConnection);
-    connect(m_baudRateEdit, &QLineEdit::textChanged, this, &MainWindow::baudRateChanged);
+    // Judged once the operator is done: "0x" on the way to "0x1C200" is no error.
+    connect(m_baudRateEdit, &QLineEdit::editingFinished, this,
+            [this] { baudRateChanged(m_baudRateEdit->text()); });
     connect(m_dataBitsCombo, &QComboBox::currentTextChanged, this, &MainWindow::dataBitChanged);
     connect(m_stopBitsCombo, &QComboBox::currentTextChanged, this, &MainWindow::stopBitChanged);
     connect(m_flowControlCombo, &QComboBox::currentTextChanged, this,
@@ -240,6 +274,7 @@ void MainWindow::buildSerialGroup()
             Qt::QueuedConnection);
 
     m_baudRateEdit->setText(QStringLiteral("57600"));
+    baudRateChanged(m_baudRateEdit->text());
     m_dataBitsCombo->addItems(SerialSettings::dataBitsTexts());
     m_parityCombo->addItems(SerialSettings::parityTexts());
     m_stopBitsCombo->addItems(SerialSettings::stopBitsTexts());
@@ -251,8 +286,10 @@ void MainWindow::buildSerialGroup()
 void MainWindow::restoreSerialSettings()
 {
     const QString baud = readSetting(SerialSettings::baudRateKey());
-    if (!baud.isEmpty())
+    if (!baud.isEmpty()) {
         m_baudRateEdit->setText(baud);
+        baudRateChanged(baud);
+    }
     selectText(m_dataBitsCombo, readSetting(SerialSettings::dataBitsKey()));
     selectText(m_parityCombo, readSetting(SerialSettings::parityKey()));
     selectText(m_stopBitsCombo, readSetting(SerialSettings::stopBitsKey()));
@@ -278,8 +315,25 @@ void MainWindow::selectVirtualPort()
         selectText(m_portCombo, items.first());
 }
 
+void MainWindow::restoreSplitter()
+{
+    const QStringList sizes = readSetting(kSplitterKey).split(QLatin1Char(','));
+    if (sizes.size() != 2)
+        return;
+    bool leftOk = false;
+    bool rightOk = false;
+    const int left = sizes.at(0).trimmed().toInt(&leftOk);
+    const int right = sizes.at(1).trimmed().toInt(&rightOk);
+    // The splitter keeps each side at its minimum, so a hostile value cannot hide a column.
+    if (leftOk && rightOk && left > 0 && right > 0 && left < 100000 && right < 100000)
+        m_splitter->setSizes({left, right});
+}
+
 void MainWindow::saveSettings()
 {
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() == 2 && sizes.at(0) > 0 && sizes.at(1) > 0)
+        writeSetting(kSplitterKey, QStringLiteral("%1,%2").arg(sizes.at(0)).arg(sizes.at(1)));
     writeSetting(SerialSettings::portKey(), m_portCombo->currentText());
     writeSetting(SerialSettings::baudRateKey(), m_baudRateEdit->text());
     writeSetting(SerialSettings::dataBitsKey(), m_dataBitsCombo->currentText());
@@ -314,7 +368,7 @@ bool MainWindow::startVirtualDevice()
         }
     }
     if (m_workStarted) {
-        onDeviceChanged();
+        applyPortList(true);
         selectVirtualPort();
     }
     return true;
@@ -345,7 +399,10 @@ QStringList MainWindow::virtualPortItems() const
 
 void MainWindow::retranslateUi()
 {
+    const QSize before = size();
+    const QSize neededBefore = minimumSizeHint();
     ZT_MainWindow::retranslateUi();
+    retranslatePlans();
     m_sendButton->setText(tr("Send configuration"));
     m_devicePanel->retranslate();
     m_clearLogButton->setText(tr("Clear Log"));
@@ -360,6 +417,35 @@ void MainWindow::retranslateUi()
     m_serialGroup->setTitle(tr("Serial Port Setting"));
     alignLabels({m_portLabel, m_baudRateLabel, m_dataBitsLabel, m_parityLabel, m_stopBitsLabel,
                  m_flowControlLabel});
+    followContentSize(before, neededBefore);
+}
+
+void MainWindow::followContentSize(const QSize &before, const QSize &neededBefore)
+{
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    // Longer captions grow the window; shorter ones give the room back, unless the operator
+    // had made the window larger than its content needed.
+    // Layouts settle lazily from the inside out; settle them now, innermost first.
+    for (QWidget *changed : QList<QWidget *>{m_serialGroup, m_clearLogButton}) {
+        for (QWidget *widget = changed; widget; widget = widget->parentWidget()) {
+            // A splitter has no layout: it settles on the request posted to it.
+            QCoreApplication::sendPostedEvents(widget, QEvent::LayoutRequest);
+            if (widget->layout())
+                widget->layout()->activate();
+            if (widget == this)
+                break;
+        }
+    }
+    const QSize needed = minimumSizeHint();
+    QSize target = before;
+    if (before.width() <= neededBefore.width())
+        target.setWidth(needed.width());
+    if (before.height() <= neededBefore.height())
+        target.setHeight(needed.height());
+    target = target.expandedTo(needed);
+    if (target != size())
+        resize(target);
 }
 
 void MainWindow::updateOpenButtonCaption()
@@ -392,6 +478,7 @@ void MainWindow::startWork()
 
     enableWindowsEvent(true);
     onDeviceChanged();
+    applyPortList(false);
     selectStoredPort();
     selectVirtualPort();
 }
@@ -410,7 +497,14 @@ void MainWindow::showMessage(QString qsText, QColor qColor)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     m_logList->appendLine(qsText, qColor, now);
-    appendLogLine(m_logFileName, m_logList->timeInLogFile() ? logTimePrefix(now) + qsText : qsText);
+    QString refusal;
+    if (!appendLogLine(m_logFileName,
+                       m_logList->timeInLogFile() ? logTimePrefix(now) + qsText : qsText, &refusal)
+        && !refusal.isEmpty() && !m_logRefused) {
+        // Told once in the view; the file is someone else's or a pipe.
+        m_logRefused = true;
+        m_logList->appendLine(refusal, QColor(Qt::red), now);
+    }
 }
 
 void MainWindow::showMessage(QString qsText)
@@ -420,6 +514,10 @@ void MainWindow::showMessage(QString qsText)
 
 void MainWindow::testStartClicked()
 {
+    if (!m_worker.isOpen() && m_portName.trimmed().isEmpty()) {
+        showMessage(choosePortText(), QColor("RED"));
+        return;
+    }
     if (!m_worker.isOpen()) {
         showMessage(
             QStringLiteral("ERROR: Device[%1] is not opened, please open it first").arg(m_portName),
@@ -455,8 +553,7 @@ void MainWindow::testFinished(int i32ErrorCode)
 void MainWindow::serialPortAboutToClose()
 {
     if (!m_portName.isEmpty())
-        showMessage(QStringLiteral("Device[%1] is closed").arg(m_worker.portName()),
-                    QColor("black"));
+        showMessage(QStringLiteral("Device[%1] is closed").arg(linkName()), QColor("black"));
     m_linkOpen = false;
     updateOpenButtonCaption();
     deviceProbed(zt_probe::DeviceInfo());
@@ -486,13 +583,13 @@ void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
 {
     m_openPending = false;
     if (i32ErrorCode == 0) {
-        showMessage(QStringLiteral("Open device[%1] successfully").arg(m_worker.portName()),
+        showMessage(QStringLiteral("Open device[%1] successfully").arg(linkName()),
                     QColor("black"));
         if (!m_linkPortName.isEmpty()
             && (m_linkPortName == virtualDevicePath() || m_linkPortName == virtualReferencePath()))
             showMessage(QStringLiteral("Device[%1] is a virtual Bluetooth controller: no radio is "
                                        "under test")
-                            .arg(m_worker.portName()),
+                            .arg(linkName()),
                         QColor("black"));
         m_linkOpen = true;
         updateOpenButtonCaption();
@@ -506,7 +603,8 @@ void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
     m_linkOpen = false;
     updateOpenButtonCaption();
     // The text the worker reported with the result; its port belongs to the other thread.
-    showCriticalBox(qsErrorMessage);
+    showCriticalBox(
+        openFailureText(m_portName, i32ErrorCode, qsErrorMessage, portGroup(m_portName)));
 }
 
 void MainWindow::serialOpenClose()
@@ -514,10 +612,19 @@ void MainWindow::serialOpenClose()
     // A second click before the answer would set up the port while the worker opens it.
     if (m_openPending)
         return;
-    if (m_worker.isOpen())
+    if (m_worker.isOpen()) {
         emit m_worker.closeDevice();
-    else
-        openSerialPort();
+        return;
+    }
+    if (m_portName.trimmed().isEmpty()) {
+        showMessage(choosePortText(), QColor("RED"));
+        showCriticalBox(choosePortText());
+        return;
+    }
+    // The field may still hold text that editing has not finished with.
+    if (!baudRateChanged(m_baudRateEdit->text()))
+        return;
+    openSerialPort();
 }
 
 int MainWindow::openSerialPort()
@@ -542,7 +649,7 @@ int MainWindow::openSerialPort()
     const QString error = m_worker.errorString();
     showMessage(QStringLiteral("ERROR: Failed to open device[%1], %2").arg(m_portName, error),
                 QColor("RED"));
-    showCriticalBox(error);
+    showCriticalBox(openFailureText(m_portName, m_worker.error(), error, portGroup(m_portName)));
     return m_worker.error();
 }
 
@@ -552,21 +659,86 @@ void MainWindow::showCriticalBox(const QString &qsText)
     box.exec();
 }
 
+void MainWindow::showPortItems()
+{
+    QAbstractItemView *view = m_portCombo->view();
+    const QFontMetrics metrics(view->font());
+    int widest = 0;
+    for (int index = 0; index < m_portCombo->count(); ++index) {
+        const QString text = m_portCombo->itemText(index);
+        if (m_portCombo->itemData(index, Qt::ToolTipRole).toString() != text)
+            m_portCombo->setItemData(index, text, Qt::ToolTipRole);
+        widest = qMax(widest, metrics.horizontalAdvance(text));
+    }
+    const int margins = 4 * view->style()->pixelMetric(QStyle::PM_DefaultFrameWidth)
+                        + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                        + 2 * metrics.averageCharWidth();
+    view->setMinimumWidth(widest + margins);
+}
+
+void MainWindow::showCurrentPort()
+{
+    m_portCombo->setToolTip(m_portCombo->currentText());
+    if (QLineEdit *edit = m_portCombo->lineEdit())
+        edit->setCursorPosition(0);
+}
+
 void MainWindow::serialPortChanged(QString qsSerialPort)
 {
     m_portName = SerialSettings::portNameFromItem(qsSerialPort);
 }
 
-void MainWindow::baudRateChanged(QString qsText)
+bool MainWindow::baudRateChanged(QString qsText)
 {
     if (qsText.isEmpty())
-        return;
+        return true;
     if (const auto value = SerialSettings::parseBaudText(qsText)) {
         m_baudRate = *value;
-        return;
+        return true;
     }
     emit showMessageBox(QStringLiteral("ERROR: Invalid Baudrate %1").arg(qsText));
     m_baudRateEdit->setText(QString::number(m_baudRate));
+    return false;
+}
+
+QString MainWindow::linkName() const
+{
+    // The port as the operator chose it, so every line names it the same way.
+    return m_linkPortName.isEmpty() ? m_worker.portName() : m_linkPortName;
+}
+
+QString MainWindow::choosePortText()
+{
+    return tr("ERROR: Choose a serial port first");
+}
+
+QString MainWindow::portGroup(const QString &qsPortName)
+{
+    return QFileInfo(SerialSettings::portLocation(qsPortName)).group();
+}
+
+QString MainWindow::openFailureText(const QString &qsPortName,
+                                    qint32 i32ErrorCode,
+                                    const QString &qsErrorMessage,
+                                    const QString &qsGroup)
+{
+    QString text
+        = tr("Cannot open %1: %2").arg(SerialSettings::portLocation(qsPortName), qsErrorMessage);
+#ifndef Q_OS_WIN
+    if (i32ErrorCode == QSerialPort::PermissionError) {
+        const QString group = qsGroup.isEmpty() || qsGroup == QLatin1String("root")
+                                  ? QStringLiteral("dialout")
+                                  : qsGroup;
+        text += QLatin1String("\n\n")
+                + tr("Your user may not use this port. Add it to the group that owns the device "
+                     "(%1) with \"sudo usermod -aG %1 $USER\", then log out and in again.")
+                      .arg(group);
+    }
+#else
+    Q_UNUSED(i32ErrorCode)
+    Q_UNUSED(qsGroup)
+#endif
+    return text;
 }
 
 void MainWindow::dataBitChanged(QString qsText)
@@ -603,14 +775,37 @@ void MainWindow::parityChanged(QString qsText)
 
 void MainWindow::onDeviceChanged()
 {
-    QStringList available = availablePortItems() + virtualPortItems();
+    // The scan runs in the scanner's thread; portsScanned applies it.
+    if (m_portScanner)
+        m_portScanner->requestScan();
+}
+
+void MainWindow::portsScanned(const QStringList &qsItems)
+{
+    m_scannedPorts = qsItems;
+    if (!m_portsScanned) {
+        // The first scan fills the list; nothing in it came from a scan yet.
+        m_portsScanned = true;
+        applyPortList(false);
+        // A stored port the system lists can be chosen only now that it is in the list.
+        selectStoredPort();
+        selectVirtualPort();
+    } else if (m_windowsEventEnabled) {
+        // Like the refresh it stands for, a result that arrives with notifications off is let go.
+        applyPortList(true);
+    }
+    emit portListRefreshed();
+}
+
+void MainWindow::applyPortList(bool bRemoveVanished)
+{
+    const QStringList available = m_scannedPorts + virtualPortItems();
     for (const QString &item : qAsConst(available)) {
         if (m_portCombo->findText(item, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
             m_portCombo->addItem(item);
     }
-    for (int index = 0; index < m_portCombo->count();) {
+    for (int index = 0; bRemoveVanished && index < m_portCombo->count();) {
         const QString item = m_portCombo->itemText(index);
-        available = availablePortItems() + virtualPortItems();
         if (stillAvailable(item, available)) {
             ++index;
             continue;
@@ -652,4 +847,51 @@ void MainWindow::updateReferencePorts()
         items, reference.isEmpty()
                    ? QString()
                    : SerialSettings::portItemText(reference, virtualReferenceDescription()));
+    if (m_plans)
+        m_plans->setPortItems(items);
+}
+
+void MainWindow::buildPlanDock()
+{
+    m_plansDock = new QDockWidget(this);
+    m_plansDock->setObjectName(QStringLiteral("plansDock"));
+    m_plans = new PlanPage(m_plansDock);
+    m_plans->setObjectName(QStringLiteral("planPage"));
+    m_plansDock->setWidget(m_plans);
+    addDockWidget(Qt::RightDockWidgetArea, m_plansDock);
+    if (auto *measurementDock = qobject_cast<QDockWidget *>(m_measurement->parentWidget()))
+        tabifyDockWidget(measurementDock, m_plansDock);
+    connect(m_plans, &PlanPage::testMessage, this,
+            qOverload<QString, QColor>(&MainWindow::showMessage));
+    connect(m_plans, &PlanPage::runningChanged, this, [this](bool bRunning) {
+        m_sendButton->setEnabled(!bRunning);
+        m_openButton->setEnabled(!bRunning);
+    });
+
+    m_plansMenu = new QMenu(this);
+    m_plansMenu->setObjectName(QStringLiteral("plansMenu"));
+    m_plansMenu->addAction(m_plansDock->toggleViewAction());
+    m_plansMenu->addSeparator();
+    for (const char *name :
+         {"openPlanButton", "runPlanButton", "stopPlanButton", "savePdfButton"}) {
+        auto *button = m_plans->findChild<QPushButton *>(QLatin1String(name));
+        QAction *action = m_plansMenu->addAction(button->text());
+        action->setObjectName(QLatin1String(name) + QStringLiteral("Action"));
+        connect(action, &QAction::triggered, button, &QPushButton::click);
+        // The menu offers what the page's button offers, in the same words.
+        connect(m_plansMenu, &QMenu::aboutToShow, action, [action, button] {
+            action->setText(button->text());
+            action->setEnabled(button->isEnabled());
+        });
+    }
+    menuBar()->insertMenu(helpMenu() ? helpMenu()->menuAction() : nullptr, m_plansMenu);
+    retranslatePlans();
+}
+
+void MainWindow::retranslatePlans()
+{
+    if (!m_plansMenu)
+        return;
+    m_plansMenu->setTitle(tr("Plans"));
+    m_plansDock->setWindowTitle(tr("Plans"));
 }

@@ -10,12 +10,17 @@
 class DevicePanel;
 class LogView;
 class MeasurementPanel;
+class PlanPage;
+class QDockWidget;
+class QMenu;
+class PortScanner;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QWidget;
 class zt_ble_widget;
@@ -44,9 +49,19 @@ public:
     QString virtualReferencePath() const;
     MeasurementPanel *measurementPanel() const { return m_measurement; }
     zt_virtual_pair *virtualPair() const { return m_virtualDevice; }
-
+    PlanPage *planPage() const { return m_plans; }
     // What the last probe of the open port learned; empty while none answered.
     const zt_probe::DeviceInfo &deviceInfo() const { return m_deviceInfo; }
+
+    // The open failure's box: the port's device and the reason, and for a refused permission
+    // how to get it.
+    static QString openFailureText(const QString &qsPortName,
+                                   qint32 i32ErrorCode,
+                                   const QString &qsErrorMessage,
+                                   const QString &qsGroup);
+signals:
+    // A refresh of the port list has been applied.
+    void portListRefreshed();
 
 private slots:
     void requestProbe();
@@ -54,7 +69,8 @@ private slots:
     void serialOpenClose();
     int openSerialPort();
     void serialPortChanged(QString qsSerialPort);
-    void baudRateChanged(QString qsText);
+    // False (with the box shown) when the text is no baud rate.
+    bool baudRateChanged(QString qsText);
     void dataBitChanged(QString qsText);
     void stopBitChanged(QString qsText);
     void flowControlChanged(QString qsText);
@@ -76,19 +92,32 @@ private:
     void buildSerialGroup();
     void restoreSerialSettings();
     void saveSettings();
+    void restoreSplitter();
+    void followContentSize(const QSize &before, const QSize &neededBefore);
+    void showPortItems();
+    void showCurrentPort();
     void selectStoredPort();
     void selectVirtualPort();
     void showCriticalBox(const QString &qsText);
     void updateOpenButtonCaption();
     QStringList virtualPortItems() const;
+    QString linkName() const;
+    static QString choosePortText();
+    static QString portGroup(const QString &qsPortName);
+    // Brings the list in line with the last scan and the virtual port.
+    void applyPortList(bool bRemoveVanished);
+    void portsScanned(const QStringList &qsItems);
     void buildMeasurementDock();
     void updateReferencePorts();
+    void buildPlanDock();
+    void retranslatePlans();
 
     zt_edr_widget *m_edrPage = nullptr;
     zt_ble_widget *m_blePage = nullptr;
     QTabWidget *m_testTabs = nullptr;
     QWidget *m_leftPanel = nullptr;
     QWidget *m_rightPanel = nullptr;
+    QSplitter *m_splitter = nullptr;
     LogView *m_logList = nullptr;
 
     QGroupBox *m_serialGroup = nullptr;
@@ -113,6 +142,12 @@ private:
     MeasurementPanel *m_measurement = nullptr;
     DevicePanel *m_devicePanel = nullptr;
     zt_probe::DeviceInfo m_deviceInfo;
+    PlanPage *m_plans = nullptr;
+    QDockWidget *m_plansDock = nullptr;
+    QMenu *m_plansMenu = nullptr;
+    PortScanner *m_portScanner = nullptr;
+    QStringList m_scannedPorts;
+    bool m_portsScanned = false;
 
     QString m_portName;
     quint32 m_baudRate = 57600;
@@ -127,6 +162,7 @@ private:
     // An open request is on its way to the worker; the port settings are its until it answers.
     bool m_openPending = false;
     bool m_workStarted = false;
+    bool m_logRefused = false;
 
     zt_sondry_test m_worker;
     QThread m_workerThread;

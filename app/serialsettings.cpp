@@ -18,6 +18,17 @@ bool isTypedPath(const QString &qsItem)
     return !qsItem.isEmpty() && !qsItem.contains(QLatin1Char('('));
 }
 
+QString portLocation(const QString &qsPortName)
+{
+#ifdef Q_OS_WIN
+    return qsPortName;
+#else
+    if (qsPortName.isEmpty() || qsPortName.startsWith(QLatin1Char('/')))
+        return qsPortName;
+    return QStringLiteral("/dev/") + qsPortName;
+#endif
+}
+
 QString logFileNameFor(const QString &qsApplicationName, const QDateTime &when)
 {
     const QString stamp = when.toString(Qt::ISODate).left(19).replace(':', '-');

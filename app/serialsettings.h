@@ -27,6 +27,9 @@ QString portItemText(const QString &qsName, const QString &qsDescription);
 QString portNameFromItem(const QString &qsItem);
 // A typed device path rather than a listed port: listed items always carry "(...)".
 bool isTypedPath(const QString &qsItem);
+// The device a port name stands for: a listed name such as "ttyUSB0" lives in /dev; a path or
+// a Windows name stays as it is.
+QString portLocation(const QString &qsPortName);
 
 // Application name, "_", local ISO date-time with ":" replaced by "-", ".log".
 QString logFileNameFor(const QString &qsApplicationName, const QDateTime &when);

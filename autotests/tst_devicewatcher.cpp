@@ -241,9 +241,8 @@ void tst_DeviceWatcher::openPortVanishing()
     app.type(link.slavePath());
     QCoreApplication::processEvents();
     app.openButton->click();
-    QSerialPort named;
-    named.setPortName(link.slavePath());
-    const QString opened = QStringLiteral("Open device[%1] successfully").arg(named.portName());
+    // Named as it was typed, as every other line about the port names it.
+    const QString opened = QStringLiteral("Open device[%1] successfully").arg(link.slavePath());
     QTRY_COMPARE(app.logCount(opened, QColor("black")), 1);
     QVERIFY(app.window.worker()->isOpen());
     QVERIFY(app.listed(link.slavePath()));

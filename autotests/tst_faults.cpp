@@ -313,13 +313,14 @@ void tst_faults::fullDisk()
 
 void tst_faults::targetsTakenByFolders()
 {
-    // A folder where a file should be: every write to it fails, whoever runs the suite.
+    // A folder where a file should be: every write to it fails, whoever runs the suite. The
+    // trace says so once (no regular file at its name) and writes nothing.
     writeEarlierFiles();
     QVERIFY(QFile::remove(QStringLiteral("trace_log.txt")));
     QVERIFY(QDir().mkdir(QStringLiteral("trace_log.txt")));
     int traceErrors = 0;
     traceOnce(&traceErrors);
-    QCOMPARE(traceErrors, 2);
+    QCOMPARE(traceErrors, 1);
 
     BoxCloser boxes;
     zt_virtual_controller controller;

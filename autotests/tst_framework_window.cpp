@@ -374,15 +374,18 @@ void tst_FrameworkWindow::questionBoxAnswersPressedButton()
 void tst_FrameworkWindow::helpMenuWithoutDocuments_data()
 {
     QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("warned");
 
-    QTest::newRow("no package") << QStringList();
-    QTest::newRow("package without help folder") << QStringList{"config/settings.txt"};
-    QTest::newRow("help folder without documents") << QStringList{"help/logo.png"};
+    // Without a package the answer also says why help is missing.
+    QTest::newRow("no package") << QStringList() << true;
+    QTest::newRow("package without help folder") << QStringList{"config/settings.txt"} << false;
+    QTest::newRow("help folder without documents") << QStringList{"help/logo.png"} << false;
 }
 
 void tst_FrameworkWindow::helpMenuWithoutDocuments()
 {
     QFETCH(QStringList, files);
+    QFETCH(bool, warned);
     QString qsDocs;
     if (!files.isEmpty()) {
         qsDocs = m_dir.filePath(QStringLiteral("docs"));
@@ -401,8 +404,21 @@ void tst_FrameworkWindow::helpMenuWithoutDocuments()
     auto handler = acceptMessageBox(&seen);
     window.documentAction()->trigger();
     QTRY_COMPARE(handler->handled, 1);
-    QCOMPARE(seen.text, QStringLiteral("No help document, please contact KESTA if you need help."));
-    QCOMPARE(seen.icon, QMessageBox::Information);
+    const QString answer
+        = QStringLiteral("No help document, please contact KESTA if you need help.");
+    if (warned) {
+        QCOMPARE(seen.text, answer
+                                + QStringLiteral("\nWARNING: Help is unavailable: the program "
+                                                 "file carries no intact resource package."));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(window.packageWarning(),
+                 QStringLiteral("WARNING: Help is unavailable: the program file carries no "
+                                "intact resource package."));
+    } else {
+        QCOMPARE(seen.text, answer);
+        QCOMPARE(seen.icon, QMessageBox::Information);
+        QVERIFY(window.packageWarning().isEmpty());
+    }
     QVERIFY(s_openedUrls.isEmpty());
 }
 
@@ -561,15 +577,20 @@ void tst_FrameworkWindow::integrityGate_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("legal");
     QTest::addColumn<QString>("errorStart");
+    QTest::addColumn<bool>("warned");
 
-    QTest::newRow("no package") << "no package" << true << QString();
-    QTest::newRow("intact package") << "none" << true << QString();
+    // A file that no longer ends in a package starts, and says that help is unavailable.
+    QTest::newRow("no package") << "no package" << true << QString() << true;
+    QTest::newRow("intact package") << "none" << true << QString() << false;
     QTest::newRow("program byte flipped")
-        << "image" << false << QStringLiteral("ERROR: The program file has been altered");
+        << "image" << false << QStringLiteral("ERROR: The program file has been altered") << false;
     QTest::newRow("package byte flipped")
-        << "package" << false << QStringLiteral("ERROR: The program file has been altered");
+        << "package" << false << QStringLiteral("ERROR: The program file has been altered")
+        << false;
     QTest::newRow("file unreadable")
-        << "missing" << false << QStringLiteral("ERROR: The program file cannot be read");
+        << "missing" << false << QStringLiteral("ERROR: The program file cannot be read") << false;
+    QTest::newRow("ten bytes cut off") << "cut" << true << QString() << true;
+    QTest::newRow("bytes appended") << "extended" << true << QString() << true;
 }
 
 void tst_FrameworkWindow::integrityGate()
@@ -577,6 +598,7 @@ void tst_FrameworkWindow::integrityGate()
     QFETCH(QString, damage);
     QFETCH(bool, legal);
     QFETCH(QString, errorStart);
+    QFETCH(bool, warned);
 
     QString qsProgram;
     if (damage == QLatin1String("no package")) {
@@ -600,6 +622,13 @@ void tst_FrameworkWindow::integrityGate()
         QVERIFY(file.putChar(char(byte ^ 0x01)));
     } else if (damage == QLatin1String("missing")) {
         QVERIFY(QFile::remove(qsProgram));
+    } else if (damage == QLatin1String("cut")) {
+        QFile file(qsProgram);
+        QVERIFY(file.resize(file.size() - 10));
+    } else if (damage == QLatin1String("extended")) {
+        QFile file(qsProgram);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write("0123456789"), qint64(10));
     }
 
     BoxSeen seen;
@@ -624,6 +653,11 @@ void tst_FrameworkWindow::integrityGate()
         QCOMPARE(timeQuery.count(), 0);
         QVERIFY(!window.integrityPassed());
     }
+    QCOMPARE(!window.packageWarning().isEmpty(), warned);
+    // Only a file that passed every check unpacks anything.
+    const bool intact = damage == QLatin1String("none");
+    QCOMPARE(window.unpackedPaths().isEmpty(), !intact);
+    QCOMPARE(QFileInfo::exists(window.workingFolder()), intact);
 }
 
 void tst_FrameworkWindow::closeEventReleasesBoxes()

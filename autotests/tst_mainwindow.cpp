@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -44,9 +46,13 @@ private slots:
     void testTypeRestore();
     void baudText_data();
     void baudText();
+    void startWithoutOpenPort_data();
     void startWithoutOpenPort();
+    void openWithoutPort();
     void endToEnd();
     void openFailure();
+    void openFailureText_data();
+    void openFailureText();
     void secondClickWhileOpening();
     void settingsSurviveRestart();
     void windowRespondsDuringSilentDevice();
@@ -54,6 +60,8 @@ private slots:
     void shutdownKeepsTheLastLines();
     void closingStopsASilentTest();
     void vanishedPorts();
+    void languageRoundTrip();
+    void dividerRemembered();
 
 private:
     QList<Line> lines();
@@ -187,26 +195,61 @@ void tst_MainWindow::baudText()
     QVERIFY(startWindow());
     auto *baud = child<QLineEdit>("baudRateEdit");
     QCOMPARE(baud->text(), QString("57600"));
-    baud->setText(typed);
+    // Key by key, as the operator types it: "0x" and "0x1C" on the way are no error.
+    baud->setFocus();
+    baud->clear();
+    QTest::keyClicks(baud, typed);
+    QCoreApplication::processEvents();
+    QCOMPARE(baud->text(), typed);
+    QCOMPARE(closer.texts(), QStringList());
+    QVERIFY(m_window->messageBox()->text().isEmpty());
+    QTest::keyClick(baud, Qt::Key_Return);
     QCOMPARE(baud->text(), typed);
 
-    baud->setText("abc");
+    baud->clear();
+    QTest::keyClicks(baud, "abc");
+    QTest::keyClick(baud, Qt::Key_Return);
     QCOMPARE(baud->text(), kept);
     QTRY_COMPARE(closer.texts(), QStringList{"ERROR: Invalid Baudrate abc"});
 }
 
+void tst_MainWindow::startWithoutOpenPort_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no port chosen") << QString() << "ERROR: Choose a serial port first";
+    QTest::newRow("port chosen, not opened")
+        << "/dev/null"
+        << "ERROR: Device[/dev/null] is not opened, please open it first";
+}
+
 void tst_MainWindow::startWithoutOpenPort()
 {
+    QFETCH(QString, port);
+    QFETCH(QString, expected);
     QVERIFY(startWindow());
+    typePort(port);
+    QCoreApplication::processEvents();
     auto *send = child<QPushButton>("sendButton");
     QTest::mouseClick(send, Qt::LeftButton);
     QVERIFY(send->isEnabled());
     const QList<Line> shown = lines();
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.first().text.startsWith("ERROR: Device[")
-                 && shown.first().text.endsWith("] is not opened, please open it first"),
-             qPrintable(shown.first().text));
+    QCOMPARE(shown.first().text, expected);
     QCOMPARE(shown.first().colour, QColor(Qt::red));
+}
+
+void tst_MainWindow::openWithoutPort()
+{
+    BoxCloser closer;
+    QVERIFY(startWindow());
+    typePort(QString());
+    QTest::mouseClick(child<QPushButton>("openButton"), Qt::LeftButton);
+    QTRY_COMPARE(closer.texts(), QStringList{"ERROR: Choose a serial port first"});
+    QCOMPARE(lines().size(), 1);
+    QCOMPARE(lines().first().text, QString("ERROR: Choose a serial port first"));
+    QVERIFY(!m_window->worker()->isOpen());
 }
 
 void tst_MainWindow::endToEnd()
@@ -217,7 +260,7 @@ void tst_MainWindow::endToEnd()
     child<QLineEdit>("baudRateEdit")->setText("0x1C200");
     QVERIFY(openLink(controller.portPath()));
     QCOMPARE(m_window->worker()->baudRate(), 115200);
-    const QString device = m_window->worker()->portName();
+    const QString device = controller.portPath();
     QVERIFY(waitForLine(QString("Open device[%1] successfully").arg(device)));
 
     auto *send = child<QPushButton>("sendButton");
@@ -273,13 +316,51 @@ void tst_MainWindow::openFailure()
     typePort(missing);
     QTest::mouseClick(child<QPushButton>("openButton"), Qt::LeftButton);
     QTRY_COMPARE(closer.texts().size(), 1);
+    const QString box = closer.texts().first();
+    const QString prefix = QString("Cannot open %1: ").arg(missing);
+    QVERIFY2(box.startsWith(prefix) && box.size() > prefix.size(), qPrintable(box));
     const QList<Line> shown = lines();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text,
-             QString("ERROR: Failed to open device[%1], %2").arg(missing, closer.texts().first()));
+             QString("ERROR: Failed to open device[%1], %2").arg(missing, box.mid(prefix.size())));
     QCOMPARE(shown.first().colour, QColor(Qt::red));
     QCOMPARE(child<QPushButton>("openButton")->text(), QString("Open"));
     QVERIFY(!m_window->worker()->isOpen());
+}
+
+void tst_MainWindow::openFailureText_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("expected");
+
+    const QString advice = "\n\nYour user may not use this port. Add it to the group that owns "
+                           "the device (%1) with \"sudo usermod -aG %1 $USER\", then log out and "
+                           "in again.";
+    QTest::newRow("missing device")
+        << "/dev/ttyUSB7" << int(QSerialPort::DeviceNotFoundError) << "dialout"
+        << "Cannot open /dev/ttyUSB7: No such file or directory";
+    QTest::newRow("listed name is shown as its device")
+        << "ttyUSB0" << int(QSerialPort::PermissionError) << "dialout"
+        << "Cannot open /dev/ttyUSB0: Permission denied" + advice.arg("dialout");
+    QTest::newRow("the owning group is named")
+        << "/dev/ttyACM0" << int(QSerialPort::PermissionError) << "uucp"
+        << "Cannot open /dev/ttyACM0: Permission denied" + advice.arg("uucp");
+    QTest::newRow("unknown group falls back to dialout")
+        << "/dev/ttyS0" << int(QSerialPort::PermissionError) << ""
+        << "Cannot open /dev/ttyS0: Permission denied" + advice.arg("dialout");
+}
+
+void tst_MainWindow::openFailureText()
+{
+    QFETCH(QString, port);
+    QFETCH(int, code);
+    QFETCH(QString, group);
+    QFETCH(QString, expected);
+    const QString reason
+        = code == QSerialPort::PermissionError ? "Permission denied" : "No such file or directory";
+    QCOMPARE(MainWindow::openFailureText(port, code, reason, group), expected);
 }
 
 void tst_MainWindow::secondClickWhileOpening()
@@ -293,8 +374,7 @@ void tst_MainWindow::secondClickWhileOpening()
     QTest::mouseClick(open, Qt::LeftButton);
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_COMPARE(open->text(), QString("Close"));
-    QVERIFY(
-        waitForLine(QString("Open device[%1] successfully").arg(m_window->worker()->portName())));
+    QVERIFY(waitForLine(QString("Open device[%1] successfully").arg(controller.portPath())));
     // The probe after the open adds lines of its own; the open itself is told once.
     int opens = 0;
     for (const Line &line : lines()) {
@@ -385,7 +465,7 @@ void tst_MainWindow::closingWhileOpenClosesFirst()
     QVERIFY(controller.start());
     QVERIFY(startWindow());
     QVERIFY(openLink(controller.portPath()));
-    const QString device = m_window->worker()->portName();
+    const QString device = controller.portPath();
 
     QVERIFY(m_window->close());
     QTRY_VERIFY(!m_window->worker()->isOpen());
@@ -400,7 +480,7 @@ void tst_MainWindow::shutdownKeepsTheLastLines()
     QVERIFY(controller.start());
     QVERIFY(startWindow());
     QVERIFY(openLink(controller.portPath()));
-    const QString device = m_window->worker()->portName();
+    const QString device = controller.portPath();
     const QString logFile = m_window->logFileName();
 
     // As at the end of a session: the event loop has stopped when the window goes.
@@ -428,7 +508,7 @@ void tst_MainWindow::closingStopsASilentTest()
     QVERIFY(controller.start());
     QVERIFY(startWindow());
     QVERIFY(openLink(controller.portPath()));
-    const QString device = m_window->worker()->portName();
+    const QString device = controller.portPath();
     const QString logFile = m_window->logFileName();
     // Counted in this thread, so it cannot be missed.
     int waiting = 0;
@@ -467,8 +547,9 @@ void tst_MainWindow::vanishedPorts()
 
     // A refresh with both devices present keeps both typed paths and adds nothing twice.
     const int items = port->count();
+    QSignalSpy refreshed(m_window.get(), &MainWindow::portListRefreshed);
     emit m_window->deviceChangedSignal();
-    QCoreApplication::sendPostedEvents(m_window.get(), QEvent::MetaCall);
+    QVERIFY(refreshed.wait());
     QCOMPARE(port->count(), items);
     QVERIFY(port->findText(otherPath) >= 0);
     QVERIFY(port->findText(openPath) >= 0);
@@ -476,13 +557,13 @@ void tst_MainWindow::vanishedPorts()
     otherOne.stop();
     QVERIFY(!QFileInfo::exists(otherPath));
     emit m_window->deviceChangedSignal();
-    QCoreApplication::sendPostedEvents(m_window.get(), QEvent::MetaCall);
+    QVERIFY(refreshed.wait());
     QCOMPARE(port->findText(otherPath), -1);
     QVERIFY(port->findText(openPath) >= 0);
     QVERIFY(m_window->worker()->isOpen());
     QCOMPARE(indexOf("ERROR: Device offline, please re-open a device"), -1);
 
-    const QString device = m_window->worker()->portName();
+    const QString device = openPath;
     openOne.stop();
     QVERIFY(!QFileInfo::exists(openPath));
     emit m_window->deviceChangedSignal();
@@ -492,6 +573,39 @@ void tst_MainWindow::vanishedPorts()
     QCOMPARE(port->findText(openPath), -1);
     QTRY_VERIFY(!m_window->worker()->isOpen());
     QTRY_COMPARE(child<QPushButton>("openButton")->text(), QString("Open"));
+}
+
+void tst_MainWindow::languageRoundTrip()
+{
+    QVERIFY(startWindow());
+    const QSize initial = m_window->size();
+    QAction *chinese = m_window->languageMenu()->actions().at(0);
+    QAction *english = m_window->languageMenu()->actions().at(1);
+    for (int round = 0; round < 3; ++round) {
+        chinese->trigger();
+        QMessageBox box(QMessageBox::Information, "t", "x", QMessageBox::Ok | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), QString::fromUtf8("确定"));
+        QCOMPARE(box.button(QMessageBox::No)->text(), QString::fromUtf8("否(&N)"));
+        english->trigger();
+        QTRY_COMPARE(box.button(QMessageBox::Ok)->text(), QString("OK"));
+        // Captions that came and went leave the window as it was.
+        QCOMPARE(m_window->size(), initial);
+    }
+}
+
+void tst_MainWindow::dividerRemembered()
+{
+    QVERIFY(startWindow());
+    auto *splitter = child<QSplitter>("mainSplitter");
+    QList<int> sizes = splitter->sizes();
+    QCOMPARE(sizes.size(), 2);
+    // Moved towards the log: the settings never get less than they need.
+    splitter->setSizes({sizes.at(0) + 60, sizes.at(1) - 60});
+    sizes = splitter->sizes();
+    m_window.reset();
+
+    QVERIFY(startWindow());
+    QCOMPARE(child<QSplitter>("mainSplitter")->sizes(), sizes);
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -31,6 +31,7 @@ private slots:
 
     void goldenUnitFillsChartAndTable();
     void stopEndsBothDevices();
+    void windowClosedMidSweep();
     void deviceMustBeOpen();
     void captionsInChinese();
 
@@ -170,6 +171,20 @@ void tst_MeasurementPanel::stopEndsBothDevices()
     QVERIFY(child<QPushButton>("sendButton")->isEnabled());
     QVERIFY(child<QPushButton>("perStartButton")->isEnabled());
     QVERIFY(!stop->isEnabled());
+}
+
+// The workers, the virtual pair and the sweep all go with the window, in whatever order.
+void tst_MeasurementPanel::windowClosedMidSweep()
+{
+    QVERIFY(prepare(QStringLiteral("7"), 60000));
+    QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
+    zt_virtual_pair *pair = m_window->virtualPair();
+    QTRY_VERIFY(pair->testRunning(zt_virtual_pair::Reference)
+                && pair->testRunning(zt_virtual_pair::DeviceUnderTest));
+    m_window->close();
+    m_window.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 void tst_MeasurementPanel::deviceMustBeOpen()

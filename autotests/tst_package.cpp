@@ -112,6 +112,7 @@ private slots:
     void packThroughTool();
     void toolFailures_data();
     void toolFailures();
+    void buildBounds();
     void parseFaults_data();
     void parseFaults();
     void itemPaths_data();
@@ -209,6 +210,16 @@ void tst_Package::toolFailures()
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("no-such-program"))));
 }
 
+void tst_Package::buildBounds()
+{
+    QList<zt_package::Item> items;
+    for (int i = 0; i < zt_package::maxItems; ++i)
+        items.append({QStringLiteral("h/%1").arg(i), QByteArray()});
+    QVERIFY(!zt_package::buildTail(m_image, items).isEmpty());
+    items.append({QStringLiteral("h/one more"), QByteArray()});
+    QVERIFY(zt_package::buildTail(m_image, items).isEmpty());
+}
+
 void tst_Package::parseFaults_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -251,6 +262,23 @@ void tst_Package::parseFaults_data()
         << Status::Corrupt;
     QTest::newRow("empty list") << m_image + tailAround(m_image, qCompress(itemList({})))
                                 << Status::Valid;
+
+    // Millions of empty items once cost gigabytes; a real package has a handful.
+    QList<QPair<QByteArray, QByteArray>> many;
+    for (int i = 0; i < zt_package::maxItems; ++i)
+        many.append({QByteArray("h/") + QByteArray::number(i), QByteArray()});
+    QTest::newRow("as many items as allowed")
+        << m_image + tailAround(m_image, qCompress(itemList(many))) << Status::Valid;
+    many.append({"h/one more", QByteArray()});
+    QTest::newRow("one item too many")
+        << m_image + tailAround(m_image, qCompress(itemList(many))) << Status::Corrupt;
+    QTest::newRow("count beyond what the list can hold")
+        << m_image + tailAround(m_image, qCompress(QByteArray("ZTPZ\x00\x10\0\0", 8)))
+        << Status::Corrupt;
+    QByteArray overBound = qCompress(itemList({{"help/a.txt", QByteArray(1000, 'a')}}));
+    qToBigEndian<quint32>(quint32(zt_package::maxListBytes + 1), overBound.data());
+    QTest::newRow("declared size beyond the bound")
+        << m_image + tailAround(m_image, overBound) << Status::Corrupt;
 
     const QList<QByteArray> escaping
         = {"../x", "/etc/x", "help/../../x", "C:/x", "help\\..\\x", ""};

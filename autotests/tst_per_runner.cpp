@@ -226,22 +226,28 @@ void tst_per_runner::referenceFailsMidSweep()
 
 void tst_per_runner::stopMidChannelEndsBothDevices_data()
 {
-    QTest::addColumn<bool>("duringExchange");
+    QTest::addColumn<int>("startFault"); // of the reference's transmitter start
+    QTest::addColumn<int>("faultValue");
 
-    QTest::newRow("during the dwell") << false;
-    QTest::newRow("while the reference answers its start") << true;
+    QTest::newRow("during the dwell") << int(Fault::None) << 0;
+    QTest::newRow("while the reference answers its start late") << int(Fault::Late) << 150;
+    // Its attempts would take 100 minutes: the stop cuts the wait short.
+    QTest::newRow("while the reference stays silent") << int(Fault::Silent) << 0;
 }
 
 void tst_per_runner::stopMidChannelEndsBothDevices()
 {
-    QFETCH(bool, duringExchange);
+    QFETCH(int, startFault);
+    QFETCH(int, faultValue);
 
     Bench bench;
     QVERIFY(bench.open());
     zt_virtual_controller *reference = bench.pair.controller(zt_virtual_pair::Reference);
+    const bool duringExchange = Fault(startFault) != Fault::None;
     if (duringExchange) {
         reference->queueFault(Fault::None);
-        reference->queueFault(Fault::Late, 150);
+        reference->queueFault(Fault(startFault), faultValue);
+        bench.reference.worker()->setRepeat(100, 60000);
     }
     QSignalSpy done(&bench.runner, &zt_per_runner::finished);
     QSignalSpy frames(reference, &zt_virtual_controller::frameReceived);

@@ -8,6 +8,9 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
@@ -64,6 +67,8 @@ private slots:
     void unwritableLocation_data();
     void unwritableLocation();
     void fullDevice();
+    void refusesLinksAndPipes_data();
+    void refusesLinksAndPipes();
     void elapsedMs_data();
     void elapsedMs();
 };
@@ -208,14 +213,26 @@ void tst_Trace::unwritableLocation()
 
 void tst_Trace::fullDevice()
 {
-    // Every write to this device fails as on a full disk.
-    const QString path = QStringLiteral("/dev/full");
-    if (!QFileInfo(path).isWritable())
-        QSKIP("no writable /dev/full here");
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit");
+#else
+    // A file that cannot grow past a few bytes fails its writes as on a full disk (a device
+    // such as /dev/full is never opened as the trace).
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("trace_log.txt"));
     ZT_TRACE trace(path);
     QSignalSpy errors(&trace, &ZT_TRACE::sendErrorMessage);
+    rlimit saved = {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 10;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
     trace.traceText(QStringLiteral("one"));
     trace.traceText(QStringLiteral("two"));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
     QCOMPARE(errors.count(), 2);
     static const QRegularExpression pattern(
         QStringLiteral("^ZT_TRACE module internal error: Failed to write trace log - "
@@ -224,6 +241,53 @@ void tst_Trace::fullDevice()
     QVERIFY2(match.hasMatch(), qPrintable(errors.at(1).at(0).toString()));
     QVERIFY(match.captured(2).toInt() < match.captured(3).toInt());
     QCOMPARE(match.captured(3).toInt(), match.captured(1).toUtf8().size());
+#endif
+}
+
+void tst_Trace::refusesLinksAndPipes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to another file") << "link";
+    QTest::newRow("link to a missing file") << "dangling";
+    QTest::newRow("named pipe") << "fifo";
+}
+
+void tst_Trace::refusesLinksAndPipes()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links and pipes of this kind are a Unix matter");
+#else
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("trace_log.txt"));
+    const QString target = dir.filePath(QStringLiteral("precious.txt"));
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        if (kind == "link") {
+            QFile precious(target);
+            QVERIFY(precious.open(QIODevice::WriteOnly));
+            precious.write("keep me");
+        }
+        QVERIFY(QFile::link(target, path));
+    }
+
+    ZT_TRACE trace(path);
+    QSignalSpy errors(&trace, &ZT_TRACE::sendErrorMessage);
+    trace.traceText(QStringLiteral("one"));
+    trace.traceText(QStringLiteral("two"));
+    QCOMPARE(errors.count(), 1);
+    QVERIFY2(errors.first().first().toString().startsWith("ERROR: " + path),
+             qPrintable(errors.first().first().toString()));
+    if (kind == "link") {
+        QFile precious(target);
+        QVERIFY(precious.open(QIODevice::ReadOnly));
+        QCOMPARE(precious.readAll(), QByteArray("keep me"));
+    } else if (kind == "dangling") {
+        QVERIFY(!QFileInfo::exists(target));
+    }
+#endif
 }
 
 void tst_Trace::elapsedMs_data()

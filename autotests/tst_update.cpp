@@ -53,6 +53,17 @@ const QString kSuffix;
 const QString kStem = QStringLiteral("_linux");
 #endif
 
+// A program file in a folder nobody can write to, whoever runs the test, as a packaged program
+// in /usr/bin is for its users.
+class PackagedWindow : public ZT_MainWindow
+{
+public:
+    PackagedWindow()
+        : ZT_MainWindow(QStringLiteral("/proc/self/exe"), nullptr)
+    {}
+    using ZT_MainWindow::handleFileDownloadDone;
+};
+
 } // namespace
 
 class tst_update : public QObject
@@ -66,6 +77,8 @@ private slots:
 
     void chain_data();
     void chain();
+    void unwritableProgramFolder_data();
+    void unwritableProgramFolder();
     void silentWithoutService();
     void messagesTranslated();
 
@@ -245,6 +258,67 @@ void tst_update::chain()
     }
     for (const TlsRequest &request : m_server->requests())
         QVERIFY(downloadAsked || !request.path.startsWith("/dl/"));
+}
+
+void tst_update::unwritableProgramFolder_data()
+{
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("new version offered") << true;
+    QTest::newRow("download written") << false;
+}
+
+void tst_update::unwritableProgramFolder()
+{
+    QFETCH(bool, offered);
+    const QByteArray payload("packaged program build");
+    const QString name = QCoreApplication::applicationName() + "_" + m_version + kSuffix;
+    configure();
+    PackagedWindow window;
+    quietBoxes(&window);
+    QSignalSpy messages(&window, &ZT_MainWindow::showMessageBox);
+    QSignalSpy downloadRequests(&window, &ZT_MainWindow::doGetFirmwareFromServer);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ERROR: .*not writable"));
+
+    ZT_FILE_LIST_ITEM download;
+    download.version = m_version;
+    download.checksum = zt_trup::md5Hex(payload);
+    download.data = payload;
+    if (offered) {
+        const QJsonObject item{{"size", payload.size()},
+                               {"checksum", download.checksum},
+                               {"version", m_version},
+                               {"uptime", "2099-01-01T00:00:00Z"},
+                               {"link", "/program.bin"}};
+        m_server->setReply(
+            "/api/time",
+            {200, "{\"data\":" + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + "}"});
+        m_server->setReply("/api/files",
+                           {200, QJsonDocument(QJsonObject{{"data", QJsonArray{item}}}).toJson()});
+        Relay relay;
+        QSignalSpy lists(&relay, &Relay::reply);
+        QObject::connect(window.serverClient(), &ZT_trupClient::fileListReply, &relay,
+                         &Relay::reply);
+        emit window.serverClient()->doQuertServerTime();
+        QVERIFY(lists.wait(kWaitMs));
+        QCoreApplication::processEvents();
+    } else {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ERROR: Failed to write|^.*"));
+        window.handleFileDownloadDone(0, download);
+    }
+
+    // Said once, in words that name the folder and the way to update, and nothing fetched.
+    QCOMPARE(messages.size(), 1);
+    const QString message = messages.at(0).at(0).toString();
+    QVERIFY2(message.startsWith("ERROR: The new version of the program (" + name + ")"),
+             qPrintable(message));
+    QVERIFY2(message.contains("folder /proc/self is not writable"), qPrintable(message));
+    QVERIFY2(message.contains("install the new " + QCoreApplication::applicationName()
+                              + " package with the system's package manager"),
+             qPrintable(message));
+    QCOMPARE(downloadRequests.size(), 0);
+    QCOMPARE(window.errorMessage(), message);
+    for (const TlsRequest &request : m_server->requests())
+        QVERIFY(!request.path.startsWith("/dl/"));
 }
 
 void tst_update::silentWithoutService()

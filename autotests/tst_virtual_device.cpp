@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
@@ -65,8 +66,9 @@ QStringList tst_VirtualDevice::virtualItems()
 
 void tst_VirtualDevice::refresh()
 {
+    QSignalSpy refreshed(m_window.get(), &MainWindow::portListRefreshed);
     emit m_window->deviceChangedSignal();
-    QCoreApplication::sendPostedEvents(m_window.get(), QEvent::MetaCall);
+    QVERIFY(refreshed.wait());
 }
 
 void tst_VirtualDevice::listedOpenedAndTested()
@@ -82,7 +84,7 @@ void tst_VirtualDevice::listedOpenedAndTested()
     auto *open = child<QPushButton>("openButton");
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_COMPARE(open->text(), QString("Close"));
-    const QString device = m_window->worker()->portName();
+    const QString device = path;
     const QString opened = QString("Open device[%1] successfully").arg(device);
     const QString isVirtual
         = QString("Device[%1] is a virtual Bluetooth controller: no radio is under test")

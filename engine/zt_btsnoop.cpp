@@ -1,5 +1,7 @@
 #include "zt_btsnoop.h"
 
+#include "zt_safefile.h"
+
 #include <QtEndian>
 
 namespace zt_btsnoop {
@@ -170,10 +172,15 @@ zt_btsnoop_writer::~zt_btsnoop_writer()
 bool zt_btsnoop_writer::open(const QString &qsFileName, QString *qsError)
 {
     close();
-    m_file.setFileName(qsFileName);
     m_records = 0;
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || m_file.write(zt_btsnoop::fileHeader()) != zt_btsnoop::FileHeaderSize) {
+    QString reason;
+    const zt_safefile::Outcome outcome = zt_safefile::open(
+        m_file, qsFileName, QIODevice::WriteOnly | QIODevice::Truncate, &reason);
+    if (outcome != zt_safefile::Outcome::Opened) {
+        *qsError = reason;
+        return false;
+    }
+    if (m_file.write(zt_btsnoop::fileHeader()) != zt_btsnoop::FileHeaderSize) {
         *qsError = m_file.errorString();
         m_file.close();
         return false;

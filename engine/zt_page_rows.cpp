@@ -39,6 +39,10 @@ void addRow(QWidget *page,
     (*label)->setFont(font);
     *list = new QComboBox(page);
     (*list)->setEditable(false);
+    // Entries change with the command ("LE Coded PHY with S=2"): the list grows to fit them.
+    (*list)->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Equally wide captions, so the lists of all rows start in one column.
+    (*list)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     (*list)->addItems(entries);
     (*label)->setObjectName(rowName(*label) + QStringLiteral("_label"));
     (*list)->setObjectName(rowName(*label));

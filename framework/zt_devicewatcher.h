@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class ZT_DeviceWatcherPrivate;
@@ -34,6 +35,14 @@ public:
         m_capMs = qMax(m_settleMs, msCap);
     }
 
+    // Decides whether a change of this device node can matter to the window; without one,
+    // every change does.
+    void setChangeFilter(std::function<bool(const QString &qsPath)> filter)
+    {
+        m_filter = std::move(filter);
+    }
+    bool changeMatters(const QString &qsPath) const { return !m_filter || m_filter(qsPath); }
+
     // One raw change of the device tree; folded with the others of its burst.
     void noteChange()
     {
@@ -53,5 +62,6 @@ private:
     QElapsedTimer m_burstStart;
     int m_settleMs = 40;
     int m_capMs = 250;
+    std::function<bool(const QString &)> m_filter;
     std::unique_ptr<ZT_DeviceWatcherPrivate> m_platform;
 };

@@ -39,7 +39,7 @@ namespace {
 // Only entries coming and going count: writes to a terminal would otherwise look like changes.
 constexpr uint32_t directoryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 
-void drainInotify(int fd, ZT_DeviceWatcher *watcher)
+void drainInotify(int fd, const ZT_DeviceWatcherPrivate &platform, ZT_DeviceWatcher *watcher)
 {
     alignas(inotify_event) char buffer[4096];
     bool changed = false;
@@ -49,8 +49,16 @@ void drainInotify(int fd, ZT_DeviceWatcher *watcher)
             // A removed watch reports itself once; that is no change of the directory.
             for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= got;) {
                 const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                if (event->mask & (directoryEvents | IN_Q_OVERFLOW))
+                if (event->mask & IN_Q_OVERFLOW) {
                     changed = true;
+                } else if ((event->mask & directoryEvents) && !changed) {
+                    const int which = platform.m_watches.indexOf(event->wd);
+                    const QString directory
+                        = which >= 0 ? platform.m_directories.value(which) : QString();
+                    const QString name
+                        = event->len > 0 ? QFile::decodeName(event->name) : QString();
+                    changed = watcher->changeMatters(directory + QLatin1Char('/') + name);
+                }
                 at += ssize_t(sizeof(inotify_event)) + ssize_t(event->len);
             }
             continue;
@@ -76,8 +84,10 @@ void drainUdev(udev_monitor *monitor, ZT_DeviceWatcher *watcher)
             else if (action == "remove")
                 emit watcher->volumeRemoved(drive);
         }
+        const bool matters = !node || watcher->changeMatters(QFile::decodeName(node));
         udev_device_unref(device);
-        watcher->noteChange();
+        if (matters)
+            watcher->noteChange();
     }
 }
 
@@ -95,7 +105,7 @@ ZT_DeviceWatcher::ZT_DeviceWatcher(QObject *parent)
         m_platform->m_inotifyNotifier
             = std::make_unique<QSocketNotifier>(m_platform->m_inotifyFd, QSocketNotifier::Read);
         connect(m_platform->m_inotifyNotifier.get(), &QSocketNotifier::activated, this,
-                [this] { drainInotify(m_platform->m_inotifyFd, this); });
+                [this] { drainInotify(m_platform->m_inotifyFd, *m_platform, this); });
     }
     setWatchedDirectories({QStringLiteral("/dev"), QStringLiteral("/dev/pts")});
 

@@ -14,7 +14,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -84,15 +87,12 @@ ZT_MainWindow::ZT_MainWindow(const QString &qsExecutablePath, QWidget *parent)
     windowFont.setPixelSize(12);
     setFont(windowFont);
 
-    QRandomGenerator random{quint32(QDateTime::currentMSecsSinceEpoch())};
-    // A folder of that name left behind by another run is never reused, so removing the
-    // folder on destruction only ever removes what this window wrote.
-    do {
-        m_workingFolder = QStringLiteral("%1/%2_%3/")
-                              .arg(QDir::tempPath())
-                              .arg(QCoreApplication::applicationPid())
-                              .arg(random.bounded(1000000000u));
-    } while (QFileInfo::exists(m_workingFolder));
+    // Folders of killed runs would pile up; only ours (name, owner, process gone) are taken.
+    zt_workfolder::removeStale(QDir::tempPath());
+    m_workingFolder = QStringLiteral("%1/%2_%3/")
+                          .arg(QDir::tempPath())
+                          .arg(QCoreApplication::applicationPid())
+                          .arg(m_random.bounded(1000000000u));
 
     m_programName = QCoreApplication::applicationName();
     unpackResources();
@@ -133,8 +133,8 @@ ZT_MainWindow::~ZT_MainWindow()
 
     removeTranslators();
 
-    if (!m_unpackedPaths.isEmpty())
-        QDir(m_workingFolder).removeRecursively();
+    if (m_folderIdentity.valid)
+        zt_workfolder::remove(m_workingFolder, m_folderIdentity, m_unpackedPaths);
 }
 
 void ZT_MainWindow::unpackResources()
@@ -146,13 +146,30 @@ void ZT_MainWindow::unpackResources()
 
     zt_package::Package package;
     m_integrityResult = zt_integrity::checkImage(qbaImage, &package);
-    if (package.status != zt_package::Status::Valid || package.items.isEmpty())
+    if (!packageWarning().isEmpty())
+        qWarning("%s", qUtf8Printable(packageWarning()));
+    // Nothing reaches the disk from a file that is refused.
+    if (m_integrityResult != zt_integrity::Result::Intact || package.items.isEmpty())
         return;
+    // Made only now, exclusively: a name taken meanwhile (a link above all) is never used.
+    const QString folder = zt_workfolder::create(
+        QDir::tempPath(), QCoreApplication::applicationPid(), m_random, &m_folderIdentity);
+    if (folder.isEmpty())
+        return;
+    m_workingFolder = folder;
     QStringList written;
     if (zt_package::unpack(package.items, m_workingFolder, &written))
         m_unpackedPaths = written;
     else
-        QDir(m_workingFolder).removeRecursively();
+        zt_workfolder::remove(m_workingFolder, m_folderIdentity, QStringList());
+}
+
+QString ZT_MainWindow::packageWarning() const
+{
+    if (m_integrityResult != zt_integrity::Result::NoPackage)
+        return QString();
+    return tr("WARNING: Help is unavailable: the program file carries no intact resource "
+              "package.");
 }
 
 void ZT_MainWindow::buildMenus()
@@ -174,8 +191,10 @@ void ZT_MainWindow::buildMenus()
                    << m_helpMenu << m_aboutAction;
 
     const QDir helpDir(QDir(m_workingFolder).filePath(QStringLiteral("help")));
-    const QFileInfoList entries
-        = helpDir.exists() ? helpDir.entryInfoList(QDir::Files, QDir::Name) : QFileInfoList();
+    // A folder of that name that this run did not make is nobody's help.
+    const QFileInfoList entries = !m_unpackedPaths.isEmpty() && helpDir.exists()
+                                      ? helpDir.entryInfoList(QDir::Files, QDir::Name)
+                                      : QFileInfoList();
     for (const QFileInfo &info : entries) {
         if (!isHelpDocument(info))
             continue;
@@ -339,16 +358,61 @@ void ZT_MainWindow::alignLabels(const QList<QLabel *> &labels)
         captions.append(label->text());
     }
     const QStringList aligned = alignCaptions(captions);
-    // Blanks line the captions up only where every column is equally wide.
-    const QString fixedFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    bool bWide = false;
+    for (const QString &qsCaption : qAsConst(aligned))
+        bWide = bWide || displayWidth(qsCaption) != qsCaption.size();
+    int widest = 0;
     for (int i = 0; i < present.size(); ++i) {
-        QFont font = present.at(i)->font();
-        font.setFamily(fixedFamily);
+        QLabel *label = present.at(i);
+        // Blanks line the captions up only where every column is equally wide, a wide
+        // character two of them.
+        QFont font = label->font();
+        font.setFamily(bWide ? doubleWidthFamily(font) : fixedFamily());
         font.setStyleHint(QFont::TypeWriter);
         font.setFixedPitch(true);
-        present.at(i)->setFont(font);
-        present.at(i)->setText(aligned.at(i));
+        label->setFont(font);
+        label->setText(aligned.at(i));
+        label->setMinimumWidth(0);
+        widest = qMax(widest, label->sizeHint().width());
     }
+    // Where no font has such columns the colons still line up: equally wide labels, the text
+    // at their right edge.
+    for (QLabel *label : qAsConst(present)) {
+        label->setMinimumWidth(widest);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
+QString ZT_MainWindow::fixedFamily()
+{
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
+QString ZT_MainWindow::doubleWidthFamily(const QFont &font)
+{
+    static QHash<int, QString> found;
+    const int key = font.pixelSize() > 0 ? font.pixelSize() : -font.pointSize();
+    const auto cached = found.constFind(key);
+    if (cached != found.constEnd())
+        return *cached;
+    QString family = fixedFamily();
+    const QFontDatabase database;
+    const QStringList families = database.families(QFontDatabase::SimplifiedChinese);
+    for (const QString &candidate : families) {
+        QFont probe = font;
+        probe.setFamily(candidate);
+        const QFontMetrics metrics(probe);
+        const int narrow = metrics.horizontalAdvance(QLatin1Char(' '));
+        if (narrow > 0 && metrics.horizontalAdvance(QLatin1Char('M')) == narrow
+            && metrics.horizontalAdvance(QLatin1Char(':')) == narrow
+            && metrics.horizontalAdvance(QChar(0x7aef)) == 2 * narrow
+            && metrics.horizontalAdvance(QChar(0x6d41)) == 2 * narrow) {
+            family = candidate;
+            break;
+        }
+    }
+    found.insert(key, family);
+    return family;
 }
 
 void ZT_MainWindow::setTitle(const QString &qsTitle)
@@ -408,9 +472,30 @@ void ZT_MainWindow::switchToChinese()
             delete translator;
         }
     }
+    // Qt's own texts (the boxes' OK, Yes and No among them) come with Qt, not the program.
+    auto *qtTranslator = new QTranslator(this);
+    if (loadQtTranslation(qtTranslator)) {
+        QCoreApplication::installTranslator(qtTranslator);
+        m_translators.append(qtTranslator);
+    } else {
+        delete qtTranslator;
+    }
     if (m_chineseAction)
         m_chineseAction->setChecked(true);
     retranslateUi();
+}
+
+bool ZT_MainWindow::loadQtTranslation(QTranslator *translator)
+{
+    const QString name = QStringLiteral("qtbase_zh_CN");
+    // A Windows installation carries them beside the program; a Linux one has Qt's.
+    for (const QString &folder :
+         {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+          QLibraryInfo::location(QLibraryInfo::TranslationsPath)}) {
+        if (translator->load(name, folder))
+            return true;
+    }
+    return false;
 }
 
 void ZT_MainWindow::switchToEnglish()
@@ -488,7 +573,12 @@ void ZT_MainWindow::helpActionTriggered()
 {
     const QDir helpDir(QDir(m_workingFolder).filePath(QStringLiteral("help")));
     const QString qsSuffix = helpDocumentSuffix();
-    if (helpDir.exists() && !qsSuffix.isEmpty()) {
+    if (!packageWarning().isEmpty()) {
+        showMessageBoxSlot(tr("No help document, please contact KESTA if you need help.")
+                           + QLatin1Char('\n') + packageWarning());
+        return;
+    }
+    if (!m_unpackedPaths.isEmpty() && helpDir.exists() && !qsSuffix.isEmpty()) {
         const QFileInfoList entries = helpDir.entryInfoList(QDir::Files, QDir::Name);
         for (const QFileInfo &info : entries) {
             if (info.fileName().endsWith(qsSuffix, Qt::CaseInsensitive)) {

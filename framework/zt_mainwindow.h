@@ -4,12 +4,17 @@
 #include "zt_file.h"
 #include "zt_file_list_item.h"
 #include "zt_integrity.h"
+#include "zt_workfolder.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QThread>
+
+#include <functional>
 
 class QAction;
 class QActionGroup;
@@ -33,7 +38,11 @@ public:
     // Pads every caption with blanks to the widest one (a character above code 128 counts as
     // two columns) and ends it with ":".
     static QStringList alignCaptions(const QStringList &qsCaptions);
+    // Also gives the labels one width with the text at the right, so their colons line up.
     static void alignLabels(const QList<QLabel *> &labels);
+    // A family whose wide (CJK) characters take exactly two columns of its narrow ones at this
+    // font's size; the system's fixed font when none is installed.
+    static QString doubleWidthFamily(const QFont &font);
     // The icon the message box takes for a text: critical for an error keyword, warning for a
     // warning keyword (English or the current translation), information otherwise.
     static QMessageBox::Icon messageBoxIcon(const QString &qsMessage);
@@ -52,6 +61,9 @@ public:
     // The name stem the update check asks for; the application name by default.
     QString programName() const { return m_programName; }
     bool integrityPassed() const { return m_integrityPassed; }
+    // The WARNING line for a program file that carries no intact resource package (help is
+    // unavailable then); empty when it carries one.
+    QString packageWarning() const;
     QStringList deviceList() const { return m_deviceList; }
 
     QMenu *languageMenu() const { return m_languageMenu; }
@@ -128,6 +140,13 @@ protected:
     virtual QStringList versionInfo();                            // 17
     virtual QString buildTime();                                  // 18
 
+    // Asked for each changed device node before a refresh is scheduled; without one, every
+    // change refreshes.
+    void setDeviceChangeFilter(std::function<bool(const QString &qsPath)> filter)
+    {
+        m_deviceChangeFilter = std::move(filter);
+    }
+
     void closeEvent(QCloseEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
@@ -167,8 +186,15 @@ private:
     void reportIllegalExecutable();
     void applyStartUpLanguage();
     void removeTranslators();
+    static QString fixedFamily();
+    static bool loadQtTranslation(QTranslator *translator);
+    // The folder of the checked executable, where an update is written beside it.
+    QString programFolder() const;
+    void reportUnwritableProgramFolder(const QString &qsFileName);
 
     QString m_executablePath;
+    zt_workfolder::Identity m_folderIdentity;
+    QRandomGenerator m_random{quint32(QDateTime::currentMSecsSinceEpoch())};
     QActionGroup *m_languageGroup = nullptr;
     QList<QTranslator *> m_translators;
     // Menus and actions the framework made for itself; closeEvent frees them.
@@ -179,4 +205,7 @@ private:
     bool m_signatureLegal = false;
     bool m_workStarted = false;
     bool m_illegalReported = false;
+    std::function<bool(const QString &)> m_deviceChangeFilter;
+    // A change came while notifications were off: the next one refreshes, whatever it is.
+    bool m_deviceChangeMissed = false;
 };

@@ -22,7 +22,11 @@ void ZT_MainWindow::enableWindowsEvent(bool bEnabled)
         return;
 
     m_deviceWatcher = new ZT_DeviceWatcher(this);
+    m_deviceWatcher->setChangeFilter([this](const QString &qsPath) {
+        return m_deviceChangeMissed || !m_deviceChangeFilter || m_deviceChangeFilter(qsPath);
+    });
     connect(m_deviceWatcher, &ZT_DeviceWatcher::deviceTreeChanged, this, [this] {
+        m_deviceChangeMissed = !m_windowsEventEnabled;
         if (m_windowsEventEnabled)
             emit deviceChangedSignal();
     });

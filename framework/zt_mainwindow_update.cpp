@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStatusBar>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -27,9 +28,12 @@ QString downloadName(const QString &qsProgramName, const QString &qsVersion)
     return qsProgramName + QLatin1Char('_') + qsVersion + QLatin1String(kFileSuffix);
 }
 
-QString inProgramFolder(const QString &qsName)
+// Tried, not judged from the permission bits: a package's folder may be writable to the
+// administrator yet sit on a read-only system, or be the other way round.
+bool canWriteIn(const QString &qsFolder)
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(qsName);
+    QTemporaryFile probe(QDir(qsFolder).filePath(QStringLiteral(".write-probe-XXXXXX")));
+    return probe.open();
 }
 
 void makeExecutable(const QString &qsPath)
@@ -96,7 +100,7 @@ void ZT_MainWindow::fileListReply(qint32 i32Error, QString)
         return;
 
     const QString name = downloadName(m_programName, item.version);
-    const QString path = inProgramFolder(name);
+    const QString path = QDir(programFolder()).filePath(name);
     if (QFileInfo(path).isFile()) {
         ZT_File existing;
         const QByteArray data = existing.readFile(path);
@@ -105,6 +109,11 @@ void ZT_MainWindow::fileListReply(qint32 i32Error, QString)
             newProgramExists(name);
             return;
         }
+    }
+    // Nothing is fetched that could not be kept.
+    if (!canWriteIn(programFolder())) {
+        reportUnwritableProgramFolder(name);
+        return;
     }
     emit doGetFirmwareFromServer(item);
 }
@@ -121,14 +130,17 @@ void ZT_MainWindow::handleFileDownloadDone(qint32 i32Error, ZT_FILE_LIST_ITEM fw
         return;
     }
     const QString name = downloadName(m_programName, fwItem.version);
+    const QString path = QDir(programFolder()).filePath(name);
     ZT_File file;
-    setError(file.writeFile(fwItem.data, name, true), file.errorMessage());
+    setError(file.writeFile(fwItem.data, path), file.errorMessage());
     if (m_errorCode != 0) {
         qWarning("%s", qPrintable(m_errorMessage));
+        if (!canWriteIn(programFolder()))
+            reportUnwritableProgramFolder(name);
         return;
     }
 #ifndef Q_OS_WIN
-    makeExecutable(inProgramFolder(name));
+    makeExecutable(path);
 #endif
     newProgramDownloaded(name);
 }
@@ -145,4 +157,20 @@ void ZT_MainWindow::newProgramDownloaded(const QString &qsFileName)
     emit showMessageBox(
         tr("A new version of the program has been downloaded successfully,\nplease use it(%1)")
             .arg(qsFileName));
+}
+
+QString ZT_MainWindow::programFolder() const
+{
+    return QFileInfo(m_executablePath).absolutePath();
+}
+
+void ZT_MainWindow::reportUnwritableProgramFolder(const QString &qsFileName)
+{
+    setError(-6, tr("ERROR: The new version of the program (%1) cannot be saved: the program "
+                    "folder %2 is not writable. A program installed from a package is updated "
+                    "through its package: install the new %3 package with the system's package "
+                    "manager.")
+                     .arg(qsFileName, QDir::toNativeSeparators(programFolder()), m_programName));
+    qWarning("%s", qPrintable(m_errorMessage));
+    emit showMessageBox(m_errorMessage);
 }

@@ -23,8 +23,12 @@ constexpr char ZT_PACKAGE_ZIP[4] = {'Z', 'T', 'P', 'Z'};
 constexpr quint16 formatNumber = 2;
 // Deflate cannot expand beyond about 1032:1; a larger claim is a forged size.
 constexpr quint64 maxDeflateRatio = 1032;
-// The package only carries documents; nothing near this size is ever legitimate.
-constexpr quint64 maxUnpackedSize = 256u * 1024u * 1024u;
+// The package only carries a few documents; a list beyond these is forged or broken, and is
+// refused before it can cost memory or time.
+constexpr quint64 maxUnpackedSize = quint64(maxListBytes);
+constexpr quint32 maxItemCount = quint32(maxItems);
+// Path and data length fields: the least an item takes in the list.
+constexpr int minItemBytes = 8;
 
 quint32 crc32Of(const char *data, qint64 length)
 {
@@ -81,8 +85,10 @@ bool parseItemList(const QByteArray &list, QList<Item> *items)
                                                     list.size() - int(sizeof ZT_PACKAGE_ZIP));
     Reader reader(body);
     quint32 count = 0;
-    if (!reader.readLe32(&count))
+    if (!reader.readLe32(&count) || count > maxItemCount
+        || quint64(count) * minItemBytes > quint64(body.size()))
         return false;
+    items->reserve(int(count));
     for (quint32 i = 0; i < count; ++i) {
         quint32 pathLength = 0;
         quint32 dataLength = 0;
@@ -179,7 +185,7 @@ bool isSafeItemPath(const QString &qsPath)
 QByteArray buildTail(const QByteArray &qbaProgramImage, const QList<Item> &items)
 {
     constexpr quint64 fieldMax = std::numeric_limits<quint32>::max();
-    if (quint64(qbaProgramImage.size()) > fieldMax)
+    if (quint64(qbaProgramImage.size()) > fieldMax || quint64(items.size()) > maxItemCount)
         return QByteArray();
 
     QByteArray list(ZT_PACKAGE_ZIP, sizeof ZT_PACKAGE_ZIP);

@@ -28,8 +28,13 @@ struct Package
 
 constexpr int headerLength = 32;
 
+// The most items, and the most bytes of the uncompressed item list, a package may hold.
+constexpr int maxItems = 4096;
+constexpr qint64 maxListBytes = 64 * 1024 * 1024;
+
 // The bytes to append to qbaProgramImage: the compressed items and the header. Empty when an
-// item path is unsafe or a size does not fit the header's 32-bit fields.
+// item path is unsafe, there are more than maxItems items or more than maxListBytes to pack,
+// or a size does not fit the header's 32-bit fields.
 QByteArray buildTail(const QByteArray &qbaProgramImage, const QList<Item> &items);
 
 // Valid only when header, checksums, sizes, the item list and every item path are sound;

@@ -125,8 +125,12 @@ void zt_per_runner::stop()
         return;
     m_stopping = true;
     m_stoppedByOperator = true;
-    if (m_waiting)
-        return; // onFinish plans the ending
+    if (m_waiting) {
+        // A silent device would hold the stop for all its attempts; onFinish plans the ending.
+        zt_sondry_test *worker = m_current.target == Target::Dut ? m_dut : m_reference;
+        worker->abortTest();
+        return;
+    }
     m_dwell.stop();
     m_actions = cleanupActions();
     m_cleanupPlanned = true;
@@ -263,7 +267,13 @@ void zt_per_runner::onFinish(Target target, qint32 i32ErrorCode)
                                        ? QStringLiteral("result code %1").arg(i32ErrorCode)
                                        : withoutErrorPrefix(m_lastError[int(target)]));
 
-    if (role != Role::Prepare && role != Role::Cleanup && !failure.isEmpty()) {
+    if (role == Role::Cleanup && !failure.isEmpty()) {
+        emit message(
+            QStringLiteral("ERROR: %1 may still be in a test: %2").arg(targetName(target), failure),
+            red());
+    } else if (m_stoppedByOperator && !failure.isEmpty()) {
+        // Cut short by the stop: the channel was not measured, it did not fail.
+    } else if (role != Role::Prepare && role != Role::Cleanup && !failure.isEmpty()) {
         failChannel(QStringLiteral("ERROR: %1 on channel %2: %3")
                         .arg(targetName(target))
                         .arg(m_setup.channels.at(m_channelIndex))

@@ -48,7 +48,7 @@ public:
     void setWorkers(zt_sondry_test *dut, zt_sondry_test *reference = nullptr);
     // False with an "ERROR: ..." text when the setup or the workers cannot run.
     bool start(const zt_per_setup &setup, QString *qsError);
-    // Ends both devices' tests once the exchange on the line is done, then finished(true).
+    // Cuts the exchange on the line short, ends both devices' tests, then finished(true).
     void stop();
     bool isRunning() const { return m_running; }
     QList<zt_per::ChannelRow> rows() const { return m_rows; }

@@ -14,4 +14,25 @@
         <translation>错误：测试已停止</translation>
     </message>
 </context>
+<context>
+    <name>zt_safefile</name>
+    <message>
+        <location filename="../support/zt_safefile.cpp"/>
+        <source>%1 is a symbolic link; nothing is written through it</source>
+        <translation>%1 是符号链接，不会通过它写入任何内容</translation>
+    </message>
+    <message>
+        <location filename="../support/zt_safefile.cpp"/>
+        <source>%1 is not a regular file; it is left alone</source>
+        <translation>%1 不是普通文件，不会打开它</translation>
+    </message>
+</context>
+<context>
+    <name>zt_settings</name>
+    <message>
+        <location filename="../support/zt_settings.cpp"/>
+        <source>ERROR: The settings file %1 is not a regular file; the defaults are used</source>
+        <translation>错误：设置文件 %1 不是普通文件，将使用默认设置</translation>
+    </message>
+</context>
 </TS>

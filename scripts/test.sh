@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds and runs every test: once as built for users, once
 # more under AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target for 30 s;
-# between them the Windows sources are compiled with the cross compiler.
+# between them the Debian package is built, installed and tried, and the Windows sources are
+# compiled with the cross compiler.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
@@ -12,6 +13,9 @@ werror=OFF
 echo "== build and test"
 bash "$root/scripts/build.sh" "$root/build" -DWARNINGS_AS_ERRORS=$werror
 (cd "$root/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+
+echo "== Debian package: build it, install it and try the installed programs"
+bash "$root/scripts/check-package.sh" "$root/build"
 
 echo "== Windows compile check (mingw-w64, syntax only)"
 bash "$root/scripts/check-windows.sh"

@@ -1,5 +1,7 @@
 #include "zt_file.h"
 
+#include "zt_safefile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
@@ -50,6 +52,19 @@ ZT_File::writeFile(const QByteArray &qbaData, const QString &qsPath, bool bRelat
                                 .arg(qbaData.size()));
     };
 
+    // A link would carry the write to its target; a pipe or device is nobody's download.
+    const zt_safefile::Kind kind = zt_safefile::kindOf(path);
+    if (kind == zt_safefile::Kind::Link || kind == zt_safefile::Kind::Special) {
+        const zt_safefile::Outcome outcome = kind == zt_safefile::Kind::Link
+                                                 ? zt_safefile::Outcome::RefusedLink
+                                                 : zt_safefile::Outcome::RefusedSpecial;
+        setError(int(QFileDevice::OpenError),
+                 zt_safefile::errorLine(outcome, path,
+                                        kind == zt_safefile::Kind::Link
+                                            ? zt_safefile::linkRefusal(path)
+                                            : zt_safefile::specialRefusal(path)));
+        return -6;
+    }
     // Written beside the target and renamed over it, so a failure never leaves a partial file.
     QSaveFile saveFile(path);
     if (!saveFile.open(QIODevice::WriteOnly)) {

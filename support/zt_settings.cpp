@@ -1,7 +1,11 @@
 #include "zt_settings.h"
 
+#include "zt_safefile.h"
+
 #include <QCoreApplication>
 #include <QSettings>
+
+#include <atomic>
 
 namespace {
 
@@ -16,6 +20,22 @@ public:
     }
 };
 
+// The file may be shared through a link, but it must lead to a regular file (or to nothing yet):
+// opening a pipe would stop the program until someone writes to it.
+bool settingsFileUsable()
+{
+    const QString name = settingsFileName();
+    if (zt_safefile::targetKindOf(name) != zt_safefile::Kind::Special)
+        return true;
+    static std::atomic_flag told = ATOMIC_FLAG_INIT;
+    if (!told.test_and_set())
+        qWarning("%s", qUtf8Printable(QCoreApplication::translate(
+                                          "zt_settings", "ERROR: The settings file %1 is not a "
+                                                         "regular file; the defaults are used")
+                                          .arg(name)));
+    return false;
+}
+
 } // namespace
 
 QString settingsFileName()
@@ -25,12 +45,16 @@ QString settingsFileName()
 
 QString readSetting(const QString &qsKey)
 {
+    if (!settingsFileUsable())
+        return QString();
     SettingsFile settings;
     return settings.value(qsKey).toString();
 }
 
 void writeSetting(const QString &qsKey, const QString &qsValue)
 {
+    if (!settingsFileUsable())
+        return;
     SettingsFile settings;
     settings.setValue(qsKey, qsValue);
     settings.sync();

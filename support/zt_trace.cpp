@@ -1,5 +1,7 @@
 #include "zt_trace.h"
 
+#include "zt_safefile.h"
+
 #include <QTime>
 
 #ifdef Q_OS_WIN
@@ -82,18 +84,33 @@ void ZT_TRACE::functionLeave(const QString &qsText)
 
 void ZT_TRACE::handleTrace(ZT_TRACE_ITEM item)
 {
+    if (m_refused)
+        return;
     if (!m_fileOpen) {
         if (m_file.isOpen())
             m_file.close();
         m_file.setFileName(m_fileName);
         // Unbuffered, so a full disk fails the write of the line itself, not a later flush.
-        if (!m_file.open(QIODevice::Append | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        QString reason;
+        const zt_safefile::Outcome outcome = zt_safefile::open(
+            m_file, m_fileName, QIODevice::Append | QIODevice::Truncate | QIODevice::Unbuffered,
+            &reason);
+        if (outcome == zt_safefile::Outcome::RefusedLink
+            || outcome == zt_safefile::Outcome::RefusedSpecial) {
+            // Someone else's file or a pipe: said once, and the trace stays off for this run.
+            m_refused = true;
+            const QString line = zt_safefile::errorLine(outcome, m_fileName, reason);
+            qWarning("%s", qUtf8Printable(line));
+            emit sendErrorMessage(line);
+            return;
+        }
+        if (outcome != zt_safefile::Outcome::Opened) {
             m_fileOpen = false;
             emit sendErrorMessage(QStringLiteral("ZT_TRACE module internal error: Failed to open "
                                                  "log file - %1, error code:%2, error message:%3")
                                       .arg(m_fileName)
-                                      .arg(int(m_file.error()))
-                                      .arg(m_file.errorString()));
+                                      .arg(int(QFileDevice::OpenError))
+                                      .arg(reason));
             return;
         }
         m_fileOpen = true;

@@ -45,6 +45,8 @@ private:
     QFile m_file;
     qint32 m_startTimeMs = -1;
     bool m_fileOpen = false;
+    // A link or special file at the name: nothing is written this run.
+    bool m_refused = false;
     // Shared by every thread that traces, so nesting is global; atomic, as any thread may trace.
     QAtomicInt m_depth = 0;
 };

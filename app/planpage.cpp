@@ -1,0 +1,413 @@
+#include "planpage.h"
+
+#include "planpdf.h"
+#include "serialsettings.h"
+#include "zt_plan_station.h"
+#include "zt_results_store.h"
+#include "zt_settings.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QColor verdictColour(zt_plan::Verdict verdict)
+{
+    return verdict == zt_plan::Verdict::Pass ? QColor(Qt::darkGreen) : QColor(Qt::red);
+}
+
+} // namespace
+
+PlanPage::PlanPage(QWidget *parent)
+    : QWidget(parent)
+{
+    m_planLabel = new QLabel(this);
+    m_planName = new QLabel(this);
+    m_planName->setObjectName(QStringLiteral("planName"));
+    m_planName->setWordWrap(true);
+    m_openButton = new QPushButton(this);
+    m_openButton->setObjectName(QStringLiteral("openPlanButton"));
+    m_devicesLabel = new QLabel(this);
+    m_devices = new QListWidget(this);
+    m_devices->setObjectName(QStringLiteral("planDevices"));
+    m_devices->setMaximumHeight(110);
+    m_addPortEdit = new QLineEdit(this);
+    m_addPortEdit->setObjectName(QStringLiteral("addPortEdit"));
+    m_addPortButton = new QPushButton(this);
+    m_unitLabel = new QLabel(this);
+    m_unitEdit = new QLineEdit(this);
+    m_unitEdit->setObjectName(QStringLiteral("unitEdit"));
+    m_folderLabel = new QLabel(this);
+    m_folderEdit = new QLineEdit(this);
+    m_folderEdit->setObjectName(QStringLiteral("reportFolderEdit"));
+    m_folderEdit->setText(readSetting(QStringLiteral("PLANS/report_folder")));
+    m_folderButton = new QPushButton(this);
+    m_runButton = new QPushButton(this);
+    m_runButton->setObjectName(QStringLiteral("runPlanButton"));
+    m_stopButton = new QPushButton(this);
+    m_stopButton->setObjectName(QStringLiteral("stopPlanButton"));
+    m_pdfButton = new QPushButton(this);
+    m_pdfButton->setObjectName(QStringLiteral("savePdfButton"));
+    m_progress = new QTableWidget(this);
+    m_progress->setObjectName(QStringLiteral("planProgress"));
+    m_progress->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_progress->setSelectionBehavior(QAbstractItemView::SelectColumns);
+    m_progress->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(m_planLabel, 0, 0);
+    grid->addWidget(m_planName, 0, 1);
+    grid->addWidget(m_openButton, 0, 2);
+    grid->addWidget(m_devicesLabel, 1, 0, Qt::AlignTop);
+    grid->addWidget(m_devices, 1, 1, 1, 2);
+    grid->addWidget(m_addPortEdit, 2, 1);
+    grid->addWidget(m_addPortButton, 2, 2);
+    grid->addWidget(m_unitLabel, 3, 0);
+    grid->addWidget(m_unitEdit, 3, 1, 1, 2);
+    grid->addWidget(m_folderLabel, 4, 0);
+    grid->addWidget(m_folderEdit, 4, 1);
+    grid->addWidget(m_folderButton, 4, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_runButton);
+    buttons->addWidget(m_stopButton);
+    buttons->addStretch();
+    buttons->addWidget(m_pdfButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    layout->addWidget(m_progress, 1);
+
+    connect(m_openButton, &QPushButton::clicked, this, &PlanPage::openPlanClicked);
+    connect(m_folderButton, &QPushButton::clicked, this, &PlanPage::chooseFolderClicked);
+    connect(m_pdfButton, &QPushButton::clicked, this, &PlanPage::savePdfClicked);
+    connect(m_addPortButton, &QPushButton::clicked, this, &PlanPage::addPortClicked);
+    connect(m_addPortEdit, &QLineEdit::returnPressed, this, &PlanPage::addPortClicked);
+    connect(m_runButton, &QPushButton::clicked, this, &PlanPage::run);
+    connect(m_stopButton, &QPushButton::clicked, this, &PlanPage::stop);
+    // A scanner ends the serial number with Enter: the next unit starts at once.
+    connect(m_unitEdit, &QLineEdit::returnPressed, this, [this] {
+        if (!isRunning() && m_runButton->isEnabled())
+            run();
+    });
+    connect(m_folderEdit, &QLineEdit::editingFinished, this,
+            [this] { writeSetting(QStringLiteral("PLANS/report_folder"), m_folderEdit->text()); });
+
+    retranslateUi();
+    setRunning(false);
+}
+
+PlanPage::~PlanPage()
+{
+    if (m_station)
+        m_station->disconnect(this);
+    delete m_station;
+}
+
+void PlanPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QWidget::changeEvent(event);
+}
+
+void PlanPage::retranslateUi()
+{
+    m_planLabel->setText(tr("Plan"));
+    if (!m_planLoaded)
+        m_planName->setText(tr("No plan loaded"));
+    m_openButton->setText(tr("Open plan..."));
+    m_devicesLabel->setText(tr("Devices"));
+    m_addPortEdit->setPlaceholderText(tr("Another port, e.g. /dev/ttyUSB1"));
+    m_addPortButton->setText(tr("Add"));
+    m_unitLabel->setText(tr("Unit"));
+    m_unitEdit->setPlaceholderText(tr("Serial number, typed or scanned"));
+    m_folderLabel->setText(tr("Reports"));
+    m_folderEdit->setPlaceholderText(tr("Working directory"));
+    m_folderButton->setText(tr("Choose..."));
+    m_runButton->setText(tr("Run plan"));
+    m_stopButton->setText(tr("Stop"));
+    m_pdfButton->setText(tr("Save report as PDF..."));
+    m_progress->setToolTip(tr("Each step's verdict on every device"));
+}
+
+bool PlanPage::loadPlan(const QString &qsFileName)
+{
+    const zt_plan::LoadResult loaded = zt_plan::load(qsFileName);
+    if (!loaded.ok) {
+        for (const QString &error : loaded.errors)
+            emit testMessage(QStringLiteral("ERROR: %1: %2").arg(qsFileName, error),
+                             QColor(Qt::red));
+        m_planLoaded = false;
+        m_planName->setText(tr("%1 cannot run: %2 faults, see the log")
+                                .arg(QFileInfo(qsFileName).fileName())
+                                .arg(loaded.errors.size()));
+        setRunning(false);
+        return false;
+    }
+    m_plan = loaded.plan;
+    m_planFile = QFileInfo(qsFileName).absoluteFilePath();
+    m_planLoaded = true;
+    m_planName->setText(tr("%1 (%2 steps)").arg(m_plan.name).arg(m_plan.steps.size()));
+    m_planName->setToolTip(m_planFile);
+    emit testMessage(QStringLiteral("Plan \"%1\" loaded from %2").arg(m_plan.name, m_planFile),
+                     QColor(Qt::black));
+    fillProgress(checkedPorts());
+    setRunning(false);
+    return true;
+}
+
+void PlanPage::setPortItems(const QStringList &items)
+{
+    const QStringList checked = checkedPorts();
+    QStringList typed;
+    for (int row = 0; row < m_devices->count(); ++row) {
+        const QString text = m_devices->item(row)->text();
+        if (SerialSettings::isTypedPath(text) && !items.contains(text))
+            typed << text;
+    }
+    m_devices->clear();
+    for (const QString &text : items + typed) {
+        auto *item = new QListWidgetItem(text, m_devices);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(
+            checked.contains(SerialSettings::portNameFromItem(text)) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void PlanPage::setPortChecked(const QString &qsPort, bool bChecked)
+{
+    for (int row = 0; row < m_devices->count(); ++row) {
+        QListWidgetItem *item = m_devices->item(row);
+        if (SerialSettings::portNameFromItem(item->text()) == qsPort)
+            item->setCheckState(bChecked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+QStringList PlanPage::checkedPorts() const
+{
+    QStringList ports;
+    for (int row = 0; row < m_devices->count(); ++row) {
+        const QListWidgetItem *item = m_devices->item(row);
+        if (item->checkState() == Qt::Checked)
+            ports << SerialSettings::portNameFromItem(item->text());
+    }
+    return ports;
+}
+
+void PlanPage::addPortClicked()
+{
+    const QString port = m_addPortEdit->text().trimmed();
+    if (port.isEmpty())
+        return;
+    if (m_devices->findItems(port, Qt::MatchExactly).isEmpty()) {
+        auto *item = new QListWidgetItem(port, m_devices);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    }
+    setPortChecked(port, true);
+    m_addPortEdit->clear();
+}
+
+void PlanPage::setUnit(const QString &qsUnit)
+{
+    m_unitEdit->setText(qsUnit);
+}
+
+void PlanPage::setReportFolder(const QString &qsFolder)
+{
+    m_folderEdit->setText(qsFolder);
+}
+
+QString PlanPage::reportFolder() const
+{
+    return m_folderEdit->text().trimmed();
+}
+
+void PlanPage::openPlanClicked()
+{
+    const QString file = QFileDialog::getOpenFileName(this, tr("Open test plan"), m_planFile,
+                                                      tr("Test plans (*.json);;All files (*)"));
+    if (!file.isEmpty())
+        loadPlan(file);
+}
+
+void PlanPage::chooseFolderClicked()
+{
+    const QString folder
+        = QFileDialog::getExistingDirectory(this, tr("Folder for the reports"), reportFolder());
+    if (folder.isEmpty())
+        return;
+    m_folderEdit->setText(folder);
+    writeSetting(QStringLiteral("PLANS/report_folder"), folder);
+}
+
+void PlanPage::savePdfClicked()
+{
+    const QList<zt_plan::RunResult> runs = results();
+    if (runs.isEmpty())
+        return;
+    const int column = m_progress->currentColumn();
+    const QString port
+        = column >= 0 && column < m_runPorts.size() ? m_runPorts.at(column) : runs.first().port;
+    const QString file = QFileDialog::getSaveFileName(this, tr("Save report as PDF"), QString(),
+                                                      tr("PDF files (*.pdf)"));
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!saveReportPdf(file, port, &error))
+        emit testMessage(error, QColor(Qt::red));
+    else
+        emit testMessage(QStringLiteral("Report saved as %1").arg(file), QColor(Qt::black));
+}
+
+bool PlanPage::saveReportPdf(const QString &qsFileName, const QString &qsPort, QString *qsError)
+{
+    const QList<zt_plan::RunResult> runs = results();
+    for (const zt_plan::RunResult &run : runs) {
+        if (qsPort.isEmpty() || run.port == qsPort)
+            return planpdf::write(run, qsFileName, qsError);
+    }
+    *qsError = QStringLiteral("ERROR: No finished run on %1").arg(qsPort);
+    return false;
+}
+
+bool PlanPage::ensureStore()
+{
+    if (m_store)
+        return true;
+    QString problem;
+    const zt_results_store::Config config = zt_results_store::configFromSettings(&problem);
+    if (!problem.isEmpty())
+        emit testMessage(problem, QColor(Qt::red));
+    auto store = std::make_unique<zt_results_store>(config);
+    connect(store.get(), &zt_results_store::message, this, &PlanPage::testMessage);
+    if (!store->open(&problem)) {
+        emit testMessage(problem, QColor(Qt::red));
+        return false;
+    }
+    m_store = std::move(store);
+    return true;
+}
+
+void PlanPage::fillProgress(const QStringList &ports)
+{
+    m_progress->clear();
+    m_progress->setRowCount(m_plan.steps.size() + 1);
+    m_progress->setColumnCount(ports.size());
+    QStringList rows;
+    for (int i = 0; i < m_plan.steps.size(); ++i)
+        rows << QStringLiteral("%1. %2").arg(i + 1).arg(m_plan.steps.at(i).name);
+    rows << tr("Verdict");
+    m_progress->setVerticalHeaderLabels(rows);
+    m_progress->setHorizontalHeaderLabels(ports);
+}
+
+void PlanPage::setCell(int row, int column, const QString &qsText, const QColor &qColor)
+{
+    auto *item = new QTableWidgetItem(qsText);
+    item->setForeground(qColor);
+    m_progress->setItem(row, column, item);
+}
+
+void PlanPage::run()
+{
+    if (isRunning())
+        return;
+    if (!m_planLoaded) {
+        emit testMessage(QStringLiteral("ERROR: Open a plan first"), QColor(Qt::red));
+        return;
+    }
+    const QStringList ports = checkedPorts();
+    if (ports.isEmpty()) {
+        emit testMessage(QStringLiteral("ERROR: Tick the devices to run the plan on"),
+                         QColor(Qt::red));
+        return;
+    }
+    if (!ensureStore())
+        return;
+    delete m_station;
+    m_station = new zt_plan_station(m_store.get());
+    zt_plan_station::Options options;
+    const QString unit = m_unitEdit->text().trimmed();
+    if (!unit.isEmpty())
+        options.units << unit;
+    options.station = zt_results_store::stationName();
+    options.softwareVersion = zt_plan_station::softwareVersion();
+    options.planFile = m_planFile;
+    options.reportFolder = reportFolder();
+
+    connect(m_station, &zt_plan_station::message, this,
+            [this](const QString &qsPort, const QString &qsText, const QColor &qColor) {
+                emit testMessage(
+                    m_runPorts.size() > 1 ? QStringLiteral("[%1] %2").arg(qsPort, qsText) : qsText,
+                    qColor);
+            });
+    connect(m_station, &zt_plan_station::stepStarted, this,
+            [this](const QString &qsPort, int index) {
+                setCell(index, m_runPorts.indexOf(qsPort), tr("running"), QColor(Qt::blue));
+            });
+    connect(m_station, &zt_plan_station::stepFinished, this,
+            [this](const QString &qsPort, const zt_plan::StepResult &step) {
+                setCell(step.index, m_runPorts.indexOf(qsPort),
+                        zt_plan::verdictName(step.verdict).toUpper(), verdictColour(step.verdict));
+            });
+    connect(m_station, &zt_plan_station::runFinished, this, [this](const zt_plan::RunResult &run) {
+        const int column = m_runPorts.indexOf(run.port);
+        for (const zt_plan::StepResult &step : run.steps) {
+            if (step.verdict == zt_plan::Verdict::Skipped)
+                setCell(step.index, column, tr("skipped"), QColor(Qt::gray));
+        }
+        setCell(m_plan.steps.size(), column, zt_plan::verdictName(run.verdict).toUpper(),
+                verdictColour(run.verdict));
+    });
+    connect(m_station, &zt_plan_station::finished, this, [this] {
+        setRunning(false);
+        emit runFinished();
+    });
+
+    m_runPorts = ports;
+    fillProgress(ports);
+    QString error;
+    if (!m_station->start(m_plan, ports, options, &error)) {
+        emit testMessage(error, QColor(Qt::red));
+        return;
+    }
+    setRunning(true);
+}
+
+void PlanPage::stop()
+{
+    if (m_station)
+        m_station->stop();
+}
+
+bool PlanPage::isRunning() const
+{
+    return m_station && m_station->isRunning();
+}
+
+QList<zt_plan::RunResult> PlanPage::results() const
+{
+    return m_station ? m_station->results() : QList<zt_plan::RunResult>();
+}
+
+void PlanPage::setRunning(bool bRunning)
+{
+    for (QWidget *field :
+         std::initializer_list<QWidget *>{m_openButton, m_devices, m_addPortEdit, m_addPortButton,
+                                          m_unitEdit, m_folderEdit, m_folderButton})
+        field->setEnabled(!bRunning);
+    m_runButton->setEnabled(!bRunning && m_planLoaded);
+    m_stopButton->setEnabled(bRunning);
+    m_pdfButton->setEnabled(!bRunning && !results().isEmpty());
+    emit runningChanged(bRunning);
+}

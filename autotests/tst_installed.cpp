@@ -1,0 +1,292 @@
+// How the program behaves once installed: the check of its own file from a shell, the working
+// folder it is told to use (a desktop menu starts it in the home folder), and the menu entry
+// that shows that folder.
+#include "mainwindow.h"
+#include "window_rig.h"
+#include "workdir.h"
+#include "workingfoldermenu.h"
+#include "zt_desktop.h"
+#include "zt_workdir.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int kProcessWaitMs = 60000;
+
+QList<QUrl> g_opened;
+bool g_openSucceeds = true;
+
+bool recordOpen(const QUrl &qUrl)
+{
+    g_opened << qUrl;
+    return g_openSucceeds;
+}
+
+// The built window with its resource package, copied so a copy can be damaged.
+bool copyProgram(const QString &qsTarget)
+{
+    return QFile::copy(QStringLiteral(SONDRY_ASSIST_BIN), qsTarget)
+           && QFile::setPermissions(qsTarget,
+                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A negative position counts from the end.
+bool changeByte(const QString &qsPath, qint64 position)
+{
+    QFile file(qsPath);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    if (position < 0)
+        position += file.size();
+    char byte = 0;
+    if (!file.seek(position) || !file.getChar(&byte) || !file.seek(position))
+        return false;
+    return file.putChar(char(byte ^ 0x5a));
+}
+
+} // namespace
+
+class tst_installed : public WindowRig
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void checkIntegrity_data();
+    void checkIntegrity();
+    void resolve_data();
+    void resolve();
+    void workdirOption_data();
+    void workdirOption();
+    void workdirUnusable();
+    void folderMenu_data();
+    void folderMenu();
+    void folderMenuTranslated();
+
+private:
+    std::unique_ptr<WorkDir> m_dir;
+    zt_desktop::UrlOpener m_previousOpener = nullptr;
+};
+
+void tst_installed::init()
+{
+    m_dir = std::make_unique<WorkDir>();
+    QVERIFY(m_dir->isValid());
+    g_opened.clear();
+    g_openSucceeds = true;
+    m_previousOpener = zt_desktop::setUrlOpener(&recordOpen);
+}
+
+void tst_installed::cleanup()
+{
+    m_window.reset();
+    zt_desktop::setUrlOpener(m_previousOpener);
+    m_dir.reset();
+}
+
+void tst_installed::checkIntegrity_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("as built") << QString() << 0
+                              << "The program file %1 and its resource package are intact.";
+    QTest::newRow("program image changed")
+        << "image" << 1 << "ERROR: The program file %1 has been altered or damaged.";
+    QTest::newRow("package data changed")
+        << "package" << 1 << "ERROR: The program file %1 has been altered or damaged.";
+    QTest::newRow("package cut off")
+        << "cut" << 1 << "ERROR: The program file %1 carries no resource package.";
+}
+
+void tst_installed::checkIntegrity()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    const QString program = m_dir->filePath(QStringLiteral("sondry-assist"));
+    QVERIFY(copyProgram(program));
+    if (damage == QLatin1String("image")) {
+        QVERIFY(changeByte(program, 1000));
+    } else if (damage == QLatin1String("package")) {
+        // Before the 32-byte header at the end lies the package's own data.
+        QVERIFY(changeByte(program, -100));
+    } else if (damage == QLatin1String("cut")) {
+        QFile file(program);
+        QVERIFY(file.resize(file.size() - 32));
+    }
+
+    QProcess process;
+    // No display: the check must not need one.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    process.setProcessEnvironment(environment);
+    process.start(program, {QStringLiteral("--check-integrity")});
+    QVERIFY(process.waitForFinished(kProcessWaitMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString output = QString::fromUtf8(exitCode == 0 ? process.readAllStandardOutput()
+                                                           : process.readAllStandardError());
+    QVERIFY2(output.contains(says.arg(program)), qPrintable(output));
+}
+
+void tst_installed::resolve_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("folder");
+
+    // A relative folder is expected below the test's working folder.
+    QTest::newRow("relative") << "runs/today"
+                              << "runs/today";
+    QTest::newRow("climbing out") << "runs/../../lab"
+                                  << "../lab";
+    QTest::newRow("absolute") << "/srv/lab//runs/"
+                              << "/srv/lab/runs";
+    QTest::newRow("per-user data folder")
+        << zt_workdir::userDataToken()
+        << QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void tst_installed::resolve()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, folder);
+    if (QDir::isRelativePath(folder) && !folder.isEmpty())
+        folder = QDir::cleanPath(QDir::current().filePath(folder));
+    QCOMPARE(zt_workdir::resolve(argument), folder);
+}
+
+void tst_installed::workdirOption_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("window");
+
+    // The program starts in "started"; folders are named from the test's own folder.
+    QTest::newRow("new nested folder") << "lab/runs"
+                                       << "started/lab/runs" << false;
+    QTest::newRow("existing folder") << ".."
+                                     << "." << false;
+    QTest::newRow("per-user data folder")
+        << zt_workdir::userDataToken() << "xdg/sondry-assist" << false;
+    QTest::newRow("window in a new folder") << "bench"
+                                            << "started/bench" << true;
+}
+
+void tst_installed::workdirOption()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, folder);
+    QFETCH(bool, window);
+    const QString started = m_dir->filePath(QStringLiteral("started"));
+    QVERIFY(QDir().mkpath(started));
+    const QString expected = QDir::cleanPath(m_dir->filePath(folder));
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("xdg")));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(started);
+    QStringList arguments{QStringLiteral("--workdir"), argument};
+    if (!window)
+        arguments << QStringLiteral("--check-integrity");
+    process.start(QStringLiteral(SONDRY_ASSIST_BIN), arguments);
+    QVERIFY(process.waitForStarted(kProcessWaitMs));
+    if (window) {
+        // The window keeps its settings where it was told to.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(QDir(expected).filePath(QStringLiteral("sondry-assist.ini"))),
+            kProcessWaitMs);
+        process.terminate();
+        QVERIFY(process.waitForFinished(kProcessWaitMs));
+    } else {
+        QVERIFY(process.waitForFinished(kProcessWaitMs));
+        QCOMPARE(process.exitCode(), 0);
+        // The check leaves its trace in the working folder.
+        QVERIFY(QFile::exists(QDir(expected).filePath(QStringLiteral("trace_log.txt"))));
+    }
+    // Nothing is left where the program was started.
+    QCOMPARE(QDir(started).entryList(QDir::Files), QStringList());
+}
+
+void tst_installed::workdirUnusable()
+{
+    QFile blocker(m_dir->filePath(QStringLiteral("taken")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral(SONDRY_ASSIST_BIN),
+                  {QStringLiteral("--workdir"), QStringLiteral("taken/runs")});
+    QVERIFY(process.waitForFinished(kProcessWaitMs));
+    QCOMPARE(process.exitCode(), 2);
+    const QString error = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(error.contains("ERROR: The working folder " + m_dir->filePath("taken/runs")
+                            + " cannot be created"),
+             qPrintable(error));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("sondry-assist.ini"))));
+}
+
+void tst_installed::folderMenu_data()
+{
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("file manager present") << true;
+    QTest::newRow("no file manager") << false;
+}
+
+void tst_installed::folderMenu()
+{
+    QFETCH(bool, opens);
+    g_openSucceeds = opens;
+    QVERIFY(startWindow());
+    auto *menu = child<WorkingFolderMenu>("workingFolderMenu");
+    // First in the menu bar.
+    QCOMPARE(m_window->menuBar()->actions().value(0), menu->menuAction());
+    QAction *open = menu->openAction();
+    QCOMPARE(open->text(),
+             "Open the working folder " + QDir::toNativeSeparators(QDir::currentPath()));
+
+    QSignalSpy messages(m_window.get(), &ZT_MainWindow::showMessageBox);
+    QObject::disconnect(m_window.get(), &ZT_MainWindow::showMessageBox, m_window.get(), nullptr);
+    open->trigger();
+    QCOMPARE(g_opened, QList<QUrl>{QUrl::fromLocalFile(QDir::currentPath())});
+    if (opens) {
+        QCOMPARE(messages.size(), 0);
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).at(0).toString(),
+                 "ERROR: The working folder " + QDir::toNativeSeparators(QDir::currentPath())
+                     + " cannot be opened on this desktop");
+    }
+}
+
+void tst_installed::folderMenuTranslated()
+{
+    QVERIFY(startWindow());
+    auto *menu = child<WorkingFolderMenu>("workingFolderMenu");
+    QCOMPARE(menu->title(), QStringLiteral("&Files"));
+    m_window->languageMenu()->actions().at(0)->trigger();
+    QTRY_COMPARE(menu->title(), QStringLiteral("文件(&F)"));
+    QCOMPARE(menu->openAction()->text(),
+             QStringLiteral("打开工作文件夹 ") + QDir::toNativeSeparators(QDir::currentPath()));
+    m_window->languageMenu()->actions().at(1)->trigger();
+    QTRY_COMPARE(menu->title(), QStringLiteral("&Files"));
+}
+
+QTEST_MAIN(tst_installed)
+#include "tst_installed.moc"

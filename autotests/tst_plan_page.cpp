@@ -1,0 +1,173 @@
+#include "planpage.h"
+#include "serialsettings.h"
+#include "window_rig.h"
+#include "workdir.h"
+#include "zt_virtual_controller.h"
+
+#include <QDir>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kPlan = R"({
+    "name": "page plan", "settings": {"repeat_count": 2, "repeat_interval_ms": 300},
+    "steps": [
+      {"type": "reset"},
+      {"type": "ble_rx", "channel": 7},
+      {"type": "wait", "ms": 50},
+      {"type": "test_end", "name": "count", "expect": {"min": 1}}
+    ]})";
+
+bool writeFile(const QString &qsName, const QByteArray &qbaText)
+{
+    QFile file(qsName);
+    return file.open(QIODevice::WriteOnly) && file.write(qbaText) == qbaText.size();
+}
+
+QStringList column(const QTableWidget *table, int c)
+{
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r)
+        out << (table->item(r, c) ? table->item(r, c)->text() : QString());
+    return out;
+}
+
+} // namespace
+
+class tst_plan_page : public WindowRig
+{
+    Q_OBJECT
+
+private slots:
+    void runOnTwoDevices();
+    void faultyPlanNotRun();
+    void stopFromThePage();
+    void windowOffersPlans();
+};
+
+void tst_plan_page::runOnTwoDevices()
+{
+    WorkDir workDir;
+    zt_virtual_controller first;
+    zt_virtual_controller second;
+    QVERIFY(first.start());
+    QVERIFY(second.start());
+    QVERIFY(writeFile("plan.json", kPlan));
+
+    PlanPage page;
+    page.show();
+    QSignalSpy messages(&page, &PlanPage::testMessage);
+    auto *run = page.findChild<QPushButton *>("runPlanButton");
+    auto *stop = page.findChild<QPushButton *>("stopPlanButton");
+    QVERIFY(!run->isEnabled());
+    QVERIFY(page.loadPlan("plan.json"));
+    QVERIFY(run->isEnabled());
+    QCOMPARE(page.findChild<QLabel *>("planName")->text(), QStringLiteral("page plan (4 steps)"));
+
+    // A listed port and a typed one, as the window's port box holds them.
+    page.setPortItems({SerialSettings::portItemText(first.portPath(), "virtual"), "/dev/ttyS99"});
+    auto *add = page.findChild<QLineEdit *>("addPortEdit");
+    add->setText(second.portPath());
+    QTest::keyClick(add, Qt::Key_Return);
+    page.setPortChecked(first.portPath(), true);
+    QCOMPARE(page.checkedPorts(), (QStringList{first.portPath(), second.portPath()}));
+    page.setReportFolder("reports");
+
+    QSignalSpy done(&page, &PlanPage::runFinished);
+    QSignalSpy running(&page, &PlanPage::runningChanged);
+    // The unit comes from a scanner: its Enter starts the run.
+    auto *unit = page.findChild<QLineEdit *>("unitEdit");
+    QTest::keyClicks(unit, "SCAN-77");
+    QTest::keyClick(unit, Qt::Key_Return);
+    QVERIFY(stop->isEnabled());
+    QVERIFY(!run->isEnabled());
+    QVERIFY(done.wait(60000));
+    QCOMPARE(running.last().at(0).toBool(), false);
+    QVERIFY(run->isEnabled());
+
+    const QTableWidget *table = page.progressTable();
+    QCOMPARE(table->columnCount(), 2);
+    QCOMPARE(table->horizontalHeaderItem(1)->text(), second.portPath());
+    QCOMPARE(table->verticalHeaderItem(3)->text(), QStringLiteral("4. count"));
+    for (int c = 0; c < 2; ++c)
+        QCOMPARE(column(table, c), (QStringList{"PASS", "PASS", "PASS", "PASS", "PASS"}));
+    QCOMPARE(page.results().size(), 2);
+    QCOMPARE(page.results().first().unit, QStringLiteral("SCAN-77"));
+    QCOMPARE(QDir("reports").entryList({"*SCAN-77*.html"}, QDir::Files).size(), 2);
+    QVERIFY(QFile::exists("sondry-results.sqlite"));
+
+    QString error;
+    QVERIFY2(page.saveReportPdf("unit.pdf", second.portPath(), &error), qPrintable(error));
+    QFile pdf("unit.pdf");
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5).startsWith("%PDF"));
+    QVERIFY(!page.saveReportPdf("none.pdf", "/dev/ttyS99", &error));
+    QCOMPARE(error, QStringLiteral("ERROR: No finished run on /dev/ttyS99"));
+    QVERIFY(!messages.isEmpty());
+}
+
+void tst_plan_page::faultyPlanNotRun()
+{
+    WorkDir workDir;
+    QVERIFY(writeFile("bad.json", R"({"name": "x", "steps": [{"type": "wait", "ms": -1}]})"));
+    PlanPage page;
+    QSignalSpy messages(&page, &PlanPage::testMessage);
+    QVERIFY(!page.loadPlan("bad.json"));
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(),
+             QStringLiteral("ERROR: bad.json: step 1: ms -1 is outside 1..3600000"));
+    QCOMPARE(messages.at(0).at(1).value<QColor>(), QColor(Qt::red));
+    QVERIFY(!page.findChild<QPushButton *>("runPlanButton")->isEnabled());
+    QCOMPARE(page.findChild<QLabel *>("planName")->text(),
+             QStringLiteral("bad.json cannot run: 1 faults, see the log"));
+}
+
+void tst_plan_page::stopFromThePage()
+{
+    WorkDir workDir;
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QSignalSpy frames(&device, &zt_virtual_controller::frameReceived);
+    QVERIFY(writeFile("long.json", R"({"name": "long", "steps": [
+        {"type": "ble_tx", "channel": 2}, {"type": "wait", "ms": 600000}]})"));
+    PlanPage page;
+    QVERIFY(page.loadPlan("long.json"));
+    page.setPortItems({device.portPath()});
+    page.setPortChecked(device.portPath(), true);
+    QSignalSpy done(&page, &PlanPage::runFinished);
+    page.run();
+    QTRY_COMPARE_WITH_TIMEOUT(column(page.progressTable(), 0).value(1), QStringLiteral("running"),
+                              20000);
+    QTest::mouseClick(page.findChild<QPushButton *>("stopPlanButton"), Qt::LeftButton);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(column(page.progressTable(), 0), (QStringList{"PASS", "ERROR", "ERROR"}));
+    // The transmitter was ended before the run returned.
+    QCOMPARE(frames.last().at(0).toByteArray(), QByteArray::fromHex("011F2000"));
+}
+
+void tst_plan_page::windowOffersPlans()
+{
+    QVERIFY(startWindow());
+    QMenu *menu = child<QMenu>("plansMenu");
+    QCOMPARE(menu->title(), QStringLiteral("Plans"));
+    QVERIFY(m_window->menuBar()->actions().contains(menu->menuAction()));
+    auto *dock = child<QDockWidget>("plansDock");
+    QCOMPARE(dock->windowTitle(), QStringLiteral("Plans"));
+    QCOMPARE(dock->widget(), static_cast<QWidget *>(m_window->planPage()));
+    // The menu's entries press the page's buttons.
+    emit menu->aboutToShow();
+    QAction *run = child<QAction>("runPlanButtonAction");
+    QCOMPARE(run->text(), QStringLiteral("Run plan"));
+    QVERIFY(!run->isEnabled());
+}
+
+QTEST_MAIN(tst_plan_page)
+#include "tst_plan_page.moc"

@@ -1,0 +1,16 @@
+#!/bin/sh
+# man-page.sh PROGRAM VERSION SUMMARY OUTPUT: a gzipped manual page made by help2man from the
+# built program's --help. The program is found through PATH so its usage line shows its bare name.
+set -eu
+program=$1
+version=$2
+summary=$3
+output=$4
+dir=$(dirname "$program")
+name=$(basename "$program")
+# The window's help comes before any display is needed, but an older Qt plugin may still look.
+PATH="$dir:$PATH" QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+  help2man --no-info --no-discard-stderr --section=1 --version-string="$version" \
+  --name="$summary" --output="$output.tmp" "$name"
+gzip -9n <"$output.tmp" >"$output"
+rm -f "$output.tmp"

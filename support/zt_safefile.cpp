@@ -1,0 +1,34 @@
+#include "zt_safefile.h"
+
+#include <QCoreApplication>
+
+namespace zt_safefile {
+
+QString linkRefusal(const QString &qsPath)
+{
+    return QCoreApplication::translate("zt_safefile",
+                                       "%1 is a symbolic link; nothing is written through it")
+        .arg(qsPath);
+}
+
+QString specialRefusal(const QString &qsPath)
+{
+    return QCoreApplication::translate("zt_safefile", "%1 is not a regular file; it is left alone")
+        .arg(qsPath);
+}
+
+QString errorLine(Outcome outcome, const QString &qsPath, const QString &qsReason)
+{
+    switch (outcome) {
+    case Outcome::Opened:
+        return QString();
+    case Outcome::RefusedLink:
+    case Outcome::RefusedSpecial:
+        return QStringLiteral("ERROR: ") + qsReason;
+    case Outcome::Failed:
+        break;
+    }
+    return QStringLiteral("ERROR: Cannot open %1: %2").arg(qsPath, qsReason);
+}
+
+} // namespace zt_safefile

@@ -1,0 +1,54 @@
+#include "zt_safefile.h"
+
+#include <QFileInfo>
+
+namespace zt_safefile {
+
+Kind kindOf(const QString &qsPath)
+{
+    const QFileInfo info(qsPath);
+    if (info.isSymLink())
+        return Kind::Link;
+    if (!info.exists())
+        return Kind::Missing;
+    return info.isFile() ? Kind::Regular : Kind::Special;
+}
+
+Kind targetKindOf(const QString &qsPath)
+{
+    const QFileInfo info(qsPath);
+    if (!info.exists())
+        return Kind::Missing;
+    return info.isFile() ? Kind::Regular : Kind::Special;
+}
+
+Outcome open(QFile &file, const QString &qsPath, QIODevice::OpenMode mode, QString *qsReason)
+{
+    if (file.isOpen())
+        file.close();
+    Outcome outcome = Outcome::Opened;
+    QString text;
+    switch (kindOf(qsPath)) {
+    case Kind::Link:
+        outcome = Outcome::RefusedLink;
+        break;
+    case Kind::Special:
+        outcome = Outcome::RefusedSpecial;
+        break;
+    case Kind::Missing:
+    case Kind::Regular:
+        file.setFileName(qsPath);
+        if (file.open(mode))
+            return Outcome::Opened;
+        outcome = Outcome::Failed;
+        text = file.errorString();
+        break;
+    }
+    if (qsReason)
+        *qsReason = outcome == Outcome::RefusedLink      ? linkRefusal(qsPath)
+                    : outcome == Outcome::RefusedSpecial ? specialRefusal(qsPath)
+                                                         : text;
+    return outcome;
+}
+
+} // namespace zt_safefile
