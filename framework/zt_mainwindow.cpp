@@ -3,6 +3,7 @@
 #include "zt_about.h"
 #include "zt_desktop.h"
 #include "zt_helpaction.h"
+#include "zt_helpviewer.h"
 #include "zt_integrity.h"
 #include "zt_package.h"
 #include "zt_trupclient.h"
@@ -592,7 +593,23 @@ void ZT_MainWindow::helpActionTriggered()
 
 void ZT_MainWindow::helpActionTriggered(QString qsHelpFile)
 {
-    zt_desktop::openWithDesktop(qsHelpFile);
+    if (ZT_HelpViewer::shows(qsHelpFile)) {
+        if (!m_helpViewer)
+            m_helpViewer = new ZT_HelpViewer(this);
+        if (!m_helpViewer->showDocument(qsHelpFile, QFileInfo(qsHelpFile).completeBaseName()))
+            showMessageBoxSlot(tr("ERROR: Cannot read the help document %1")
+                                   .arg(QDir::toNativeSeparators(qsHelpFile)));
+        return;
+    }
+    // Kinds the viewer cannot show still need a program of the desktop's.
+    if (!zt_desktop::openWithDesktop(qsHelpFile))
+        showMessageBoxSlot(tr("ERROR: No program is set up to show the help document %1")
+                               .arg(QDir::toNativeSeparators(qsHelpFile)));
+}
+
+ZT_HelpViewer *ZT_MainWindow::helpViewer() const
+{
+    return m_helpViewer;
 }
 
 // ---- closing ----

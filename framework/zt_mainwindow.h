@@ -22,6 +22,7 @@ class QLabel;
 class QMenu;
 class QTranslator;
 class ZT_DeviceWatcher;
+class ZT_HelpViewer;
 class ZT_trupClient;
 
 // The maker's reusable main window: language and help menus, message boxes, the resource
@@ -71,6 +72,8 @@ public:
     QMessageBox *messageBox() const { return m_msgBox; }
     QMessageBox *questionBox() const { return m_questionBox; }
     ZT_trupClient *serverClient() const { return m_serverClient; }
+    // The window the guides are shown in; null until one was asked for.
+    ZT_HelpViewer *helpViewer() const;
 
 signals:
     void verifyExeSignatureSignal();
@@ -193,6 +196,7 @@ private:
     void reportUnwritableProgramFolder(const QString &qsFileName);
 
     QString m_executablePath;
+    QPointer<ZT_HelpViewer> m_helpViewer;
     zt_workfolder::Identity m_folderIdentity;
     QRandomGenerator m_random{quint32(QDateTime::currentMSecsSinceEpoch())};
     QActionGroup *m_languageGroup = nullptr;
