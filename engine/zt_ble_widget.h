@@ -33,6 +33,10 @@ public:
     const zt_probe::DeviceInfo &deviceInfo() const { return m_deviceInfo; }
     // The "ERROR: ..." refusal of the current choice on this device, empty when it may go.
     QString refusal() const;
+    // Reads the stored choices again, as a new page would (the file may have been edited), and
+    // writes the current ones back, as the page does when it goes.
+    void reloadChoices();
+    void saveChoices();
 
 signals:
     void testMessage(QString qsText, QColor qColor);
@@ -51,6 +55,7 @@ private:
     };
 
     Row addRow(QVBoxLayout *layout, const QString &qsLabel, const QStringList &entries);
+    void resetChoices();
     void restoreChoices();
     void applyPendingChoices();
     static QList<zt_test_values::BleField> allFields();
