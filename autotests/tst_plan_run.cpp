@@ -106,6 +106,7 @@ private slots:
     void probeDecidesWhatRuns_data();
     void probeDecidesWhatRuns();
     void commandLine();
+    void commandLineInterrupted();
 
 private:
     static PgServer *s_server;
@@ -464,6 +465,42 @@ void tst_plan_run::commandLine()
     cli.start(QStringLiteral(SONDRY_CLI_BIN), {"results", "--since", "yesterday"});
     QVERIFY(cli.waitForFinished(30000));
     QCOMPARE(cli.exitCode(), 2);
+}
+
+// A terminated run still ends the device's test and leaves its reports.
+void tst_plan_run::commandLineInterrupted()
+{
+    WorkDir workDir;
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QSignalSpy frames(&device, &zt_virtual_controller::frameReceived);
+    QFile plan("long.json");
+    QVERIFY(plan.open(QIODevice::WriteOnly));
+    plan.write(R"({"name": "long", "steps": [{"type": "ble_rx", "channel": 9},
+        {"type": "wait", "ms": 600000}, {"type": "test_end"}]})");
+    plan.close();
+    QProcess cli;
+    cli.start(QStringLiteral(SONDRY_CLI_BIN), {"plan", "long.json", "--port", device.portPath(),
+                                               "--unit", "INT1", "--color", "never"});
+    QByteArray out;
+    while (!out.contains("Step 2/3: wait") && cli.waitForReadyRead(20000))
+        out += cli.readAllStandardOutput();
+    QVERIFY2(out.contains("Step 2/3: wait"), out.constData());
+    cli.terminate();
+    QVERIFY(cli.waitForFinished(20000));
+    out += cli.readAllStandardOutput();
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 1);
+    QVERIFY2(out.contains("Plan \"long\" on " + device.portPath().toUtf8() + ": ERROR"),
+             out.constData());
+    // The controller's signals arrive through this thread's event loop.
+    QTRY_COMPARE(frames.count(), 2);
+    QCOMPARE(frames.last().at(0).toByteArray(), QByteArray::fromHex("011F2000"));
+    const QByteArray junit = readAll(onlyFile(".", "*.xml"));
+    QCOMPARE(elementTexts(junit, "error", "message"),
+             QStringList{"ERROR: Stopped by the operator"});
+    QCOMPARE(elementTexts(junit, "skipped", "message"),
+             QStringList{"not run: stopped by the operator"});
 }
 
 QTEST_GUILESS_MAIN(tst_plan_run)

@@ -513,6 +513,7 @@ void zt_plan_runner::finish(const QString &qsFailure)
         m_result.steps << skipped;
     }
     m_result.failure = m_stopping ? QStringLiteral("ERROR: Stopped by the operator") : qsFailure;
+    m_result.bStopped = m_stopping;
     m_result.verdict
         = m_result.failure.isEmpty() ? zt_plan::overall(m_result.steps) : Verdict::Error;
     m_result.finished = QDateTime::currentDateTimeUtc();
