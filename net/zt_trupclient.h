@@ -10,8 +10,10 @@
 #include <QObject>
 #include <QSslConfiguration>
 #include <QSslError>
+
 #include <QString>
 #include <QWaitCondition>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkRequest;
@@ -113,7 +115,10 @@ private:
     QString m_apiKey;
     QString m_apiSecret;
     QString m_configError;
-    QSslConfiguration m_sslConfiguration;
+    // Made only once a service is configured: a default one loads the TLS library.
+    std::optional<QSslConfiguration> m_sslConfiguration;
+
+    void ensureManagers();
 
     QNetworkAccessManager *m_logManager = nullptr;
     QNetworkAccessManager *m_dataUploadManager = nullptr;
