@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "devicepanel.h"
 #include "logview.h"
 #include "measurementpanel.h"
 #include "planpage.h"
@@ -121,6 +122,8 @@ MainWindow::MainWindow(QWidget *parent)
     auto *leftLayout = new QVBoxLayout(m_leftPanel);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(m_serialGroup);
+    m_devicePanel = new DevicePanel(m_leftPanel);
+    leftLayout->addWidget(m_devicePanel);
     leftLayout->addWidget(m_testTabs);
     leftLayout->addWidget(m_sendButton, 0, Qt::AlignHCenter);
     leftLayout->addWidget(m_captureCheck, 0, Qt::AlignHCenter);
@@ -405,6 +408,7 @@ void MainWindow::retranslateUi()
     ZT_MainWindow::retranslateUi();
     retranslatePlans();
     m_sendButton->setText(tr("Send configuration"));
+    m_devicePanel->retranslate();
     m_clearLogButton->setText(tr("Clear Log"));
     m_captureCheck->setText(tr("Capture"));
     m_portLabel->setText(tr("Port"));
@@ -466,6 +470,8 @@ void MainWindow::startWork()
     connect(&m_worker, &zt_sondry_test::replyAttempt, this, &MainWindow::showReplyAttempt);
     connect(&m_worker, &zt_sondry_test::openResult, this, &MainWindow::openResult);
     connect(&m_worker, &QIODevice::aboutToClose, this, &MainWindow::serialPortAboutToClose);
+    connect(&m_worker, &zt_sondry_test::probeFinished, this, &MainWindow::deviceProbed);
+    connect(m_devicePanel, &DevicePanel::probeRequested, this, &MainWindow::requestProbe);
     m_workerThread.start(QThread::InheritPriority);
 
     connect(m_sendButton, &QPushButton::clicked, this, &MainWindow::testStartClicked);
@@ -530,6 +536,12 @@ void MainWindow::testStartClicked()
         m_worker.setExpectedHeader(m_edrPage->buildExpectedHeader());
         emit m_worker.startEdrTest();
     } else {
+        // Refused before anything is sent: the probe said the device cannot do it.
+        const QString refusal = m_blePage->refusal();
+        if (!refusal.isEmpty()) {
+            showMessage(refusal, QColor(Qt::red));
+            return;
+        }
         m_worker.setCommandBytes(m_blePage->buildCommand());
         m_worker.setExpectedHeader(m_blePage->buildExpectedHeader());
         emit m_worker.startBleTest();
@@ -551,7 +563,28 @@ void MainWindow::serialPortAboutToClose()
         showMessage(QStringLiteral("Device[%1] is closed").arg(linkName()), QColor("black"));
     m_linkOpen = false;
     updateOpenButtonCaption();
+    deviceProbed(zt_probe::DeviceInfo());
+    m_devicePanel->clear();
     clearReplyWait();
+}
+
+void MainWindow::requestProbe()
+{
+    if (!m_worker.isOpen()) {
+        showMessage(
+            QStringLiteral("ERROR: Device[%1] is not opened, please open it first").arg(m_portName),
+            QColor("RED"));
+        return;
+    }
+    m_devicePanel->setProbing();
+    emit m_worker.startProbe();
+}
+
+void MainWindow::deviceProbed(const zt_probe::DeviceInfo &info)
+{
+    m_deviceInfo = info;
+    m_devicePanel->setInfo(info);
+    m_blePage->setDeviceInfo(info);
 }
 
 void MainWindow::showReplyAttempt(int i32Attempt, int i32Attempts)
@@ -611,6 +644,8 @@ void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
                         QColor("black"));
         m_linkOpen = true;
         updateOpenButtonCaption();
+        // Know the device before testing; a silent one only costs the probe's short waits.
+        requestProbe();
         return;
     }
     showMessage(
@@ -873,6 +908,7 @@ void MainWindow::buildPlanDock()
     m_plansDock->setObjectName(QStringLiteral("plansDock"));
     m_plans = new PlanPage(m_plansDock);
     m_plans->setObjectName(QStringLiteral("planPage"));
+    m_plans->setBusyPortSource([this] { return m_linkOpen ? m_linkPortName : QString(); });
     m_plansDock->setWidget(m_plans);
     addDockWidget(Qt::RightDockWidgetArea, m_plansDock);
     if (auto *measurementDock = qobject_cast<QDockWidget *>(m_measurement->parentWidget()))

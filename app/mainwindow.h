@@ -8,6 +8,7 @@
 #include <QString>
 #include <QThread>
 
+class DevicePanel;
 class LogView;
 class MeasurementPanel;
 class PlanPage;
@@ -52,6 +53,8 @@ public:
     MeasurementPanel *measurementPanel() const { return m_measurement; }
     zt_virtual_pair *virtualPair() const { return m_virtualDevice; }
     PlanPage *planPage() const { return m_plans; }
+    // What the last probe of the open port learned; empty while none answered.
+    const zt_probe::DeviceInfo &deviceInfo() const { return m_deviceInfo; }
 
     // The open failure's box: the port's device and the reason, and for a refused permission
     // how to get it.
@@ -64,6 +67,8 @@ signals:
     void portListRefreshed();
 
 private slots:
+    void requestProbe();
+    void deviceProbed(const zt_probe::DeviceInfo &info);
     void serialOpenClose();
     int openSerialPort();
     void serialPortChanged(QString qsSerialPort);
@@ -146,6 +151,8 @@ private:
     QCheckBox *m_captureCheck = nullptr;
     zt_virtual_pair *m_virtualDevice = nullptr;
     MeasurementPanel *m_measurement = nullptr;
+    DevicePanel *m_devicePanel = nullptr;
+    zt_probe::DeviceInfo m_deviceInfo;
     PlanPage *m_plans = nullptr;
     QDockWidget *m_plansDock = nullptr;
     QMenu *m_plansMenu = nullptr;
