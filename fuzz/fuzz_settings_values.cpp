@@ -32,14 +32,25 @@ QApplication &application()
     return app;
 }
 
-// Settings live in the working directory: give the run a scratch one.
-const QTemporaryDir &scratch()
+// Settings live in the working directory: the file path runs in a scratch one, and the
+// fuzzer's own directory comes back before it looks for its corpus paths again.
+class InScratch
 {
-    static QTemporaryDir dir;
-    require(dir.isValid());
-    require(QDir::setCurrent(dir.path()));
-    return dir;
-}
+public:
+    InScratch()
+        : m_previous(QDir::currentPath())
+    {
+        static QTemporaryDir dir;
+        require(dir.isValid());
+        require(QDir::setCurrent(dir.path()));
+    }
+    ~InScratch() { QDir::setCurrent(m_previous); }
+    InScratch(const InScratch &) = delete;
+    InScratch &operator=(const InScratch &) = delete;
+
+private:
+    QString m_previous;
+};
 
 void singleValue(const QString &qsText)
 {
@@ -79,6 +90,7 @@ void requireSoundLists(const QWidget &page)
 
 void settingsFile(const QByteArray &qbaFile)
 {
+    const InScratch scratch;
     {
         QFile file(settingsFileName());
         require(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -118,7 +130,6 @@ void settingsFile(const QByteArray &qbaFile)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     application();
-    scratch();
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     singleValue(QString::fromUtf8(bytes));
     if (size > 0 && data[0] % 4 == 0)

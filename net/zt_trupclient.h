@@ -114,6 +114,7 @@ private:
     QString m_apiSecret;
     QString m_configError;
     QSslConfiguration m_sslConfiguration;
+    int m_timeoutMs = 60000;
 
     QNetworkAccessManager *m_logManager = nullptr;
     QNetworkAccessManager *m_dataUploadManager = nullptr;
