@@ -29,8 +29,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -459,6 +461,7 @@ void MainWindow::startWork()
     connect(&m_worker, qOverload<QString, QColor>(&zt_sondry_test::testMessage), this,
             qOverload<QString, QColor>(&MainWindow::showMessage));
     connect(&m_worker, &zt_sondry_test::testFinish, this, &MainWindow::testFinished);
+    connect(&m_worker, &zt_sondry_test::replyAttempt, this, &MainWindow::showReplyAttempt);
     connect(&m_worker, &zt_sondry_test::openResult, this, &MainWindow::openResult);
     connect(&m_worker, &QIODevice::aboutToClose, this, &MainWindow::serialPortAboutToClose);
     m_workerThread.start(QThread::InheritPriority);
@@ -534,6 +537,7 @@ void MainWindow::testStartClicked()
 void MainWindow::testFinished(int i32ErrorCode)
 {
     Q_UNUSED(i32ErrorCode)
+    clearReplyWait();
     // A PER sweep's steps end here too; the button waits for the whole sweep.
     m_sendButton->setEnabled(!m_measurement->isRunning());
 }
@@ -544,6 +548,32 @@ void MainWindow::serialPortAboutToClose()
         showMessage(QStringLiteral("Device[%1] is closed").arg(linkName()), QColor("black"));
     m_linkOpen = false;
     updateOpenButtonCaption();
+    clearReplyWait();
+}
+
+void MainWindow::showReplyAttempt(int i32Attempt, int i32Attempts)
+{
+    if (!m_busyIndicator) {
+        // Moves on its own while the worker's thread waits, so the window shows it is alive.
+        m_busyIndicator = new QProgressBar(this);
+        m_busyIndicator->setObjectName(QStringLiteral("busyIndicator"));
+        m_busyIndicator->setRange(0, 0);
+        m_busyIndicator->setTextVisible(false);
+        m_busyIndicator->setMaximumWidth(100);
+        statusBar()->addPermanentWidget(m_busyIndicator);
+    }
+    m_replyWaitText = tr("waiting for reply, attempt %1 of %2").arg(i32Attempt).arg(i32Attempts);
+    statusBar()->showMessage(m_replyWaitText);
+    m_busyIndicator->show();
+}
+
+void MainWindow::clearReplyWait()
+{
+    if (m_busyIndicator)
+        m_busyIndicator->hide();
+    if (!m_replyWaitText.isEmpty() && statusBar()->currentMessage() == m_replyWaitText)
+        statusBar()->clearMessage();
+    m_replyWaitText.clear();
 }
 
 void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)

@@ -18,6 +18,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
@@ -76,6 +77,7 @@ private slots:
     void testFinished(int i32ErrorCode);
     void showMessage(QString qsText, QColor qColor);
     void showMessage(QString qsText);
+    void showReplyAttempt(int i32Attempt, int i32Attempts);
 
 protected:
     void retranslateUi() override;
@@ -97,6 +99,7 @@ private:
     void updateOpenButtonCaption();
     QStringList virtualPortItems() const;
     QString linkName() const;
+    void clearReplyWait();
     static QString choosePortText();
     static QString portGroup(const QString &qsPortName);
     // Brings the list in line with the last scan and the virtual port.
@@ -113,6 +116,8 @@ private:
     QWidget *m_leftPanel = nullptr;
     QWidget *m_rightPanel = nullptr;
     QSplitter *m_splitter = nullptr;
+    QProgressBar *m_busyIndicator = nullptr;
+    QString m_replyWaitText;
     LogView *m_logList = nullptr;
 
     QGroupBox *m_serialGroup = nullptr;

@@ -1,6 +1,7 @@
 #include "measurementpanel.h"
 
 #include "serialsettings.h"
+#include "zt_settings.h"
 #include "zt_sondry_test.h"
 #include "zt_sweep.h"
 #include "zt_test_values.h"
@@ -34,6 +35,32 @@ using namespace QtCharts;
 namespace {
 
 enum Column { ChannelColumn, MhzColumn, ExpectedColumn, ReceivedColumn, PerColumn, VerdictColumn };
+
+const QString kModeKey = QStringLiteral("MEASURE/mode");
+const QString kExpectedKey = QStringLiteral("MEASURE/expected");
+const QString kChannelsKey = QStringLiteral("MEASURE/channels");
+const QString kDwellKey = QStringLiteral("MEASURE/dwell");
+const QString kPhyKey = QStringLiteral("MEASURE/phy");
+const QString kLengthKey = QStringLiteral("MEASURE/length");
+const QString kLimitKey = QStringLiteral("MEASURE/limit");
+const QString kStopOnErrorKey = QStringLiteral("MEASURE/stop_on_error");
+
+// A stored number only when it is one and lies in the field's range; else the field's default.
+void restoreSpin(QSpinBox *spin, const QString &qsKey)
+{
+    bool ok = false;
+    const qint64 value = readSetting(qsKey).toLongLong(&ok);
+    if (ok && value >= spin->minimum() && value <= spin->maximum())
+        spin->setValue(int(value));
+}
+
+void restoreIndex(QComboBox *combo, const QString &qsKey)
+{
+    bool ok = false;
+    const int index = readSetting(qsKey).toInt(&ok);
+    if (ok && index >= 0 && index < combo->count())
+        combo->setCurrentIndex(index);
+}
 
 const QColor kPassColour(0x2e, 0x7d, 0x32);
 const QColor kFailColour(0xc6, 0x28, 0x28);
@@ -187,13 +214,47 @@ MeasurementPanel::MeasurementPanel(zt_sondry_test *dut, QWidget *parent)
     connect(&m_runner, &zt_per_runner::rowReady, this, &MeasurementPanel::showRow);
     connect(&m_runner, &zt_per_runner::finished, this, &MeasurementPanel::onFinished);
 
+    restoreSettings();
     retranslateUi();
     updateModeFields();
     prepareChart({});
 }
 
+void MeasurementPanel::restoreSettings()
+{
+    restoreIndex(m_modeCombo, kModeKey);
+    restoreIndex(m_phyCombo, kPhyKey);
+    restoreSpin(m_expectedSpin, kExpectedKey);
+    restoreSpin(m_dwellSpin, kDwellKey);
+    restoreSpin(m_lengthSpin, kLengthKey);
+    QList<int> channels;
+    QString error;
+    const QString storedChannels = readSetting(kChannelsKey);
+    if (zt_sweep::parseChannels(storedChannels, 39, &channels, &error))
+        m_channelsEdit->setText(storedChannels);
+    bool ok = false;
+    const double limit = readSetting(kLimitKey).toDouble(&ok);
+    if (ok && limit >= 0 && limit <= 100)
+        m_limitSpin->setValue(limit);
+    m_stopOnErrorCheck->setChecked(readSetting(kStopOnErrorKey) == QLatin1String("on"));
+}
+
+void MeasurementPanel::saveSettings() const
+{
+    writeSetting(kModeKey, QString::number(m_modeCombo->currentIndex()));
+    writeSetting(kPhyKey, QString::number(m_phyCombo->currentIndex()));
+    writeSetting(kExpectedKey, QString::number(m_expectedSpin->value()));
+    writeSetting(kDwellKey, QString::number(m_dwellSpin->value()));
+    writeSetting(kLengthKey, QString::number(m_lengthSpin->value()));
+    writeSetting(kChannelsKey, m_channelsEdit->text());
+    writeSetting(kLimitKey, QString::number(m_limitSpin->value()));
+    writeSetting(kStopOnErrorKey,
+                 m_stopOnErrorCheck->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
 MeasurementPanel::~MeasurementPanel()
 {
+    saveSettings();
     // The runner's workers go with the window; no sweep may outlive them.
     if (m_runner.isRunning())
         m_runner.disconnect(this);

@@ -61,6 +61,8 @@ protected:
 
 private:
     void retranslateUi();
+    void restoreSettings();
+    void saveSettings() const;
     void updateModeFields();
     void setRunning(bool bRunning);
     void runSweep();

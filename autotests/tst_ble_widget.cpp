@@ -369,47 +369,88 @@ void tst_BleWidget::restore_data()
 {
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("reload");
 
-    QTest::newRow("each list from its own key")
-        << QStringList({"Command_Type=EN_TX_TEST_CMD", "ch_index=(7 - 2416)",
-                        "len_of_test_data=0x80", "Package_Payload=11111111",
-                        "PHY=LE Coded PHY with S=8", "Modulation_Index=stable", "Transmit_Power=4"})
-        << QStringList({"Command_Type=EN_TX_TEST_CMD", "ch_index=(7 - 2416)",
-                        "len_of_test_data=0x80", "Package_Payload=11111111",
-                        "PHY=LE Coded PHY with S=8", "Modulation_Index=stable",
-                        "Transmit_Power=4"});
-    QTest::newRow("texts that are no entry")
-        << QStringList({"Command_Type=FOO_CMD", "ch_index=(40 - 2482)", "len_of_test_data=0x100",
-                        "Package_Payload=prbs9x", "PHY=LE 3M PHY", "Modulation_Index=STABLE",
-                        "Transmit_Power=11"})
-        << QStringList({"Command_Type=RX_TEST_CMD", "ch_index=(0 - 2402)", "len_of_test_data=0x0",
-                        "Package_Payload=PRBS9", "PHY=LE 1M PHY", "Modulation_Index=standard",
-                        "Transmit_Power=0"});
-    QTest::newRow("single carrier for a receiver command")
-        << QStringList({"Command_Type=EN_RX_TEST_CMD", "Package_Payload=single carrier",
-                        "PHY=LE Coded PHY with S=2"})
-        << QStringList({"Command_Type=EN_RX_TEST_CMD", "ch_index=(0 - 2402)",
-                        "len_of_test_data=0x0", "Package_Payload=PRBS9", "PHY=LE 1M PHY",
-                        "Modulation_Index=standard", "Transmit_Power=0"});
-    QTest::newRow("receiver PHY for RX_TEST_CMD")
-        << QStringList({"Command_Type=RX_TEST_CMD", "PHY=LE Coded PHY", "Package_Payload=10101010"})
-        << QStringList({"Command_Type=RX_TEST_CMD", "ch_index=(0 - 2402)", "len_of_test_data=0x0",
-                        "Package_Payload=10101010", "PHY=LE Coded PHY", "Modulation_Index=standard",
-                        "Transmit_Power=0"});
+    struct Case
+    {
+        const char *name;
+        QStringList stored;
+        QStringList shown;
+    };
+    QList<Case> cases;
+
+    cases.append(
+        {"each list from its own key",
+         QStringList({"Command_Type=EN_TX_TEST_CMD", "ch_index=(7 - 2416)", "len_of_test_data=0x80",
+                      "Package_Payload=11111111", "PHY=LE Coded PHY with S=8",
+                      "Modulation_Index=stable", "Transmit_Power=4"}),
+         QStringList({"Command_Type=EN_TX_TEST_CMD", "ch_index=(7 - 2416)", "len_of_test_data=0x80",
+                      "Package_Payload=11111111", "PHY=LE Coded PHY with S=8",
+                      "Modulation_Index=stable", "Transmit_Power=4"})});
+    cases.append({"texts that are no entry",
+                  QStringList({"Command_Type=FOO_CMD", "ch_index=(40 - 2482)",
+                               "len_of_test_data=0x100", "Package_Payload=prbs9x", "PHY=LE 3M PHY",
+                               "Modulation_Index=STABLE", "Transmit_Power=11"}),
+                  QStringList({"Command_Type=RX_TEST_CMD", "ch_index=(0 - 2402)",
+                               "len_of_test_data=0x0", "Package_Payload=PRBS9", "PHY=LE 1M PHY",
+                               "Modulation_Index=standard", "Transmit_Power=0"})});
+    cases.append({"single carrier for a receiver command",
+                  QStringList({"Command_Type=EN_RX_TEST_CMD", "Package_Payload=single carrier",
+                               "PHY=LE Coded PHY with S=2"}),
+                  QStringList({"Command_Type=EN_RX_TEST_CMD", "ch_index=(0 - 2402)",
+                               "len_of_test_data=0x0", "Package_Payload=PRBS9", "PHY=LE 1M PHY",
+                               "Modulation_Index=standard", "Transmit_Power=0"})});
+    cases.append(
+        {"receiver PHY for RX_TEST_CMD",
+         QStringList({"Command_Type=RX_TEST_CMD", "PHY=LE Coded PHY", "Package_Payload=10101010"}),
+         QStringList({"Command_Type=RX_TEST_CMD", "ch_index=(0 - 2402)", "len_of_test_data=0x0",
+                      "Package_Payload=10101010", "PHY=LE Coded PHY", "Modulation_Index=standard",
+                      "Transmit_Power=0"})});
+    for (const Case &c : qAsConst(cases)) {
+        QTest::addRow("%s, new page", c.name) << c.stored << c.shown << false;
+        QTest::addRow("%s, reloaded", c.name) << c.stored << c.shown << true;
+    }
 }
 
 void tst_BleWidget::restore()
 {
     QFETCH(QStringList, stored);
     QFETCH(QStringList, shown);
+    QFETCH(bool, reload);
 
-    for (const QString &entry : qAsConst(stored)) {
-        const int split = entry.indexOf(QLatin1Char('='));
-        writeSetting("BLE/" + entry.left(split), entry.mid(split + 1));
+    const auto store = [&stored] {
+        for (const QString &entry : qAsConst(stored)) {
+            const int split = entry.indexOf(QLatin1Char('='));
+            writeSetting("BLE/" + entry.left(split), entry.mid(split + 1));
+        }
+    };
+    if (!reload) {
+        store();
+        zt_ble_widget page;
+        QCoreApplication::processEvents();
+        QCOMPARE(shownTexts(page), shown);
+        return;
     }
+
+    // A page showing other choices reads the edited file as a new page would.
     zt_ble_widget page;
     QCoreApplication::processEvents();
+    QVERIFY(choose(page,
+                   {"Command_Type=EN_TX_TEST_CMD", "ch_index=(30 - 2462)", "len_of_test_data=0x10",
+                    "Package_Payload=01010101", "PHY=LE 2M PHY", "Transmit_Power=9"}));
+    QFile::remove(settingsFileName());
+    store();
+    page.reloadChoices();
     QCOMPARE(shownTexts(page), shown);
+    // Nothing still queued undoes it.
+    QCoreApplication::processEvents();
+    QCOMPARE(shownTexts(page), shown);
+
+    page.saveChoices();
+    for (const QString &entry : qAsConst(shown)) {
+        const int split = entry.indexOf(QLatin1Char('='));
+        QCOMPARE(readSetting("BLE/" + entry.left(split)), entry.mid(split + 1));
+    }
 }
 
 void tst_BleWidget::roundTrip_data()

@@ -124,6 +124,8 @@ void tst_cli::acceptedValues_data()
         << bytes("01342004 27fff004");
     QTest::newRow("payload text that looks like a number")
         << QStringList{"ble", "TX_TEST_CMD", "--payload", "00001111"} << bytes("011e2003000006");
+    QTest::newRow("blanks in an entry ignored")
+        << QStringList{"ble", "RX_TEST_CMD", "--channel", " ( 19-2440 ) "} << bytes("011d200113");
     QTest::newRow("letter case ignored")
         << QStringList{"ble", "EN_RX_TEST_CMD", "--phy", "le coded phy", "--modulation", "STABLE"}
         << bytes("013320030003 01");
@@ -172,6 +174,12 @@ void tst_cli::refusedArguments_data()
     QTest::newRow("parameter the command has not")
         << QStringList{"ble", "RX_TEST_CMD", "--power", "3"}
         << "RX_TEST_CMD takes no Transmit_Power";
+    QTest::newRow("entry with more behind it")
+        << QStringList{"ble", "EN_TX_TEST_CMD", "--phy", "LE Coded PHY with S=22"}
+        << "ERROR: Invalid PHY \"LE Coded PHY with S=22\" for EN_TX_TEST_CMD";
+    QTest::newRow("entry far longer than any")
+        << QStringList{"ble", "RX_TEST_CMD", "--channel", "(19 - 2440)" + QString(300, 'x')}
+        << "\"(39 - 2480)\" or a number 0..39";
     QTest::newRow("channel 40") << QStringList{"ble", "RX_TEST_CMD", "--channel", "40"}
                                 << "\"(39 - 2480)\" or a number 0..39";
     QTest::newRow("edr option on ble")

@@ -46,6 +46,7 @@ private slots:
     void initTestCase();
     void sweepsThePair_data();
     void sweepsThePair();
+    void interruptedSweepEndsBothDevices();
     void refusedArguments_data();
     void refusedArguments();
 
@@ -117,6 +118,25 @@ void tst_cli_per::sweepsThePair()
     QVERIFY(lines.first().startsWith(QStringLiteral("channel,frequency_mhz,expected")));
     QVERIFY(!m_pair.testRunning(zt_virtual_pair::Reference));
     QVERIFY(!m_pair.testRunning(zt_virtual_pair::DeviceUnderTest));
+}
+
+void tst_cli_per::interruptedSweepEndsBothDevices()
+{
+    m_pair.setLoss({});
+    QProcess process;
+    process.start(QStringLiteral(SONDRY_CLI_BIN),
+                  {"-p", m_dut, "per", "--reference", m_reference, "--channels", "12", "--dwell",
+                   "600000", "--json"});
+    QTRY_VERIFY_WITH_TIMEOUT(m_pair.testRunning(zt_virtual_pair::Reference)
+                                 && m_pair.testRunning(zt_virtual_pair::DeviceUnderTest),
+                             20000);
+    process.terminate();
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(!m_pair.testRunning(zt_virtual_pair::Reference));
+    QVERIFY(!m_pair.testRunning(zt_virtual_pair::DeviceUnderTest));
+    QVERIFY(process.readAllStandardOutput().contains("\"result\":1"));
 }
 
 void tst_cli_per::refusedArguments_data()

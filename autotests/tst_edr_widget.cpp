@@ -152,6 +152,13 @@ void tst_EdrWidget::restore()
     store(stored);
     zt_edr_widget page;
     QCOMPARE(page.buildCommand(), frame);
+
+    // Moved to other entries, the page reads the file again as a new page does.
+    for (QComboBox *list : page.findChildren<QComboBox *>())
+        list->setCurrentIndex((list->currentIndex() + 1) % list->count());
+    QVERIFY(page.buildCommand() != frame);
+    page.reloadChoices();
+    QCOMPARE(page.buildCommand(), frame);
 }
 
 void tst_EdrWidget::roundTrip()

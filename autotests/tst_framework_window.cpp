@@ -1,5 +1,6 @@
 #include "zt_desktop.h"
 #include "zt_helpaction.h"
+#include "zt_helpviewer.h"
 #include "zt_mainwindow.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <functional>
@@ -102,10 +104,12 @@ std::unique_ptr<ModalHandler> acceptMessageBox(BoxSeen *seen)
 
 QList<QUrl> s_openedUrls;
 
+bool s_desktopCanOpen = true;
+
 bool recordOpen(const QUrl &qUrl)
 {
     s_openedUrls.append(qUrl);
-    return true;
+    return s_desktopCanOpen;
 }
 
 QStringList actionTexts(const QMenu *menu)
@@ -150,6 +154,9 @@ private slots:
     void helpMenuWithoutDocuments();
     void helpMenuWithDocuments();
     void helpMenuFromShippedGuides();
+    void helpDocumentOpened_data();
+    void helpDocumentOpened();
+    void helpViewerFollowsLinks();
     void writeAndOpen_data();
     void writeAndOpen();
 
@@ -174,6 +181,7 @@ void tst_FrameworkWindow::init()
     QVERIFY(m_temp->isValid());
     m_dir.setPath(m_temp->path());
     s_openedUrls.clear();
+    s_desktopCanOpen = true;
     m_previousOpener = zt_desktop::setUrlOpener(&recordOpen);
 }
 
@@ -450,12 +458,68 @@ void tst_FrameworkWindow::helpMenuWithDocuments()
     QSignalSpy spy(chinese, qOverload<QString>(&ZT_HelpAction::triggered));
     chinese->trigger();
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(s_openedUrls.size(), 1);
-    QCOMPARE(QFileInfo(s_openedUrls.first().toLocalFile()).absoluteFilePath(),
+    // Shown by the program itself: no desktop handler is asked.
+    QVERIFY(s_openedUrls.isEmpty());
+    QVERIFY(window.helpViewer());
+    QVERIFY(window.helpViewer()->isVisible());
+    QCOMPARE(QFileInfo(window.helpViewer()->browser()->source().toLocalFile()).absoluteFilePath(),
              QFileInfo(qsExpected).absoluteFilePath());
-    QFile opened(s_openedUrls.first().toLocalFile());
-    QVERIFY(opened.open(QIODevice::ReadOnly));
-    QCOMPARE(opened.readAll(), QByteArray("<html>zh</html>"));
+    QCOMPARE(window.helpViewer()->browser()->toPlainText(), QStringLiteral("zh"));
+}
+
+void tst_FrameworkWindow::helpDocumentOpened_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("desktopCanOpen");
+    QTest::addColumn<bool>("inViewer");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("guide without a desktop handler") << "guide.html" << false << true << QString();
+    QTest::newRow("text in the viewer") << "notes.txt" << false << true << QString();
+    QTest::newRow("pdf handed to the desktop") << "manual.pdf" << true << false << QString();
+    QTest::newRow("pdf without a desktop handler")
+        << "manual.pdf" << false << false
+        << "ERROR: No program is set up to show the help document %1";
+}
+
+void tst_FrameworkWindow::helpDocumentOpened()
+{
+    QFETCH(QString, document);
+    QFETCH(bool, desktopCanOpen);
+    QFETCH(bool, inViewer);
+    QFETCH(QString, box);
+    s_desktopCanOpen = desktopCanOpen;
+    const QString qsDocs = m_dir.filePath(QStringLiteral("docs"));
+    writeFile(qsDocs + QStringLiteral("/help/") + document, "<html><p>words</p></html>");
+    HookWindow window(makeProgram(QStringLiteral("program"), qsDocs));
+    auto *action = qobject_cast<ZT_HelpAction *>(window.helpMenu()->actions().at(0));
+    QVERIFY(action);
+    action->trigger();
+
+    QCOMPARE(window.helpViewer() && window.helpViewer()->isVisible(), inViewer);
+    QCOMPARE(s_openedUrls.size(), inViewer ? 0 : 1);
+    QCOMPARE(window.messageBox()->text(),
+             box.isEmpty() ? QString() : box.arg(QDir::toNativeSeparators(action->helpFile())));
+}
+
+void tst_FrameworkWindow::helpViewerFollowsLinks()
+{
+    const QString qsProgram
+        = makeProgram(QStringLiteral("program"), QStringLiteral(SONDRY_SOURCE_DIR "/docs"));
+    HookWindow window(qsProgram);
+    window.helpMenu()->actions().at(0)->trigger();
+    ZT_HelpViewer *viewer = window.helpViewer();
+    QVERIFY(viewer);
+    QVERIFY(viewer->isVisible());
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("User Guide (English)"));
+    QTextBrowser *browser = viewer->browser();
+    QVERIFY(browser->toPlainText().contains(QStringLiteral("Serial port settings")));
+
+    // The first link of the contents, reached and followed from the keyboard.
+    QTest::keyClick(browser, Qt::Key_Tab);
+    QTest::keyClick(browser, Qt::Key_Return);
+    QCOMPARE(browser->source().fragment(), QStringLiteral("connect"));
+    QVERIFY(s_openedUrls.isEmpty());
 }
 
 void tst_FrameworkWindow::helpMenuFromShippedGuides()

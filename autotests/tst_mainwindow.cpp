@@ -13,9 +13,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +63,7 @@ private slots:
     void closingStopsASilentTest();
     void vanishedPorts();
     void languageRoundTrip();
+    void replyWaitShown();
     void dividerRemembered();
 
 private:
@@ -600,6 +603,29 @@ void tst_MainWindow::dividerRemembered()
 
     QVERIFY(startWindow());
     QCOMPARE(child<QSplitter>("mainSplitter")->sizes(), sizes);
+}
+
+void tst_MainWindow::replyWaitShown()
+{
+    writeSetting("repeat_count", "2");
+    writeSetting("repeat_interval", "100");
+    zt_virtual_controller controller;
+    controller.setFault(zt_virtual_controller::Fault::Silent);
+    QVERIFY(controller.start());
+    QVERIFY(startWindow());
+    QVERIFY(openLink(controller.portPath()));
+    QStringList shown;
+    connect(m_window->statusBar(), &QStatusBar::messageChanged, this,
+            [&shown](const QString &qsText) { shown << qsText; });
+
+    auto *send = child<QPushButton>("sendButton");
+    QTest::mouseClick(send, Qt::LeftButton);
+    QTRY_VERIFY(shown.contains("waiting for reply, attempt 1 of 2"));
+    auto *busy = child<QProgressBar>("busyIndicator");
+    QTRY_VERIFY(send->isEnabled());
+    QVERIFY2(shown.contains("waiting for reply, attempt 2 of 2"), qPrintable(shown.join('|')));
+    QCOMPARE(m_window->statusBar()->currentMessage(), QString());
+    QVERIFY(busy->isHidden());
 }
 
 QTEST_MAIN(tst_MainWindow)

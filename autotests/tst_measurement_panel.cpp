@@ -1,9 +1,12 @@
 #include "measurementpanel.h"
 #include "window_rig.h"
 #include "workdir.h"
+#include "zt_settings.h"
 #include "zt_virtual_pair.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -31,8 +34,11 @@ private slots:
 
     void goldenUnitFillsChartAndTable();
     void stopEndsBothDevices();
+    void windowClosedMidSweep();
     void deviceMustBeOpen();
     void captionsInChinese();
+    void settingsKept_data();
+    void settingsKept();
 
 private:
     // Opens the virtual device under test and sets the panel's channels and dwell.
@@ -92,7 +98,16 @@ void tst_MeasurementPanel::goldenUnitFillsChartAndTable()
     QVERIFY2(reference->currentText().startsWith(m_window->virtualReferencePath()),
              qPrintable(reference->currentText()));
     QVERIFY(prepare(QStringLiteral("1,2"), 200));
+    // The first bar is drawn while the second channel is still being measured.
+    bool firstBarWhileRunning = false;
+    connect(m_window->measurementPanel()->runner(), &zt_per_runner::rowReady, this,
+            [this, &firstBarWhileRunning](const zt_per::ChannelRow &row) {
+                if (row.channel == 1)
+                    firstBarWhileRunning = m_window->measurementPanel()->runner()->isRunning()
+                                           && child<QTableWidget>("perTable")->rowCount() == 1;
+            });
     QVERIFY(runToEnd());
+    QVERIFY(firstBarWhileRunning);
 
     const QList<zt_per::ChannelRow> rows = m_window->measurementPanel()->rows();
     QCOMPARE(rows.size(), 2);
@@ -172,6 +187,20 @@ void tst_MeasurementPanel::stopEndsBothDevices()
     QVERIFY(!stop->isEnabled());
 }
 
+// The workers, the virtual pair and the sweep all go with the window, in whatever order.
+void tst_MeasurementPanel::windowClosedMidSweep()
+{
+    QVERIFY(prepare(QStringLiteral("7"), 60000));
+    QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
+    zt_virtual_pair *pair = m_window->virtualPair();
+    QTRY_VERIFY(pair->testRunning(zt_virtual_pair::Reference)
+                && pair->testRunning(zt_virtual_pair::DeviceUnderTest));
+    m_window->close();
+    m_window.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 void tst_MeasurementPanel::deviceMustBeOpen()
 {
     QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
@@ -186,6 +215,48 @@ void tst_MeasurementPanel::captionsInChinese()
     QCOMPARE(child<QComboBox>("perModeCombo")->itemText(1), QStringLiteral("金机"));
     QVERIFY(QMetaObject::invokeMethod(m_window.get(), "englishActionTriggered"));
     QTRY_COMPARE(child<QPushButton>("perStartButton")->text(), QStringLiteral("Start"));
+}
+
+void tst_MeasurementPanel::settingsKept_data()
+{
+    QTest::addColumn<bool>("hostile");
+
+    QTest::newRow("values chosen last time") << false;
+    QTest::newRow("unusable stored values give the defaults") << true;
+}
+
+void tst_MeasurementPanel::settingsKept()
+{
+    QFETCH(bool, hostile);
+
+    if (hostile) {
+        m_window.reset();
+        for (const char *key :
+             {"MEASURE/mode", "MEASURE/phy", "MEASURE/dwell", "MEASURE/length", "MEASURE/expected"})
+            writeSetting(QString::fromLatin1(key), QStringLiteral("99999999999"));
+        writeSetting(QStringLiteral("MEASURE/channels"), QStringLiteral("0-99"));
+        writeSetting(QStringLiteral("MEASURE/limit"), QStringLiteral("-3"));
+    } else {
+        child<QComboBox>("perModeCombo")->setCurrentIndex(0);
+        child<QComboBox>("perPhyCombo")->setCurrentIndex(3);
+        child<QLineEdit>("perChannelsEdit")->setText(QStringLiteral("0-38:2"));
+        child<QSpinBox>("perDwellSpin")->setValue(2500);
+        child<QSpinBox>("perLengthSpin")->setValue(255);
+        child<QSpinBox>("perExpectedSpin")->setValue(4000);
+        child<QDoubleSpinBox>("perLimitSpin")->setValue(10.5);
+        child<QCheckBox>("perStopOnErrorCheck")->setChecked(true);
+        m_window.reset();
+    }
+    QVERIFY(startWindow(true));
+    QCOMPARE(child<QComboBox>("perModeCombo")->currentIndex(), hostile ? 1 : 0);
+    QCOMPARE(child<QComboBox>("perPhyCombo")->currentIndex(), hostile ? 0 : 3);
+    QCOMPARE(child<QLineEdit>("perChannelsEdit")->text(), hostile ? "0-39" : "0-38:2");
+    QCOMPARE(child<QSpinBox>("perDwellSpin")->value(), hostile ? 1000 : 2500);
+    QCOMPARE(child<QSpinBox>("perLengthSpin")->value(), hostile ? 37 : 255);
+    QCOMPARE(child<QSpinBox>("perExpectedSpin")->value(), hostile ? 1500 : 4000);
+    QCOMPARE(child<QDoubleSpinBox>("perLimitSpin")->value(),
+             hostile ? zt_per::DefaultLimitPercent : 10.5);
+    QCOMPARE(child<QCheckBox>("perStopOnErrorCheck")->isChecked(), !hostile);
 }
 
 QTEST_MAIN(tst_MeasurementPanel)

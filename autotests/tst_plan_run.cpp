@@ -1,5 +1,6 @@
 #include "pgserver.h"
 #include "workdir.h"
+#include "zt_controller_identity.h"
 #include "zt_plan.h"
 #include "zt_plan_runner.h"
 #include "zt_plan_station.h"
@@ -16,6 +17,8 @@
 
 using Fault = zt_virtual_controller::Fault;
 using zt_plan::Verdict;
+
+Q_DECLARE_METATYPE(zt_controller_identity)
 
 namespace {
 
@@ -100,7 +103,10 @@ private slots:
     void fourPortsOneUnplugged();
     void stopEndsTheDeviceTest();
     void portThatCannotOpen();
+    void probeDecidesWhatRuns_data();
+    void probeDecidesWhatRuns();
     void commandLine();
+    void commandLineInterrupted();
 
 private:
     static PgServer *s_server;
@@ -342,6 +348,68 @@ void tst_plan_run::portThatCannotOpen()
                             "for all"));
 }
 
+void tst_plan_run::probeDecidesWhatRuns_data()
+{
+    QTest::addColumn<zt_controller_identity>("identity");
+    QTest::addColumn<bool>("required");
+    QTest::addColumn<QStringList>("verdicts");
+    QTest::addColumn<int>("testFrames"); // test commands that reached the device
+
+    zt_controller_identity full;
+    QTest::newRow("everything supported")
+        << full << true << QStringList{"pass", "pass", "pass"} << 2;
+    zt_controller_identity v1Only;
+    v1Only.v2Tests = false;
+    QTest::newRow("version 1 only") << v1Only << true << QStringList{"pass", "error", "pass"} << 1;
+    zt_controller_identity no2m;
+    no2m.le2m = false;
+    QTest::newRow("no LE 2M") << no2m << true << QStringList{"pass", "error", "pass"} << 1;
+    zt_controller_identity silent;
+    silent.answersProbe = false;
+    QTest::newRow("silent, probe optional")
+        << silent << false << QStringList{"pass", "pass", "pass"} << 2;
+    QTest::newRow("silent, probe required")
+        << silent << true << QStringList{"error", "pass", "pass"} << 2;
+}
+
+// What the probe learns refuses, unsent, a later step the device cannot run; a device silent
+// to the probe keeps every step.
+void tst_plan_run::probeDecidesWhatRuns()
+{
+    QFETCH(zt_controller_identity, identity);
+    QFETCH(bool, required);
+    QFETCH(QStringList, verdicts);
+    QFETCH(int, testFrames);
+    WorkDir workDir;
+    zt_virtual_controller device;
+    device.setIdentity(identity);
+    QVERIFY(device.start());
+    QSignalSpy frames(&device, &zt_virtual_controller::frameReceived);
+    const QByteArray plan = QByteArray(R"({"name": "probe", "settings": {"repeat_count": 1,
+        "repeat_interval_ms": 200}, "steps": [{"type": "probe", "required": )")
+                            + (required ? "true" : "false") + R"(},
+        {"type": "ble_tx", "version": 2, "channel": 3, "phy": 2},
+        {"type": "test_end"}]})";
+    zt_plan_runner runner(planOf(plan), device.portPath(), {});
+    QSignalSpy finished(&runner, &zt_plan_runner::finished);
+    runner.start();
+    QVERIFY(finished.wait(30000));
+    const zt_plan::RunResult run = finished.at(0).at(0).value<zt_plan::RunResult>();
+    QCOMPARE(::verdicts(run), verdicts);
+    int sent = 0;
+    for (const QList<QVariant> &frame : qAsConst(frames)) {
+        const QByteArray bytes = frame.at(0).toByteArray();
+        sent += bytes.startsWith(QByteArray::fromHex("013420"))
+                || bytes.startsWith(QByteArray::fromHex("011F20"));
+    }
+    QCOMPARE(sent, testFrames);
+    if (verdicts.at(1) == "error")
+        QVERIFY2(run.steps.at(1).message.startsWith("ERROR: "),
+                 qPrintable(run.steps.at(1).message));
+    if (identity.answersProbe)
+        QVERIFY2(run.steps.at(0).message.contains("5.2"), qPrintable(run.steps.at(0).message));
+}
+
 void tst_plan_run::commandLine()
 {
     WorkDir workDir;
@@ -397,6 +465,42 @@ void tst_plan_run::commandLine()
     cli.start(QStringLiteral(SONDRY_CLI_BIN), {"results", "--since", "yesterday"});
     QVERIFY(cli.waitForFinished(30000));
     QCOMPARE(cli.exitCode(), 2);
+}
+
+// A terminated run still ends the device's test and leaves its reports.
+void tst_plan_run::commandLineInterrupted()
+{
+    WorkDir workDir;
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QSignalSpy frames(&device, &zt_virtual_controller::frameReceived);
+    QFile plan("long.json");
+    QVERIFY(plan.open(QIODevice::WriteOnly));
+    plan.write(R"({"name": "long", "steps": [{"type": "ble_rx", "channel": 9},
+        {"type": "wait", "ms": 600000}, {"type": "test_end"}]})");
+    plan.close();
+    QProcess cli;
+    cli.start(QStringLiteral(SONDRY_CLI_BIN), {"plan", "long.json", "--port", device.portPath(),
+                                               "--unit", "INT1", "--color", "never"});
+    QByteArray out;
+    while (!out.contains("Step 2/3: wait") && cli.waitForReadyRead(20000))
+        out += cli.readAllStandardOutput();
+    QVERIFY2(out.contains("Step 2/3: wait"), out.constData());
+    cli.terminate();
+    QVERIFY(cli.waitForFinished(20000));
+    out += cli.readAllStandardOutput();
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 1);
+    QVERIFY2(out.contains("Plan \"long\" on " + device.portPath().toUtf8() + ": ERROR"),
+             out.constData());
+    // The controller's signals arrive through this thread's event loop.
+    QTRY_COMPARE(frames.count(), 2);
+    QCOMPARE(frames.last().at(0).toByteArray(), QByteArray::fromHex("011F2000"));
+    const QByteArray junit = readAll(onlyFile(".", "*.xml"));
+    QCOMPARE(elementTexts(junit, "error", "message"),
+             QStringList{"ERROR: Stopped by the operator"});
+    QCOMPARE(elementTexts(junit, "skipped", "message"),
+             QStringList{"not run: stopped by the operator"});
 }
 
 QTEST_GUILESS_MAIN(tst_plan_run)

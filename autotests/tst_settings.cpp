@@ -61,6 +61,13 @@ void tst_Settings::roundTrip()
 
     writeSetting(key, QStringLiteral("second"));
     QCOMPARE(readSetting(key), QStringLiteral("second"));
+
+    // Several keys in one write, this one among them; a key not named stays as it was.
+    writeSetting(QStringLiteral("kept"), QStringLiteral("as before"));
+    writeSettings({{key, QStringLiteral("third")}, {QStringLiteral("SERIAL/other"), value}});
+    QCOMPARE(readSetting(key), QStringLiteral("third"));
+    QCOMPARE(readSetting(QStringLiteral("SERIAL/other")), value);
+    QCOMPARE(readSetting(QStringLiteral("kept")), QStringLiteral("as before"));
 }
 
 void tst_Settings::missingOrUnreadableFile_data()

@@ -6,6 +6,7 @@
 #include "zt_test_values.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using zt_page_rows::infoColour;
@@ -57,9 +58,7 @@ zt_ble_widget::zt_ble_widget(QWidget *parent)
 
     connect(m_commandRow.list, &QComboBox::currentTextChanged, this,
             &zt_ble_widget::commandTypeChanged, Qt::QueuedConnection);
-    for (const Row *row :
-         {&m_commandRow, &m_channelRow, &m_lengthRow, &m_payloadRow, &m_phyRow, &m_modulationRow})
-        row->list->setCurrentIndex(0);
+    resetChoices();
 
     // Anyone emitting the short form means an information line.
     connect(this, QOverload<QString>::of(&zt_ble_widget::testMessage), this,
@@ -73,12 +72,39 @@ zt_ble_widget::~zt_ble_widget()
 {
     // Destroyed before the restored command type was configured: settle it first, so the
     // stored choices are written back rather than the placeholder entries.
+    saveChoices();
+}
+
+void zt_ble_widget::saveChoices()
+{
     if (m_restorePending)
         commandTypeChanged(m_commandRow.list->currentText());
 
+    QList<QPair<QString, QString>> values;
     for (const Row *row : {&m_commandRow, &m_channelRow, &m_lengthRow, &m_payloadRow, &m_phyRow,
                            &m_modulationRow, &m_powerRow})
-        writeSetting(kSettingsGroup + row->name(), row->list->currentText());
+        values.append({kSettingsGroup + row->name(), row->list->currentText()});
+    writeSettings(values);
+}
+
+void zt_ble_widget::resetChoices()
+{
+    for (const Row *row : {&m_commandRow, &m_channelRow, &m_lengthRow, &m_payloadRow, &m_phyRow,
+                           &m_modulationRow, &m_powerRow})
+        row->list->setCurrentIndex(0);
+}
+
+void zt_ble_widget::reloadChoices()
+{
+    {
+        // Settled here and now rather than through the queued change of the command.
+        const QSignalBlocker blocker(m_commandRow.list);
+        // The PHY list as a new page has it, whatever command it was filled for.
+        refill(m_phyRow.list, zt_test_values::blePhyTexts(zt_hci::BleCommand::EnRxTest));
+        resetChoices();
+        restoreChoices();
+    }
+    commandTypeChanged(m_commandRow.list->currentText());
 }
 
 zt_ble_widget::Row

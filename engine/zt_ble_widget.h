@@ -26,6 +26,11 @@ public:
     QByteArray buildCommand();
     QByteArray buildExpectedHeader() const;
 
+    // Reads the stored choices again, as a new page would (the file may have been edited), and
+    // writes the current ones back, as the page does when it goes.
+    void reloadChoices();
+    void saveChoices();
+
 signals:
     void testMessage(QString qsText, QColor qColor);
     void testMessage(QString qsText);
@@ -43,6 +48,7 @@ private:
     };
 
     Row addRow(QVBoxLayout *layout, const QString &qsLabel, const QStringList &entries);
+    void resetChoices();
     void restoreChoices();
     void applyPendingChoices();
     static QList<zt_test_values::BleField> allFields();

@@ -48,6 +48,16 @@ zt_edr_widget::zt_edr_widget(QWidget *parent)
     connect(this, QOverload<QString>::of(&zt_edr_widget::testMessage), this,
             [this](const QString &qsText) { emit testMessage(qsText, infoColour()); });
 
+    reloadChoices();
+}
+
+zt_edr_widget::~zt_edr_widget()
+{
+    saveChoices();
+}
+
+void zt_edr_widget::reloadChoices()
+{
     for (const Row *row : {&m_modeRow, &m_channelRow, &m_powerRow, &m_packetTypeRow, &m_hoppingRow,
                            &m_dataTypeRow}) {
         const int index = row->list->findText(readSetting(kSettingsGroup + row->name()));
@@ -55,11 +65,13 @@ zt_edr_widget::zt_edr_widget(QWidget *parent)
     }
 }
 
-zt_edr_widget::~zt_edr_widget()
+void zt_edr_widget::saveChoices()
 {
+    QList<QPair<QString, QString>> values;
     for (const Row *row :
          {&m_modeRow, &m_channelRow, &m_powerRow, &m_packetTypeRow, &m_hoppingRow, &m_dataTypeRow})
-        writeSetting(kSettingsGroup + row->name(), row->list->currentText());
+        values.append({kSettingsGroup + row->name(), row->list->currentText()});
+    writeSettings(values);
 }
 
 zt_edr_widget::Row

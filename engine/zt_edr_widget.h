@@ -18,6 +18,11 @@ public:
     explicit zt_edr_widget(QWidget *parent = nullptr);
     ~zt_edr_widget() override;
 
+    // Reads the stored choices again, as a new page would (the file may have been edited), and
+    // writes the current ones back, as the page does when it goes.
+    void reloadChoices();
+    void saveChoices();
+
     QByteArray buildCommand();
     QByteArray buildExpectedHeader() const;
 

@@ -16,21 +16,39 @@ QStringList numberTexts(int first, int last)
     return texts;
 }
 
-QString squeezed(const QString &qsText)
+// Whether qsText, without blanks and in lower case, is qsSqueezed; nothing is allocated, as
+// every value typed or read from the settings is compared with every entry of its list.
+bool squeezesTo(const QString &qsText, const QString &qsSqueezed)
 {
-    QString out;
+    int at = 0;
     for (const QChar c : qsText) {
-        if (!c.isSpace())
-            out += c.toLower();
+        if (c.isSpace())
+            continue;
+        if (at >= qsSqueezed.size() || c.toLower() != qsSqueezed.at(at))
+            return false;
+        ++at;
     }
-    return out;
+    return at == qsSqueezed.size();
 }
 
 int entryIndex(const QStringList &texts, const QString &qsInput)
 {
-    const QString wanted = squeezed(qsInput);
+    // An input longer than every entry, blanks aside, names none of them: it is not squeezed
+    // whole, however long it is.
+    int longest = 0;
+    for (const QString &text : texts)
+        longest = qMax(longest, text.size());
+    QString wanted;
+    wanted.reserve(longest);
+    for (const QChar c : qsInput) {
+        if (c.isSpace())
+            continue;
+        if (wanted.size() == longest)
+            return -1;
+        wanted += c.toLower();
+    }
     for (int i = 0; i < texts.size(); ++i) {
-        if (squeezed(texts.at(i)) == wanted)
+        if (squeezesTo(texts.at(i), wanted))
             return i;
     }
     return -1;
@@ -107,19 +125,26 @@ QString singleCarrierText()
     return QStringLiteral("single carrier");
 }
 
+// The long lists are made once; callers get shared copies.
 QStringList bleChannelTexts()
 {
-    QStringList texts;
-    for (int n = 0; n <= 39; ++n)
-        texts << QStringLiteral("(%1 - %2)").arg(n).arg(2402 + 2 * n);
+    static const QStringList texts = [] {
+        QStringList made;
+        for (int n = 0; n <= 39; ++n)
+            made << QStringLiteral("(%1 - %2)").arg(n).arg(2402 + 2 * n);
+        return made;
+    }();
     return texts;
 }
 
 QStringList bleLengthTexts()
 {
-    QStringList texts;
-    for (int n = 0; n <= 255; ++n)
-        texts << QStringLiteral("0x%1").arg(n, 0, 16);
+    static const QStringList texts = [] {
+        QStringList made;
+        for (int n = 0; n <= 255; ++n)
+            made << QStringLiteral("0x%1").arg(n, 0, 16);
+        return made;
+    }();
     return texts;
 }
 
@@ -150,7 +175,8 @@ QStringList bleModulationTexts()
 
 QStringList blePowerTexts()
 {
-    return numberTexts(0, 10);
+    static const QStringList texts = numberTexts(0, 10);
+    return texts;
 }
 
 QStringList bleTexts(BleCommand command, BleField field)

@@ -3,6 +3,7 @@
 #include "zt_about.h"
 #include "zt_desktop.h"
 #include "zt_helpaction.h"
+#include "zt_helpviewer.h"
 #include "zt_integrity.h"
 #include "zt_package.h"
 #include "zt_trupclient.h"
@@ -125,6 +126,11 @@ ZT_MainWindow::ZT_MainWindow(const QString &qsExecutablePath, QWidget *parent)
 
 ZT_MainWindow::~ZT_MainWindow()
 {
+    if (m_checksumThread) {
+        m_checksumThread->wait();
+        delete m_checksumThread;
+        m_checksumThread = nullptr;
+    }
     // The client's managers live in the client thread; it must stop before they go.
     m_clientThread.quit();
     m_clientThread.wait();
@@ -142,7 +148,13 @@ void ZT_MainWindow::unpackResources()
     const QByteArray qbaImage = m_file.readFile(m_executablePath);
     if (m_file.errorCode() != 0)
         return;
-    m_programChecksum = zt_integrity::md5Hex(qbaImage);
+
+    // Only the update check needs the MD5, long after the window shows: it is worked out
+    // beside the first paint.
+    auto md5 = std::make_shared<QString>();
+    m_programMd5 = md5;
+    m_checksumThread = QThread::create([qbaImage, md5] { *md5 = zt_integrity::md5Hex(qbaImage); });
+    m_checksumThread->start();
 
     zt_package::Package package;
     m_integrityResult = zt_integrity::checkImage(qbaImage, &package);
@@ -170,6 +182,13 @@ QString ZT_MainWindow::packageWarning() const
         return QString();
     return tr("WARNING: Help is unavailable: the program file carries no intact resource "
               "package.");
+}
+
+QString ZT_MainWindow::programChecksum() const
+{
+    if (m_checksumThread)
+        m_checksumThread->wait();
+    return m_programMd5 ? *m_programMd5 : QString();
 }
 
 void ZT_MainWindow::buildMenus()
@@ -592,7 +611,23 @@ void ZT_MainWindow::helpActionTriggered()
 
 void ZT_MainWindow::helpActionTriggered(QString qsHelpFile)
 {
-    zt_desktop::openWithDesktop(qsHelpFile);
+    if (ZT_HelpViewer::shows(qsHelpFile)) {
+        if (!m_helpViewer)
+            m_helpViewer = new ZT_HelpViewer(this);
+        if (!m_helpViewer->showDocument(qsHelpFile, QFileInfo(qsHelpFile).completeBaseName()))
+            showMessageBoxSlot(tr("ERROR: Cannot read the help document %1")
+                                   .arg(QDir::toNativeSeparators(qsHelpFile)));
+        return;
+    }
+    // Kinds the viewer cannot show still need a program of the desktop's.
+    if (!zt_desktop::openWithDesktop(qsHelpFile))
+        showMessageBoxSlot(tr("ERROR: No program is set up to show the help document %1")
+                               .arg(QDir::toNativeSeparators(qsHelpFile)));
+}
+
+ZT_HelpViewer *ZT_MainWindow::helpViewer() const
+{
+    return m_helpViewer;
 }
 
 // ---- closing ----

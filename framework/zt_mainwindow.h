@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -22,6 +23,7 @@ class QLabel;
 class QMenu;
 class QTranslator;
 class ZT_DeviceWatcher;
+class ZT_HelpViewer;
 class ZT_trupClient;
 
 // The maker's reusable main window: language and help menus, message boxes, the resource
@@ -56,7 +58,7 @@ public:
     QString workingFolder() const { return m_workingFolder; }
     QStringList unpackedPaths() const { return m_unpackedPaths; }
     // Lowercase hex MD5 of the executable file, and the build time in ms since 1970.
-    QString programChecksum() const { return m_programChecksum; }
+    QString programChecksum() const;
     qint64 programBuildTime() const { return m_buildTime; }
     // The name stem the update check asks for; the application name by default.
     QString programName() const { return m_programName; }
@@ -71,6 +73,8 @@ public:
     QMessageBox *messageBox() const { return m_msgBox; }
     QMessageBox *questionBox() const { return m_questionBox; }
     ZT_trupClient *serverClient() const { return m_serverClient; }
+    // The window the guides are shown in; null until one was asked for.
+    ZT_HelpViewer *helpViewer() const;
 
 signals:
     void verifyExeSignatureSignal();
@@ -166,7 +170,6 @@ protected:
     ZT_trupClient *m_serverClient = nullptr;
     QThread m_clientThread;
     QString m_programName;
-    QString m_programChecksum;
     QString m_customerId;
     qint64 m_buildTime = 0;
     QString m_workingFolder;
@@ -193,6 +196,7 @@ private:
     void reportUnwritableProgramFolder(const QString &qsFileName);
 
     QString m_executablePath;
+    QPointer<ZT_HelpViewer> m_helpViewer;
     zt_workfolder::Identity m_folderIdentity;
     QRandomGenerator m_random{quint32(QDateTime::currentMSecsSinceEpoch())};
     QActionGroup *m_languageGroup = nullptr;
@@ -201,6 +205,9 @@ private:
     QList<QPointer<QObject>> m_ownedObjects;
     // Judged from the same read that unpacks the package, so start-up reads the file once.
     zt_integrity::Result m_integrityResult = zt_integrity::Result::Unreadable;
+    // Worked out in m_checksumThread beside the start-up; programChecksum() waits for it.
+    std::shared_ptr<QString> m_programMd5;
+    QThread *m_checksumThread = nullptr;
     bool m_crcLegal = false;
     bool m_signatureLegal = false;
     bool m_workStarted = false;

@@ -94,7 +94,7 @@ void ZT_MainWindow::fileListReply(qint32 i32Error, QString)
         qWarning("ERROR: The offered program has an unusable version text, it is not downloaded");
         return;
     }
-    if (zt_trup::sameHexDigest(item.checksum, m_programChecksum))
+    if (zt_trup::sameHexDigest(item.checksum, programChecksum()))
         return;
     if (item.uptimeMs <= m_buildTime)
         return;

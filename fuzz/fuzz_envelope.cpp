@@ -1,6 +1,11 @@
 // Reply bodies from the web service, read the way each reply handler of the client reads them:
 // the envelope, the server time and clock offset, the file list and its ordering, the download
 // checks of an offered item, and the fields of a remote call or plain "ok" reply.
+
+// Qt's JSON parser leaks on repeated keys. Naming it needs stacks unwound through Qt's own
+// frames, which makes every allocation slow, so what Qt Core allocates for itself is let go
+// instead; whatever this code allocates is still checked.
+#define SONDRY_FUZZ_MORE_SUPPRESSIONS "leak:libQt5Core.so\n"
 #include "fuzz_common.h"
 #include "zt_trup_codec.h"
 

@@ -53,6 +53,7 @@ struct RunResult
     QString logFile;
     QString captureFile;
     QString failure; // why the run ended before its last step ("ERROR: ..."), else empty
+    bool bStopped = false; // the operator stopped it
 };
 
 // Pass when every step passed; an error, or a step that never ran, outranks a fail.

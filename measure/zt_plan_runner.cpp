@@ -13,20 +13,6 @@ using zt_plan::Verdict;
 
 namespace {
 
-// HCI Read Local Version Information: every controller answers it, so an answer tells that a
-// controller is listening.
-const QByteArray &probeFrame()
-{
-    static const QByteArray frame = QByteArray::fromHex("01011000");
-    return frame;
-}
-
-const QByteArray &probeHeader()
-{
-    static const QByteArray header = QByteArray::fromHex("040E0C010110");
-    return header;
-}
-
 zt_worker_host::Line lineOf(const zt_plan::Settings &settings, const QString &qsPort)
 {
     zt_worker_host::Line line;
@@ -61,6 +47,8 @@ zt_plan_runner::zt_plan_runner(const zt_plan::Plan &plan,
     qRegisterMetaType<zt_plan::StepResult>("zt_plan::StepResult");
     qRegisterMetaType<zt_plan::RunResult>("zt_plan::RunResult");
     m_wait.setSingleShot(true);
+    // A coarse timer may fire a twentieth of the wait late.
+    m_wait.setTimerType(Qt::PreciseTimer);
     connect(&m_wait, &QTimer::timeout, this, [this] { completeStep(Verdict::Pass, QString()); });
 }
 
@@ -184,8 +172,9 @@ void zt_plan_runner::runStep()
         startSweep(step);
         return;
     case StepKind::Probe:
-        show(zt_hci::hexText(probeFrame()), QColor(Qt::blue));
-        sendFrame(false, probeFrame(), probeHeader());
+        m_probeQuery = 0;
+        m_probing = zt_probe::DeviceInfo();
+        sendProbeQuery();
         return;
     case StepKind::Edr: {
         const QStringList echo = zt_test_values::edrEcho(step.edr);
@@ -196,6 +185,12 @@ void zt_plan_runner::runStep()
     }
     default:
         break;
+    }
+    const QString refusal
+        = m_probed ? zt_probe::refusal(m_device, step.command, step.ble) : QString();
+    if (!refusal.isEmpty()) {
+        completeStep(Verdict::Error, refusal);
+        return;
     }
     const QStringList echo = zt_test_values::bleEcho(step.command, step.ble);
     for (int i = 0; i < echo.size(); ++i)
@@ -216,8 +211,55 @@ void zt_plan_runner::sendFrame(bool bEdr, const QByteArray &qbaFrame, const QByt
         emit worker->startBleTest();
 }
 
+void zt_plan_runner::sendProbeQuery()
+{
+    const zt_probe::Query query = zt_probe::queries().at(m_probeQuery);
+    const QByteArray frame = zt_probe::frame(query);
+    show(QStringLiteral("%1 %2").arg(zt_hci::hexText(frame), zt_probe::queryName(query)),
+         QColor(Qt::blue));
+    m_lastReply.clear();
+    sendFrame(false, frame, zt_probe::expectedHeader(query));
+}
+
+void zt_plan_runner::probeAnswered(qint32 i32ErrorCode)
+{
+    const zt_plan::Step &step = m_plan.steps.at(m_next);
+    const zt_probe::Query query = zt_probe::queries().at(m_probeQuery);
+    if (i32ErrorCode == 0) {
+        const zt_probe::Decoded decoded = zt_probe::decode(query, m_lastReply, &m_probing);
+        if (!decoded.ok)
+            show(QStringLiteral("ERROR: %1: %2").arg(zt_probe::queryName(query), decoded.error),
+                 QColor(Qt::red));
+    }
+    // A device gone mid-probe would fail every further query the same way.
+    if (i32ErrorCode != 0 && portGone()) {
+        completeStep(Verdict::Error, m_lastError);
+        if (m_running)
+            finish(QStringLiteral("ERROR: The device on %1 is gone").arg(m_port));
+        return;
+    }
+    if (++m_probeQuery < zt_probe::queries().size() && !m_stopping) {
+        sendProbeQuery();
+        return;
+    }
+    if (!m_probing.answered()) {
+        show(zt_probe::noAnswerLine(), QColor(Qt::black));
+        completeStep(step.probeRequired ? Verdict::Error : Verdict::Pass, zt_probe::noAnswerLine());
+        return;
+    }
+    m_device = m_probing;
+    m_probed = true;
+    const QStringList lines = zt_probe::describe(m_device);
+    for (const QString &line : lines)
+        show(line, QColor(Qt::black));
+    completeStep(Verdict::Pass, lines.join(QStringLiteral("; ")));
+}
+
 void zt_plan_runner::onWorkerMessage(const QString &qsText, const QColor &qColor)
 {
+    const QString replyPrefix = QStringLiteral("reply data: ");
+    if (qsText.startsWith(replyPrefix))
+        m_lastReply = QByteArray::fromHex(qsText.mid(replyPrefix.size()).toLatin1());
     if (qColor == QColor(Qt::red))
         m_lastError = qsText;
     const int count = zt_sweep::packetCountFromLine(qsText);
@@ -240,14 +282,14 @@ void zt_plan_runner::onWorkerFinish(qint32 i32ErrorCode)
     }
     const zt_plan::Step &step = m_plan.steps.at(m_next);
     m_current.code = i32ErrorCode;
+    if (step.kind == StepKind::Probe) {
+        probeAnswered(i32ErrorCode);
+        return;
+    }
     if (i32ErrorCode != 0) {
         const QString error = m_lastError.isEmpty()
                                   ? QStringLiteral("ERROR: Test failed, code %1").arg(i32ErrorCode)
                                   : m_lastError;
-        if (step.kind == StepKind::Probe && !step.probeRequired) {
-            completeStep(Verdict::Pass, QStringLiteral("the device did not answer the probe"));
-            return;
-        }
         const bool gone = portGone();
         completeStep(Verdict::Error, error);
         if (gone && m_running)
@@ -267,10 +309,6 @@ void zt_plan_runner::onWorkerFinish(qint32 i32ErrorCode)
         break;
     default:
         break;
-    }
-    if (step.kind == StepKind::Probe) {
-        completeStep(Verdict::Pass, QStringLiteral("the device answered the probe"));
-        return;
     }
     if (step.kind != StepKind::TestEnd) {
         completeStep(Verdict::Pass, QString());
@@ -292,6 +330,12 @@ void zt_plan_runner::onWorkerFinish(qint32 i32ErrorCode)
 
 void zt_plan_runner::startSweep(const zt_plan::Step &step)
 {
+    const QString refusal
+        = m_probed ? zt_probe::refusal(m_device, step.command, step.ble) : QString();
+    if (!refusal.isEmpty()) {
+        completeStep(Verdict::Error, refusal);
+        return;
+    }
     if (step.perMode == zt_plan::PerMode::Tester) {
         startSweepOnWorkers(step);
         return;
@@ -469,6 +513,7 @@ void zt_plan_runner::finish(const QString &qsFailure)
         m_result.steps << skipped;
     }
     m_result.failure = m_stopping ? QStringLiteral("ERROR: Stopped by the operator") : qsFailure;
+    m_result.bStopped = m_stopping;
     m_result.verdict
         = m_result.failure.isEmpty() ? zt_plan::overall(m_result.steps) : Verdict::Error;
     m_result.finished = QDateTime::currentDateTimeUtc();

@@ -2,6 +2,7 @@
 
 #include "zt_plan.h"
 #include "zt_plan_result.h"
+#include "zt_probe.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -63,6 +64,8 @@ private:
     void startSweep(const zt_plan::Step &step);
     void startSweepOnWorkers(const zt_plan::Step &step);
     void sweepFinished(bool bStopped);
+    void sendProbeQuery();
+    void probeAnswered(qint32 i32ErrorCode);
     void completeStep(zt_plan::Verdict verdict, const QString &qsMessage);
     void endDeviceTest();
     bool portGone() const;
@@ -89,4 +92,10 @@ private:
     bool m_deviceTestIsEdr = false;
     QString m_lastError;
     qint64 m_lastCount = -1;
+    QByteArray m_lastReply;
+    // What the last probe learned; later steps the device cannot run are refused unsent.
+    int m_probeQuery = 0;
+    zt_probe::DeviceInfo m_probing;
+    zt_probe::DeviceInfo m_device;
+    bool m_probed = false;
 };

@@ -78,19 +78,6 @@ ZT_trupClient::ZT_trupClient(QObject *parent)
 {
     qRegisterMetaType<ZT_FILE_LIST_ITEM>("ZT_FILE_LIST_ITEM");
 
-    const auto makeManager = [this](void (ZT_trupClient::*slot)(QNetworkReply *)) {
-        auto *manager = new QNetworkAccessManager(this);
-        connect(manager, &QNetworkAccessManager::finished, this, slot);
-        return manager;
-    };
-    m_logManager = makeManager(&ZT_trupClient::logFinished);
-    m_dataUploadManager = makeManager(&ZT_trupClient::dataUploadFinished);
-    m_serverTimeManager = makeManager(&ZT_trupClient::serverTimeFinished);
-    m_fileListManager = makeManager(&ZT_trupClient::fileListFinished);
-    m_remoteCallManager = makeManager(&ZT_trupClient::remoteCallFinished);
-    m_verifyPasswordManager = makeManager(&ZT_trupClient::verifyPasswordFinished);
-    m_updatePasswordManager = makeManager(&ZT_trupClient::updatePasswordFinished);
-
     connect(this, &ZT_trupClient::doInvokeServerCall, this, &ZT_trupClient::invokeServerCall,
             Qt::QueuedConnection);
     connect(this, &ZT_trupClient::doQuertServerTime, this, &ZT_trupClient::quertServerTime,
@@ -104,6 +91,26 @@ ZT_trupClient::ZT_trupClient(QObject *parent)
 }
 
 ZT_trupClient::~ZT_trupClient() = default;
+
+void ZT_trupClient::ensureManagers()
+{
+    // Made on the first request, in the client's own thread: the network stack (bearer
+    // plugins, a system-bus attempt) costs the window nothing while no request is sent.
+    if (m_logManager)
+        return;
+    const auto makeManager = [this](void (ZT_trupClient::*slot)(QNetworkReply *)) {
+        auto *manager = new QNetworkAccessManager(this);
+        connect(manager, &QNetworkAccessManager::finished, this, slot);
+        return manager;
+    };
+    m_logManager = makeManager(&ZT_trupClient::logFinished);
+    m_dataUploadManager = makeManager(&ZT_trupClient::dataUploadFinished);
+    m_serverTimeManager = makeManager(&ZT_trupClient::serverTimeFinished);
+    m_fileListManager = makeManager(&ZT_trupClient::fileListFinished);
+    m_remoteCallManager = makeManager(&ZT_trupClient::remoteCallFinished);
+    m_verifyPasswordManager = makeManager(&ZT_trupClient::verifyPasswordFinished);
+    m_updatePasswordManager = makeManager(&ZT_trupClient::updatePasswordFinished);
+}
 
 void ZT_trupClient::moveToThreadAll(QThread *thread)
 {
@@ -171,11 +178,11 @@ void ZT_trupClient::loadConfiguration()
     }
 
     m_sslConfiguration = QSslConfiguration::defaultConfiguration();
-    m_sslConfiguration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    m_sslConfiguration.setProtocol(QSsl::AnyProtocol);
-    m_sslConfiguration.setLocalCertificate(localCertificate);
-    m_sslConfiguration.setPrivateKey(privateKey);
-    m_sslConfiguration.setCaCertificates(authorities);
+    m_sslConfiguration->setPeerVerifyMode(QSslSocket::VerifyPeer);
+    m_sslConfiguration->setProtocol(QSsl::AnyProtocol);
+    m_sslConfiguration->setLocalCertificate(localCertificate);
+    m_sslConfiguration->setPrivateKey(privateKey);
+    m_sslConfiguration->setCaCertificates(authorities);
 
     if (!problems.isEmpty()) {
         m_configError = QStringLiteral("ERROR: The web service is not used: %1")
@@ -248,7 +255,8 @@ void ZT_trupClient::setExtraFormFields(const QMap<QString, QString> &fields)
 QNetworkRequest ZT_trupClient::request(const QString &qsPath) const
 {
     QNetworkRequest request(QUrl(m_serviceBase + qsPath));
-    request.setSslConfiguration(m_sslConfiguration);
+    if (m_sslConfiguration)
+        request.setSslConfiguration(*m_sslConfiguration);
     request.setTransferTimeout(zt_reply_guard::stallTimeoutMs(m_timeoutMs));
     return request;
 }
@@ -320,6 +328,7 @@ void ZT_trupClient::quertServerTime()
         QMutexLocker lock(&m_dataMutex);
         m_requestMark = zt_trup::currentRequestTimeStamp();
     }
+    ensureManagers();
     QNetworkReply *reply = m_serverTimeManager->get(request(m_timePath));
     if (!reply) {
         report(&ZT_trupClient::serverTimeReply, -7, QString::fromLatin1(kNoMemory));
@@ -371,6 +380,7 @@ void ZT_trupClient::queryServerFileList(QString qsCustomerID, QString qsFileName
     QNetworkRequest fileListRequest = request(m_fileListPath);
     fileListRequest.setHeader(QNetworkRequest::ContentTypeHeader,
                               QStringLiteral("application/x-www-form-urlencoded"));
+    ensureManagers();
     QNetworkReply *reply = m_fileListManager->post(
         fileListRequest, zt_trup::fileListBody(qsCustomerID, stamp, qsFileName));
     if (!reply) {
@@ -424,7 +434,8 @@ void ZT_trupClient::getFirmwareFromServer(ZT_FILE_LIST_ITEM fwItem)
         m_fileClient = new ZT_trupFileClient(this);
         m_fileClient->setServiceBase(m_serviceBase);
         m_fileClient->setDownloadPrefix(m_downloadPrefix);
-        m_fileClient->setSslConfiguration(m_sslConfiguration);
+        if (m_sslConfiguration)
+            m_fileClient->setSslConfiguration(*m_sslConfiguration);
         m_fileClient->setTimeout(m_timeoutMs);
         connect(m_fileClient, &ZT_trupFileClient::fileDownloadProgress, this,
                 &ZT_trupClient::_fileDownloadProgress);
@@ -484,6 +495,7 @@ void ZT_trupClient::invokeServerCall(QString qsFunc, QString qsArgs)
     for (auto it = extraFields.cbegin(); it != extraFields.cend(); ++it)
         multiPart->append(formPart(it.key(), it.value()));
 
+    ensureManagers();
     QNetworkReply *reply = m_remoteCallManager->post(request(qsFunc), multiPart);
     if (!reply) {
         delete multiPart;

@@ -10,8 +10,10 @@
 #include <QObject>
 #include <QSslConfiguration>
 #include <QSslError>
+
 #include <QString>
 #include <QWaitCondition>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkRequest;
@@ -113,8 +115,11 @@ private:
     QString m_apiKey;
     QString m_apiSecret;
     QString m_configError;
-    QSslConfiguration m_sslConfiguration;
+    // Made only once a service is configured: a default one loads the TLS library.
+    std::optional<QSslConfiguration> m_sslConfiguration;
     int m_timeoutMs = 60000;
+
+    void ensureManagers();
 
     QNetworkAccessManager *m_logManager = nullptr;
     QNetworkAccessManager *m_dataUploadManager = nullptr;

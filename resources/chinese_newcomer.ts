@@ -18,5 +18,10 @@
         <source>Your user may not use this port. Add it to the group that owns the device (%1) with &quot;sudo usermod -aG %1 $USER&quot;, then log out and in again.</source>
         <translation>当前用户无权使用此端口。请用 &quot;sudo usermod -aG %1 $USER&quot; 将用户加入拥有该设备的用户组（%1），然后注销并重新登录。</translation>
     </message>
+    <message>
+        <location filename="../app/mainwindow.cpp"/>
+        <source>waiting for reply, attempt %1 of %2</source>
+        <translation>正在等待回复，第 %1 次，共 %2 次</translation>
+    </message>
 </context>
 </TS>

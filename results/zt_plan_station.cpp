@@ -160,7 +160,7 @@ int zt_plan_station::exitCode() const
     bool portFailed = false;
     bool stepFailed = false;
     for (const zt_plan::RunResult &run : m_results) {
-        portFailed = portFailed || !run.failure.isEmpty();
+        portFailed = portFailed || (!run.failure.isEmpty() && !run.bStopped);
         stepFailed = stepFailed || run.verdict != zt_plan::Verdict::Pass;
     }
     if (portFailed)

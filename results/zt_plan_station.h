@@ -47,8 +47,8 @@ public:
     QStringList reportFiles() const { return m_reportFiles; }
     bool storeFailed() const { return m_storeFailed; }
     bool reportFailed() const { return m_reportFailed; }
-    // 0 every step passed on every port, 1 a step failed, 3 a port failed or went away,
-    // 4 a report or the results could not be written.
+    // 0 every step passed on every port, 1 a step failed or a run was stopped, 3 a port
+    // failed or went away, 4 a report or the results could not be written.
     int exitCode() const;
 
     // "1.0.4 (revision)".

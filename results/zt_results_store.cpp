@@ -150,6 +150,9 @@ bool zt_results_store::open(QString *qsError)
         return false;
     }
     QSqlQuery query(db);
+    // A write-ahead log makes each commit one append and one sync instead of a journal's
+    // several, and lets sondry-cli results read while a run writes.
+    query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     for (const char *table : {kLocalTable, kKeptTable}) {
         if (!query.exec(tableSql(QLatin1String(table), false))) {
             *qsError = QStringLiteral("ERROR: Cannot prepare the results file %1: %2")

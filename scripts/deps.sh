@@ -11,6 +11,7 @@ packages=(
   libbluetooth-dev
   g++-mingw-w64-x86-64-posix
   dpkg-dev file desktop-file-utils appstream help2man
+  xvfb libxcb1-dev
 )
 missing=()
 for p in "${packages[@]}"; do

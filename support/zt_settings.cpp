@@ -59,3 +59,11 @@ void writeSetting(const QString &qsKey, const QString &qsValue)
     settings.setValue(qsKey, qsValue);
     settings.sync();
 }
+
+void writeSettings(const QList<QPair<QString, QString>> &values)
+{
+    SettingsFile settings;
+    for (const auto &value : values)
+        settings.setValue(value.first, value.second);
+    settings.sync();
+}

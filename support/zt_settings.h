@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // The application's INI file: application name + ".ini" in the working directory, UTF-8.
@@ -7,3 +9,5 @@
 QString settingsFileName();
 QString readSetting(const QString &qsKey);
 void writeSetting(const QString &qsKey, const QString &qsValue);
+// Several keys in one write of the file.
+void writeSettings(const QList<QPair<QString, QString>> &values);

@@ -1,51 +1,16 @@
 // A virtual Bluetooth controller on a new pseudo-terminal, for trying the tools without a device.
 #include "zt_hci.h"
 #include "zt_hci_decode.h"
+#include "zt_interrupt.h"
 #include "zt_virtual_controller.h"
 #include "zt_virtual_pair.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
 
 namespace {
-
-#ifndef Q_OS_WIN
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    // Only async-signal-safe work here; the event loop does the rest.
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-}
-
-// Interrupt and termination end the event loop, so the controller is stopped in order.
-bool quitOnSignals(QCoreApplication *app)
-{
-    if (::pipe(g_signalPipe) != 0) {
-        std::perror("pipe");
-        return false;
-    }
-    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, app);
-    QObject::connect(notifier, &QSocketNotifier::activated, app, [] { QCoreApplication::quit(); });
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    return true;
-}
-#else
-// Without pseudo-terminals the controller never starts here, so there is nothing to stop.
-bool quitOnSignals(QCoreApplication *)
-{
-    return true;
-}
-#endif
 
 void printLine(const QString &qsText)
 {
@@ -163,8 +128,8 @@ int runPair(QCoreApplication &app, const QCommandLineParser &parser)
     }
     zt_virtual_pair pair(seed);
     pair.setLoss(loss);
-    if (!quitOnSignals(&app))
-        return 1;
+    // Interrupted, it stops the controller in order.
+    zt_interrupt::onInterrupt(&app, [] { QCoreApplication::quit(); });
     printTraffic(pair.controller(zt_virtual_pair::Reference), QStringLiteral("reference"));
     printTraffic(pair.controller(zt_virtual_pair::DeviceUnderTest), QStringLiteral("dut"));
     if (!pair.start()) {
@@ -268,8 +233,8 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    if (!quitOnSignals(&app))
-        return 1;
+    // Interrupted, it stops the controller in order.
+    zt_interrupt::onInterrupt(&app, [] { QCoreApplication::quit(); });
 
     printTraffic(&controller, QString());
 

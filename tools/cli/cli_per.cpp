@@ -5,13 +5,26 @@
 
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 using sondry_cli::Severity;
 
 namespace {
+
+#ifndef Q_OS_WIN
+int g_interruptPipe[2] = {-1, -1};
+
+void onInterrupt(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here; the event loop stops the sweep.
+    [[maybe_unused]] const ssize_t n = ::write(g_interruptPipe[1], &byte, 1);
+}
+#endif
 
 void writeStdout(const QByteArray &qbaBytes)
 {
@@ -43,6 +56,24 @@ cli_per::cli_per(const sondry_cli::Request &request, QObject *parent)
             });
     connect(&m_runner, &zt_per_runner::rowReady, this, &cli_per::onRow);
     connect(&m_runner, &zt_per_runner::finished, this, &cli_per::onSweepEnd);
+#ifndef Q_OS_WIN
+    // Interrupted, the sweep still ends both devices' tests before the program goes.
+    if (g_interruptPipe[0] < 0 && ::pipe(g_interruptPipe) == 0) {
+        auto *notifier = new QSocketNotifier(g_interruptPipe[0], QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t n = ::read(g_interruptPipe[0], &byte, 1);
+            if (m_runner.isRunning()) {
+                show(QStringLiteral("Interrupted: ending the devices' tests"), Severity::Info);
+                m_runner.stop();
+            } else {
+                end(sondry_cli::ExitTestFailed);
+            }
+        });
+        std::signal(SIGINT, onInterrupt);
+        std::signal(SIGTERM, onInterrupt);
+    }
+#endif
 }
 
 cli_per::~cli_per() = default;

@@ -2,6 +2,7 @@
 
 #include "cli_options.h"
 #include "cli_output.h"
+#include "zt_interrupt.h"
 #include "zt_plan.h"
 #include "zt_plan_station.h"
 #include "zt_results_store.h"
@@ -12,10 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -65,15 +64,6 @@ void addPlanOptions(QCommandLineParser *parser)
 QString shortPort(const QString &qsPort)
 {
     return qsPort.section(QLatin1Char('/'), -1);
-}
-
-// Ctrl-C stops the runs cleanly: each device's test is ended before the program returns.
-int g_stopPipe[2] = {-1, -1};
-
-void onInterrupt(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_stopPipe[1], &byte, 1);
 }
 
 int runPlan(const QCommandLineParser &parser)
@@ -165,19 +155,11 @@ int runPlan(const QCommandLineParser &parser)
         writeError(error);
         return ExitBadArguments;
     }
-    if (::pipe(g_stopPipe) == 0) {
-        std::signal(SIGINT, onInterrupt);
-        std::signal(SIGTERM, onInterrupt);
-    }
-    QSocketNotifier *stopper = nullptr;
-    if (g_stopPipe[0] >= 0) {
-        stopper = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read);
-        QObject::connect(stopper, &QSocketNotifier::activated, [&station] { station.stop(); });
-    }
+    // Ctrl-C stops the runs cleanly: each device's test is ended before the program returns.
+    zt_interrupt::onInterrupt(&station, [&station] { station.stop(); });
     QObject::connect(&station, &zt_plan_station::finished, [] { QCoreApplication::exit(0); });
     if (station.isRunning())
         QCoreApplication::exec();
-    delete stopper;
 
     const int exitCode = station.exitCode();
     if (json) {
@@ -314,7 +296,8 @@ QString planHelpText()
         "  sondry-cli results --since 2026-12-01 --verdict fail --csv > failed.csv\n"
         "\nResults go to sondry-results.sqlite in the working directory, or to the PostgreSQL "
         "server of the settings file's RESULTS group (docs/results.md).\n"
-        "\nExit codes: 0 every step passed on every port, 1 a step failed, 2 bad arguments or "
+        "\nExit codes: 0 every step passed on every port, 1 a step failed or the run was stopped "
+        "(Ctrl-C ends each device's running test first), 2 bad arguments or "
         "plan, 3 a port cannot be opened or went away, 4 a report or the results cannot be "
         "written.\n");
     return text;
