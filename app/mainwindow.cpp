@@ -852,6 +852,7 @@ void MainWindow::buildPlanDock()
     m_plansDock->setObjectName(QStringLiteral("plansDock"));
     m_plans = new PlanPage(m_plansDock);
     m_plans->setObjectName(QStringLiteral("planPage"));
+    m_plans->setBusyPortSource([this] { return m_linkOpen ? m_linkPortName : QString(); });
     m_plansDock->setWidget(m_plans);
     addDockWidget(Qt::RightDockWidgetArea, m_plansDock);
     if (auto *measurementDock = qobject_cast<QDockWidget *>(m_measurement->parentWidget()))
