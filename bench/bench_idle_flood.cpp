@@ -7,12 +7,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTextStream>
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -47,8 +48,9 @@ Figures watch(int seconds, const std::function<void()> &step)
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < seconds * 1000) {
-        QSignalSpy tick(&clock, &QObject::destroyed); // never fires: a plain 200 ms wait
-        tick.wait(200);
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
         figures.peakKiB = qMax(figures.peakKiB, residentKiB());
         if (step)
             step();
@@ -81,7 +83,8 @@ int main(int argc, char *argv[])
     std::thread flood([&] {
         const QByteArray chunk(65536, 'L');
         while (flooding) {
-            const ssize_t written = ::write(pty.masterFd(), chunk.constData(), size_t(chunk.size()));
+            const ssize_t written
+                = ::write(pty.masterFd(), chunk.constData(), size_t(chunk.size()));
             if (written > 0)
                 flooded += written;
         }
