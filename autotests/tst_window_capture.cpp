@@ -64,11 +64,12 @@ bool tst_WindowCapture::runBleTest()
 
 void tst_WindowCapture::captureRecordsTheExchange()
 {
-    QSignalSpy frames(m_controller.get(), &zt_virtual_controller::frameReceived);
-    QSignalSpy replies(m_controller.get(), &zt_virtual_controller::replySent);
     QVERIFY(startWindow());
     child<QCheckBox>("captureCheck")->setChecked(true);
     QVERIFY(openLink(m_controller->portPath()));
+    // From here on: the probe after the open is over, and not part of any test's capture.
+    QSignalSpy frames(m_controller.get(), &zt_virtual_controller::frameReceived);
+    QSignalSpy replies(m_controller.get(), &zt_virtual_controller::replySent);
     QVERIFY(runBleTest());
     QTRY_COMPARE(replies.count(), 1);
 
@@ -116,6 +117,7 @@ void tst_WindowCapture::unwritableCaptureStillRunsTheTest()
     // A folder in the file's place: the capture cannot be opened.
     QVERIFY(QDir().mkdir(m_window->captureFileName()));
     QVERIFY(openLink(m_controller->portPath()));
+    const int probed = m_controller->commandCount();
     QVERIFY(runBleTest());
 
     auto *log = child<LogView>("logList");
@@ -129,7 +131,7 @@ void tst_WindowCapture::unwritableCaptureStillRunsTheTest()
     }
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(m_window->captureFileName()), qPrintable(errors.first()));
-    QCOMPARE(m_controller->commandCount(), 1);
+    QCOMPARE(m_controller->commandCount(), probed + 1);
 }
 
 void tst_WindowCapture::settingSurvivesRestart()

@@ -53,7 +53,9 @@ void cli_runner::show(const QString &qsText, Severity severity)
     const int status = zt_hci::statusFromLine(qsText);
     if (status >= 0)
         m_lastStatus = status;
-    if (m_request.bJson)
+    if (jsonProbe())
+        m_probeLines << qsText;
+    else if (m_request.bJson)
         writeStdout(sondry_cli::jsonLine(qsText, severity, status));
     else if (m_ansi)
         writeStdout(sondry_cli::ansiLine(qsText, severity));
@@ -133,6 +135,7 @@ void cli_runner::start()
             &cli_runner::onMessage);
     connect(m_worker, &zt_sondry_test::testFinish, this, &cli_runner::onFinish);
     connect(m_worker, &zt_sondry_test::openResult, this, &cli_runner::onOpenResult);
+    connect(m_worker, &zt_sondry_test::probeFinished, this, &cli_runner::onProbeFinished);
     m_thread.start();
     emit m_worker->openDevice(QIODevice::ReadWrite);
 }
@@ -147,6 +150,36 @@ void cli_runner::onOpenResult(qint32 i32ErrorCode, const QString &qsErrorMessage
         return;
     }
     show(QStringLiteral("Open device[%1] successfully").arg(m_request.line.port), Severity::Info);
+    if (m_request.kind == sondry_cli::Kind::Probe || m_request.kind == sondry_cli::Kind::Sweep) {
+        emit m_worker->startProbe();
+        return;
+    }
+    plan();
+    runNext();
+}
+
+bool cli_runner::jsonProbe() const
+{
+    return m_request.bJson && m_request.kind == sondry_cli::Kind::Probe;
+}
+
+void cli_runner::onProbeFinished(const zt_probe::DeviceInfo &info)
+{
+    if (m_ended)
+        return;
+    if (m_request.kind == sondry_cli::Kind::Probe) {
+        const int exitCode = info.answered() ? sondry_cli::ExitSuccess : sondry_cli::ExitTestFailed;
+        m_probeInfo = info;
+        end(exitCode);
+        return;
+    }
+    const QString refusal = zt_probe::refusal(info, m_request.test.command, m_request.ble);
+    if (!refusal.isEmpty()) {
+        show(refusal, Severity::Error);
+        m_lastResult = -1;
+        end(sondry_cli::ExitTestFailed);
+        return;
+    }
     plan();
     runNext();
 }
@@ -287,7 +320,10 @@ void cli_runner::end(int exitCode)
     if (m_relay)
         m_relay->stop();
     m_capture.close();
-    if (m_request.bJson)
+    // The probe's one object carries its own result, also when the port did not open.
+    if (jsonProbe())
+        writeStdout(sondry_cli::probeJson(m_probeInfo, m_probeLines, exitCode));
+    else if (m_request.bJson)
         writeStdout(sondry_cli::jsonResult(exitCode, m_lastResult, m_failedStatus));
     emit finished(exitCode);
 }
