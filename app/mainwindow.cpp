@@ -36,11 +36,13 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kCaptureKey = QStringLiteral("capture");
+constexpr int ReplyWaitDelayMs = 50;
 const QString kSplitterKey = QStringLiteral("WINDOW/splitter");
 // Rows the log view keeps (the log file keeps every line) and whether file lines carry times.
 const QString kLogRowsKey = QStringLiteral("log_rows");
@@ -501,8 +503,9 @@ void MainWindow::showMessage(QString qsText, QColor qColor)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     m_logList->appendLine(qsText, qColor, now);
     QString refusal;
-    if (!appendLogLine(m_logFileName,
-                       m_logList->timeInLogFile() ? logTimePrefix(now) + qsText : qsText, &refusal)
+    m_logFile.setFileName(m_logFileName);
+    if (!m_logFile.append(m_logList->timeInLogFile() ? logTimePrefix(now) + qsText : qsText,
+                          &refusal)
         && !refusal.isEmpty() && !m_logRefused) {
         // Told once in the view; the file is someone else's or a pipe.
         m_logRefused = true;
@@ -544,6 +547,7 @@ void MainWindow::testStartClicked()
         emit m_worker.startBleTest();
     }
     m_sendButton->setEnabled(false);
+    m_measurement->setDeviceBusy(true);
 }
 
 void MainWindow::testFinished(int i32ErrorCode)
@@ -552,6 +556,7 @@ void MainWindow::testFinished(int i32ErrorCode)
     clearReplyWait();
     // A PER sweep's steps end here too; the button waits for the whole sweep.
     m_sendButton->setEnabled(!m_measurement->isRunning());
+    m_measurement->setDeviceBusy(false);
 }
 
 void MainWindow::serialPortAboutToClose()
@@ -586,6 +591,23 @@ void MainWindow::deviceProbed(const zt_probe::DeviceInfo &info)
 
 void MainWindow::showReplyAttempt(int i32Attempt, int i32Attempts)
 {
+    m_replyWaitText = tr("waiting for reply, attempt %1 of %2").arg(i32Attempt).arg(i32Attempts);
+    if (!m_replyWaitDelay) {
+        m_replyWaitDelay = new QTimer(this);
+        m_replyWaitDelay->setSingleShot(true);
+        m_replyWaitDelay->setInterval(ReplyWaitDelayMs);
+        connect(m_replyWaitDelay, &QTimer::timeout, this, &MainWindow::showReplyWait);
+    }
+    if (i32Attempt <= 1 && (!m_busyIndicator || m_busyIndicator->isHidden())) {
+        m_replyWaitDelay->start();
+        return;
+    }
+    m_replyWaitDelay->stop();
+    showReplyWait();
+}
+
+void MainWindow::showReplyWait()
+{
     if (!m_busyIndicator) {
         // Moves on its own while the worker's thread waits, so the window shows it is alive.
         m_busyIndicator = new QProgressBar(this);
@@ -595,13 +617,14 @@ void MainWindow::showReplyAttempt(int i32Attempt, int i32Attempts)
         m_busyIndicator->setMaximumWidth(100);
         statusBar()->addPermanentWidget(m_busyIndicator);
     }
-    m_replyWaitText = tr("waiting for reply, attempt %1 of %2").arg(i32Attempt).arg(i32Attempts);
     statusBar()->showMessage(m_replyWaitText);
     m_busyIndicator->show();
 }
 
 void MainWindow::clearReplyWait()
 {
+    if (m_replyWaitDelay)
+        m_replyWaitDelay->stop();
     if (m_busyIndicator)
         m_busyIndicator->hide();
     if (!m_replyWaitText.isEmpty() && statusBar()->currentMessage() == m_replyWaitText)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logview.h"
 #include "zt_mainwindow.h"
 #include "zt_sondry_test.h"
 
@@ -23,6 +24,7 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class QTimer;
 class QWidget;
 class zt_ble_widget;
 class zt_edr_widget;
@@ -105,6 +107,7 @@ private:
     QStringList virtualPortItems() const;
     QString linkName() const;
     void clearReplyWait();
+    void showReplyWait();
     static QString choosePortText();
     static QString portGroup(const QString &qsPortName);
     // Brings the list in line with the last scan and the virtual port.
@@ -123,6 +126,9 @@ private:
     QSplitter *m_splitter = nullptr;
     QProgressBar *m_busyIndicator = nullptr;
     QString m_replyWaitText;
+    // The first attempt is shown only once it lasts: a device that answers at once would
+    // otherwise relayout and repaint the status bar twice for every exchange.
+    QTimer *m_replyWaitDelay = nullptr;
     LogView *m_logList = nullptr;
 
     QGroupBox *m_serialGroup = nullptr;
@@ -172,4 +178,5 @@ private:
     zt_sondry_test m_worker;
     QThread m_workerThread;
     QString m_logFileName;
+    LogFile m_logFile;
 };
