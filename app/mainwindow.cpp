@@ -555,6 +555,7 @@ void MainWindow::testStartClicked()
         emit m_worker.startBleTest();
     }
     m_sendButton->setEnabled(false);
+    m_measurement->setDeviceBusy(true);
 }
 
 void MainWindow::testFinished(int i32ErrorCode)
@@ -563,6 +564,7 @@ void MainWindow::testFinished(int i32ErrorCode)
     clearReplyWait();
     // A PER sweep's steps end here too; the button waits for the whole sweep.
     m_sendButton->setEnabled(!m_measurement->isRunning());
+    m_measurement->setDeviceBusy(false);
 }
 
 void MainWindow::serialPortAboutToClose()
