@@ -19,6 +19,10 @@
 
 #include <utility>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 // Updates are held back to nine times the last update's cost, so at most a tenth of the
@@ -438,6 +442,53 @@ bool appendLogLine(const QString &qsFileName, const QString &qsText, QString *qs
     const bool written = file.write(line) == line.size();
     file.close();
     return written;
+}
+
+void LogFile::setFileName(const QString &qsFileName)
+{
+    if (qsFileName == m_fileName)
+        return;
+    m_file.close();
+    m_fileName = qsFileName;
+}
+
+bool LogFile::stillNamed() const
+{
+#ifdef Q_OS_UNIX
+    // The name may have been removed or given to another file since the file was opened.
+    struct stat opened = {};
+    struct stat named = {};
+    return ::fstat(m_file.handle(), &opened) == 0 && opened.st_nlink > 0
+           && ::stat(QFile::encodeName(m_fileName).constData(), &named) == 0
+           && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+#else
+    // An open file cannot be removed or renamed here.
+    return true;
+#endif
+}
+
+bool LogFile::append(const QString &qsText, QString *qsRefusal)
+{
+    if (m_file.isOpen() && !stillNamed())
+        m_file.close();
+    if (!m_file.isOpen()) {
+        QString reason;
+        const zt_safefile::Outcome outcome = zt_safefile::open(
+            m_file, m_fileName, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+            &reason);
+        if (outcome != zt_safefile::Outcome::Opened) {
+            if (qsRefusal && outcome != zt_safefile::Outcome::Failed)
+                *qsRefusal = zt_safefile::errorLine(outcome, m_fileName, reason);
+            return false;
+        }
+    }
+    QByteArray line = qsText.toUtf8();
+    line.append("\r\n", 2);
+    if (m_file.write(line) == line.size())
+        return true;
+    // Tried afresh with the next line.
+    m_file.close();
+    return false;
 }
 
 QString logTimePrefix(qint64 msecsSinceEpoch)

@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QListView>
 #include <QTimer>
 #include <QVector>
@@ -141,5 +142,27 @@ private:
 // qsRefusal receives the ERROR line when a link or special file sits at the name (nothing is
 // written then); other failures leave it empty.
 bool appendLogLine(const QString &qsFileName, const QString &qsText, QString *qsRefusal = nullptr);
+// The run's log file as appendLogLine writes it, but kept open between lines: opening and
+// closing the file for every line was most of what a line cost the window. Each line still
+// goes to the system in one unbuffered write before append() returns, and a file removed or
+// renamed meanwhile is made again under the name, as appendLogLine would.
+class LogFile
+{
+public:
+    explicit LogFile(const QString &qsFileName = QString())
+        : m_fileName(qsFileName)
+    {}
+
+    void setFileName(const QString &qsFileName);
+    QString fileName() const { return m_fileName; }
+    bool append(const QString &qsText, QString *qsRefusal = nullptr);
+
+private:
+    bool stillNamed() const;
+
+    QString m_fileName;
+    QFile m_file;
+};
+
 // The time prefix a log-file line gets when times are on: "hh:mm:ss.zzz ".
 QString logTimePrefix(qint64 msecsSinceEpoch);

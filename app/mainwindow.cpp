@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "devicepanel.h"
 #include "logview.h"
 #include "measurementpanel.h"
 #include "planpage.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -35,11 +37,13 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kCaptureKey = QStringLiteral("capture");
+constexpr int ReplyWaitDelayMs = 50;
 const QString kSplitterKey = QStringLiteral("WINDOW/splitter");
 // Rows the log view keeps (the log file keeps every line) and whether file lines carry times.
 const QString kLogRowsKey = QStringLiteral("log_rows");
@@ -119,6 +123,8 @@ MainWindow::MainWindow(QWidget *parent)
     auto *leftLayout = new QVBoxLayout(m_leftPanel);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(m_serialGroup);
+    m_devicePanel = new DevicePanel(m_leftPanel);
+    leftLayout->addWidget(m_devicePanel);
     leftLayout->addWidget(m_testTabs);
     leftLayout->addWidget(m_sendButton, 0, Qt::AlignHCenter);
     leftLayout->addWidget(m_captureCheck, 0, Qt::AlignHCenter);
@@ -403,6 +409,7 @@ void MainWindow::retranslateUi()
     ZT_MainWindow::retranslateUi();
     retranslatePlans();
     m_sendButton->setText(tr("Send configuration"));
+    m_devicePanel->retranslate();
     m_clearLogButton->setText(tr("Clear Log"));
     m_captureCheck->setText(tr("Capture"));
     m_portLabel->setText(tr("Port"));
@@ -464,6 +471,8 @@ void MainWindow::startWork()
     connect(&m_worker, &zt_sondry_test::replyAttempt, this, &MainWindow::showReplyAttempt);
     connect(&m_worker, &zt_sondry_test::openResult, this, &MainWindow::openResult);
     connect(&m_worker, &QIODevice::aboutToClose, this, &MainWindow::serialPortAboutToClose);
+    connect(&m_worker, &zt_sondry_test::probeFinished, this, &MainWindow::deviceProbed);
+    connect(m_devicePanel, &DevicePanel::probeRequested, this, &MainWindow::requestProbe);
     m_workerThread.start(QThread::InheritPriority);
 
     connect(m_sendButton, &QPushButton::clicked, this, &MainWindow::testStartClicked);
@@ -495,8 +504,9 @@ void MainWindow::showMessage(QString qsText, QColor qColor)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     m_logList->appendLine(qsText, qColor, now);
     QString refusal;
-    if (!appendLogLine(m_logFileName,
-                       m_logList->timeInLogFile() ? logTimePrefix(now) + qsText : qsText, &refusal)
+    m_logFile.setFileName(m_logFileName);
+    if (!m_logFile.append(m_logList->timeInLogFile() ? logTimePrefix(now) + qsText : qsText,
+                          &refusal)
         && !refusal.isEmpty() && !m_logRefused) {
         // Told once in the view; the file is someone else's or a pipe.
         m_logRefused = true;
@@ -522,16 +532,30 @@ void MainWindow::testStartClicked()
         return;
     }
     m_worker.setCaptureFile(m_captureCheck->isChecked() ? captureFileName() : QString());
+    // Said once each time capturing starts, so the operator knows where the frames go.
+    if (m_captureCheck->isChecked() && !m_captureAnnounced)
+        showMessage(
+            tr("Capturing frames to %1 (appended)")
+                .arg(QDir::toNativeSeparators(QFileInfo(captureFileName()).absoluteFilePath())),
+            QColor("black"));
+    m_captureAnnounced = m_captureCheck->isChecked();
     if (m_testTabs->currentWidget() == m_edrPage) {
         m_worker.setCommandBytes(m_edrPage->buildCommand());
         m_worker.setExpectedHeader(m_edrPage->buildExpectedHeader());
         emit m_worker.startEdrTest();
     } else {
+        // Refused before anything is sent: the probe said the device cannot do it.
+        const QString refusal = m_blePage->refusal();
+        if (!refusal.isEmpty()) {
+            showMessage(refusal, QColor(Qt::red));
+            return;
+        }
         m_worker.setCommandBytes(m_blePage->buildCommand());
         m_worker.setExpectedHeader(m_blePage->buildExpectedHeader());
         emit m_worker.startBleTest();
     }
     m_sendButton->setEnabled(false);
+    m_measurement->setDeviceBusy(true);
 }
 
 void MainWindow::testFinished(int i32ErrorCode)
@@ -540,6 +564,7 @@ void MainWindow::testFinished(int i32ErrorCode)
     clearReplyWait();
     // A PER sweep's steps end here too; the button waits for the whole sweep.
     m_sendButton->setEnabled(!m_measurement->isRunning());
+    m_measurement->setDeviceBusy(false);
 }
 
 void MainWindow::serialPortAboutToClose()
@@ -548,10 +573,48 @@ void MainWindow::serialPortAboutToClose()
         showMessage(QStringLiteral("Device[%1] is closed").arg(linkName()), QColor("black"));
     m_linkOpen = false;
     updateOpenButtonCaption();
+    deviceProbed(zt_probe::DeviceInfo());
+    m_devicePanel->clear();
     clearReplyWait();
 }
 
+void MainWindow::requestProbe()
+{
+    if (!m_worker.isOpen()) {
+        showMessage(
+            QStringLiteral("ERROR: Device[%1] is not opened, please open it first").arg(m_portName),
+            QColor("RED"));
+        return;
+    }
+    m_devicePanel->setProbing();
+    emit m_worker.startProbe();
+}
+
+void MainWindow::deviceProbed(const zt_probe::DeviceInfo &info)
+{
+    m_deviceInfo = info;
+    m_devicePanel->setInfo(info);
+    m_blePage->setDeviceInfo(info);
+}
+
 void MainWindow::showReplyAttempt(int i32Attempt, int i32Attempts)
+{
+    m_replyWaitText = tr("waiting for reply, attempt %1 of %2").arg(i32Attempt).arg(i32Attempts);
+    if (!m_replyWaitDelay) {
+        m_replyWaitDelay = new QTimer(this);
+        m_replyWaitDelay->setSingleShot(true);
+        m_replyWaitDelay->setInterval(ReplyWaitDelayMs);
+        connect(m_replyWaitDelay, &QTimer::timeout, this, &MainWindow::showReplyWait);
+    }
+    if (i32Attempt <= 1 && (!m_busyIndicator || m_busyIndicator->isHidden())) {
+        m_replyWaitDelay->start();
+        return;
+    }
+    m_replyWaitDelay->stop();
+    showReplyWait();
+}
+
+void MainWindow::showReplyWait()
 {
     if (!m_busyIndicator) {
         // Moves on its own while the worker's thread waits, so the window shows it is alive.
@@ -562,13 +625,14 @@ void MainWindow::showReplyAttempt(int i32Attempt, int i32Attempts)
         m_busyIndicator->setMaximumWidth(100);
         statusBar()->addPermanentWidget(m_busyIndicator);
     }
-    m_replyWaitText = tr("waiting for reply, attempt %1 of %2").arg(i32Attempt).arg(i32Attempts);
     statusBar()->showMessage(m_replyWaitText);
     m_busyIndicator->show();
 }
 
 void MainWindow::clearReplyWait()
 {
+    if (m_replyWaitDelay)
+        m_replyWaitDelay->stop();
     if (m_busyIndicator)
         m_busyIndicator->hide();
     if (!m_replyWaitText.isEmpty() && statusBar()->currentMessage() == m_replyWaitText)
@@ -590,6 +654,8 @@ void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
                         QColor("black"));
         m_linkOpen = true;
         updateOpenButtonCaption();
+        // Know the device before testing; a silent one only costs the probe's short waits.
+        requestProbe();
         return;
     }
     showMessage(
@@ -852,6 +918,7 @@ void MainWindow::buildPlanDock()
     m_plansDock->setObjectName(QStringLiteral("plansDock"));
     m_plans = new PlanPage(m_plansDock);
     m_plans->setObjectName(QStringLiteral("planPage"));
+    m_plans->setBusyPortSource([this] { return m_linkOpen ? m_linkPortName : QString(); });
     m_plansDock->setWidget(m_plans);
     addDockWidget(Qt::RightDockWidgetArea, m_plansDock);
     if (auto *measurementDock = qobject_cast<QDockWidget *>(m_measurement->parentWidget()))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logview.h"
 #include "zt_mainwindow.h"
 #include "zt_sondry_test.h"
 
@@ -7,6 +8,7 @@
 #include <QString>
 #include <QThread>
 
+class DevicePanel;
 class LogView;
 class MeasurementPanel;
 class PlanPage;
@@ -22,6 +24,7 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class QTimer;
 class QWidget;
 class zt_ble_widget;
 class zt_edr_widget;
@@ -50,6 +53,8 @@ public:
     MeasurementPanel *measurementPanel() const { return m_measurement; }
     zt_virtual_pair *virtualPair() const { return m_virtualDevice; }
     PlanPage *planPage() const { return m_plans; }
+    // What the last probe of the open port learned; empty while none answered.
+    const zt_probe::DeviceInfo &deviceInfo() const { return m_deviceInfo; }
 
     // The open failure's box: the port's device and the reason, and for a refused permission
     // how to get it.
@@ -62,6 +67,8 @@ signals:
     void portListRefreshed();
 
 private slots:
+    void requestProbe();
+    void deviceProbed(const zt_probe::DeviceInfo &info);
     void serialOpenClose();
     int openSerialPort();
     void serialPortChanged(QString qsSerialPort);
@@ -100,6 +107,7 @@ private:
     QStringList virtualPortItems() const;
     QString linkName() const;
     void clearReplyWait();
+    void showReplyWait();
     static QString choosePortText();
     static QString portGroup(const QString &qsPortName);
     // Brings the list in line with the last scan and the virtual port.
@@ -118,6 +126,10 @@ private:
     QSplitter *m_splitter = nullptr;
     QProgressBar *m_busyIndicator = nullptr;
     QString m_replyWaitText;
+    bool m_captureAnnounced = false;
+    // The first attempt is shown only once it lasts: a device that answers at once would
+    // otherwise relayout and repaint the status bar twice for every exchange.
+    QTimer *m_replyWaitDelay = nullptr;
     LogView *m_logList = nullptr;
 
     QGroupBox *m_serialGroup = nullptr;
@@ -140,6 +152,8 @@ private:
     QCheckBox *m_captureCheck = nullptr;
     zt_virtual_pair *m_virtualDevice = nullptr;
     MeasurementPanel *m_measurement = nullptr;
+    DevicePanel *m_devicePanel = nullptr;
+    zt_probe::DeviceInfo m_deviceInfo;
     PlanPage *m_plans = nullptr;
     QDockWidget *m_plansDock = nullptr;
     QMenu *m_plansMenu = nullptr;
@@ -165,4 +179,5 @@ private:
     zt_sondry_test m_worker;
     QThread m_workerThread;
     QString m_logFileName;
+    LogFile m_logFile;
 };

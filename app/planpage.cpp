@@ -332,6 +332,14 @@ void PlanPage::run()
                          QColor(Qt::red));
         return;
     }
+    const QString busy = m_busyPort ? m_busyPort() : QString();
+    if (!busy.isEmpty() && ports.contains(busy)) {
+        emit testMessage(QStringLiteral("ERROR: Port %1 is open in the window; close it there or "
+                                        "untick it")
+                             .arg(busy),
+                         QColor(Qt::red));
+        return;
+    }
     if (!ensureStore())
         return;
     delete m_station;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -36,6 +37,8 @@ public:
     QStringList checkedPorts() const;
     void setUnit(const QString &qsUnit);
     void setReportFolder(const QString &qsFolder);
+    // Tells which port the window itself holds open (empty for none); a plan refuses it.
+    void setBusyPortSource(std::function<QString()> source) { m_busyPort = std::move(source); }
     QString reportFolder() const;
 
     bool isRunning() const;
@@ -74,6 +77,7 @@ private:
     QStringList m_runPorts;
     std::unique_ptr<zt_results_store> m_store;
     zt_plan_station *m_station = nullptr;
+    std::function<QString()> m_busyPort;
 
     QLabel *m_planLabel = nullptr;
     QLabel *m_planName = nullptr;

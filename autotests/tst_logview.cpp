@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -53,6 +54,8 @@ private slots:
     void timeIsTooltip();
     void timeInLogFile_data();
     void timeInLogFile();
+    void logFileFollowsItsName_data();
+    void logFileFollowsItsName();
 };
 
 void tst_LogView::copyTakesEverySelectedLine_data()
@@ -240,6 +243,46 @@ void tst_LogView::timeInLogFile()
     log->setTimeInLogFile(!timed);
     QCOMPARE(readSetting(QStringLiteral("log_time")),
              timed ? QStringLiteral("off") : QStringLiteral("on"));
+}
+
+void tst_LogView::logFileFollowsItsName_data()
+{
+    QTest::addColumn<QString>("between");   // what happens to the file between two lines
+    QTest::addColumn<QStringList>("named"); // lines then under the name
+    QTest::addColumn<QStringList>("moved"); // lines in moved.log afterwards
+
+    QTest::newRow("left alone") << "none" << QStringList{"first", "second"} << QStringList{};
+    QTest::newRow("removed") << "remove" << QStringList{"second"} << QStringList{};
+    QTest::newRow("renamed") << "rename" << QStringList{"second"} << QStringList{"first"};
+    QTest::newRow("a folder in its place for a while")
+        << "folder" << QStringList{"third"} << QStringList{"first"};
+}
+
+void tst_LogView::logFileFollowsItsName()
+{
+    QFETCH(QString, between);
+    QFETCH(QStringList, named);
+    QFETCH(QStringList, moved);
+
+    WorkDir dir;
+    QVERIFY(dir.isValid());
+    LogFile log(QStringLiteral("run.log"));
+    QVERIFY(log.append(QStringLiteral("first")));
+    if (between == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(QStringLiteral("run.log")));
+    } else if (between != QLatin1String("none")) {
+        QVERIFY(QFile::rename(QStringLiteral("run.log"), QStringLiteral("moved.log")));
+    }
+    if (between == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(QStringLiteral("run.log")));
+        QVERIFY(!log.append(QStringLiteral("second")));
+        QVERIFY(QDir().rmdir(QStringLiteral("run.log")));
+        QVERIFY(log.append(QStringLiteral("third")));
+    } else {
+        QVERIFY(log.append(QStringLiteral("second")));
+    }
+    QCOMPARE(fileLines(QStringLiteral("run.log")), named);
+    QCOMPARE(fileLines(QStringLiteral("moved.log")), moved);
 }
 
 QTEST_MAIN(tst_LogView)

@@ -378,7 +378,13 @@ void tst_MainWindow::secondClickWhileOpening()
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_COMPARE(open->text(), QString("Close"));
     QVERIFY(waitForLine(QString("Open device[%1] successfully").arg(controller.portPath())));
-    QCOMPARE(lines().size(), 1);
+    // The probe after the open adds lines of its own; the open itself is told once.
+    int opens = 0;
+    for (const Line &line : lines()) {
+        opens += line.text.startsWith("Open device[") ? 1 : 0;
+        QVERIFY2(!line.text.startsWith("ERROR"), qPrintable(line.text));
+    }
+    QCOMPARE(opens, 1);
     QVERIFY(m_window->worker()->isOpen());
     QVERIFY(closer.texts().isEmpty());
 }

@@ -155,7 +155,8 @@ void tst_plan_page::stopFromThePage()
 
 void tst_plan_page::windowOffersPlans()
 {
-    QVERIFY(startWindow());
+    WorkDir workDir;
+    QVERIFY(startWindow(true));
     QMenu *menu = child<QMenu>("plansMenu");
     QCOMPARE(menu->title(), QStringLiteral("Plans"));
     QVERIFY(m_window->menuBar()->actions().contains(menu->menuAction()));
@@ -167,6 +168,21 @@ void tst_plan_page::windowOffersPlans()
     QAction *run = child<QAction>("runPlanButtonAction");
     QCOMPARE(run->text(), QStringLiteral("Run plan"));
     QVERIFY(!run->isEnabled());
+
+    // The port the window holds open is not handed to a plan as well.
+    const QString port = m_window->virtualDevicePath();
+    QVERIFY(openLink(port));
+    PlanPage *page = m_window->planPage();
+    QVERIFY(writeFile("plan.json", kPlan));
+    QVERIFY(page->loadPlan("plan.json"));
+    page->setPortChecked(port, true);
+    QCOMPARE(page->checkedPorts(), QStringList{port});
+    QSignalSpy messages(page, &PlanPage::testMessage);
+    page->run();
+    QVERIFY(!page->isRunning());
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(),
+             "ERROR: Port " + port + " is open in the window; close it there or untick it");
 }
 
 QTEST_MAIN(tst_plan_page)

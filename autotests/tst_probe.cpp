@@ -354,18 +354,18 @@ void tst_probe::refusal_data()
         << zt_probe::DeviceInfo() << BleCommand::EnTxTest << 4 << QString();
     QTest::newRow("v1 only, enhanced rx")
         << v1 << BleCommand::EnRxTest << 1
-        << "ERROR: The device does not support EN_RX_TEST_CMD: The device does not list LE "
-           "Receiver Test (version 2) among its supported commands, so it was not sent";
+        << "ERROR: EN_RX_TEST_CMD was not sent: the device does not list LE Receiver Test "
+           "(version 2) among its supported commands";
     QTest::newRow("v1 only, plain rx") << v1 << BleCommand::RxTest << 1 << QString();
     QTest::newRow("no 2M, enhanced tx on 2M")
         << no2m << BleCommand::EnTxTest << 2
-        << "ERROR: The device does not support EN_TX_TEST_CMD with this PHY: The device's LE "
-           "features do not include the LE 2M PHY, so it was not sent";
+        << "ERROR: EN_TX_TEST_CMD was not sent: the device's LE features do not include the LE "
+           "2M PHY";
     QTest::newRow("no 2M, enhanced tx on 1M") << no2m << BleCommand::EnTxTest << 1 << QString();
     QTest::newRow("no coded, enhanced rx coded")
         << noCoded << BleCommand::EnRxTest << 3
-        << "ERROR: The device does not support EN_RX_TEST_CMD with this PHY: The device's LE "
-           "features do not include the LE Coded PHY, so it was not sent";
+        << "ERROR: EN_RX_TEST_CMD was not sent: the device's LE features do not include the LE "
+           "Coded PHY";
     // The version 1 tests always run on 1M, whatever the parameters hold.
     QTest::newRow("no 2M, plain tx ignores the phy field")
         << no2m << BleCommand::TxTest << 2 << QString();

@@ -63,6 +63,7 @@ private slots:
     void serverReceivesRows();
     void serverDownThenUp();
     void wrongPasswordKeepsRows();
+    void retryWaitsAfterFailure();
 
 private:
     // A store on the suite's server, the local file in the working directory.
@@ -333,6 +334,7 @@ void tst_results_store::serverDownThenUp()
     const QList<zt_result_row> rows = zt_result_rows::fromRun(sampleRun("PG2", 6));
     QString error;
     zt_results_store store(serverConfig());
+    store.setRetryInterval(0);
     QSignalSpy messages(&store, &zt_results_store::message);
     QVERIFY(store.open(&error));
     QVERIFY2(store.record(rows.mid(0, 2), &error), qPrintable(error));
@@ -387,6 +389,27 @@ void tst_results_store::wrongPasswordKeepsRows()
     QCOMPARE(store.sendKept(), 0);
     QVERIFY(serverIds().contains(rows.at(0).id));
     QVERIFY(serverIds().contains(rows.at(1).id));
+}
+
+// Within the retry interval a write does not try the server again; sending the kept rows
+// does, at once.
+void tst_results_store::retryWaitsAfterFailure()
+{
+    NEED_SERVER();
+    const QList<zt_result_row> rows = zt_result_rows::fromRun(sampleRun("PG4", 3));
+    QString error;
+    zt_results_store store(serverConfig());
+    QVERIFY(store.open(&error));
+    QVERIFY2(s_server->stop(&error), qPrintable(error));
+    QVERIFY(store.record(rows.mid(0, 1), &error));
+    QVERIFY2(s_server->start(&error), qPrintable(error));
+    QVERIFY(store.record(rows.mid(1, 1), &error));
+    QCOMPARE(store.keptCount(), 2);
+    QVERIFY(!serverIds().contains(rows.at(1).id));
+    QCOMPARE(store.sendKept(), 0);
+    QVERIFY(store.record(rows.mid(2), &error));
+    const QStringList onServer = serverIds();
+    QCOMPARE(onServer.mid(onServer.size() - 3), ids(rows));
 }
 
 QTEST_GUILESS_MAIN(tst_results_store)

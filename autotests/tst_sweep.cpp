@@ -151,9 +151,12 @@ void tst_sweep::sweepAgainstTheVirtualController()
         QVERIFY2(fields.at(2).toLongLong() >= 80000, qPrintable(lines.at(i + 1)));
     }
 
-    // Test End first, then per channel three segments of receiver start and Test End.
+    // The probe's four questions, Test End, then per channel three segments of receiver start
+    // and Test End.
     const QByteArray testEnd = zt_hci::bleFrame(zt_hci::BleCommand::TestEnd, {});
-    QTRY_COMPARE(frames.size(), 1 + 3 * 3 * 2);
+    constexpr int Probe = 4;
+    QTRY_COMPARE(frames.size(), Probe + 1 + 3 * 3 * 2);
+    frames.erase(frames.begin(), frames.begin() + Probe);
     QCOMPARE(frames.at(0).at(0).toByteArray(), testEnd);
     for (int i = 0; i < channels.size(); ++i) {
         zt_hci::BleParameters parameters;
@@ -174,8 +177,10 @@ void tst_sweep::failingChannelsAreReported()
     QTemporaryDir dir;
     zt_virtual_controller controller;
     QVERIFY(controller.start());
-    // The Test End before the sweep is answered, the first receiver start is refused.
-    controller.queueFault(zt_virtual_controller::Fault::None);
+    // The probe and the Test End before the sweep are answered, the first receiver start is
+    // refused.
+    for (int i = 0; i < 4 + 1; ++i)
+        controller.queueFault(zt_virtual_controller::Fault::None);
     controller.queueFault(zt_virtual_controller::Fault::ErrorStatus, 0x0c);
 
     QProcess cli;

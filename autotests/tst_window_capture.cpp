@@ -64,11 +64,12 @@ bool tst_WindowCapture::runBleTest()
 
 void tst_WindowCapture::captureRecordsTheExchange()
 {
-    QSignalSpy frames(m_controller.get(), &zt_virtual_controller::frameReceived);
-    QSignalSpy replies(m_controller.get(), &zt_virtual_controller::replySent);
     QVERIFY(startWindow());
     child<QCheckBox>("captureCheck")->setChecked(true);
     QVERIFY(openLink(m_controller->portPath()));
+    // From here on: the probe after the open is over, and not part of any test's capture.
+    QSignalSpy frames(m_controller.get(), &zt_virtual_controller::frameReceived);
+    QSignalSpy replies(m_controller.get(), &zt_virtual_controller::replySent);
     QVERIFY(runBleTest());
     QTRY_COMPARE(replies.count(), 1);
 
@@ -78,6 +79,16 @@ void tst_WindowCapture::captureRecordsTheExchange()
     // A second test is appended to the same file of the run.
     QVERIFY(runBleTest());
     QTRY_COMPARE(replies.count(), 2);
+    // Where the frames go is said once, when capturing starts.
+    const QString announced
+        = QString("Capturing frames to %1 (appended)")
+              .arg(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
+    auto *log = child<LogView>("logList");
+    log->flushPending();
+    int announcements = 0;
+    for (int row = 0; row < log->count(); ++row)
+        announcements += log->text(row) == announced ? 1 : 0;
+    QCOMPARE(announcements, 1);
 
     QFile file(name);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -116,6 +127,7 @@ void tst_WindowCapture::unwritableCaptureStillRunsTheTest()
     // A folder in the file's place: the capture cannot be opened.
     QVERIFY(QDir().mkdir(m_window->captureFileName()));
     QVERIFY(openLink(m_controller->portPath()));
+    const int probed = m_controller->commandCount();
     QVERIFY(runBleTest());
 
     auto *log = child<LogView>("logList");
@@ -129,7 +141,7 @@ void tst_WindowCapture::unwritableCaptureStillRunsTheTest()
     }
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(m_window->captureFileName()), qPrintable(errors.first()));
-    QCOMPARE(m_controller->commandCount(), 1);
+    QCOMPARE(m_controller->commandCount(), probed + 1);
 }
 
 void tst_WindowCapture::settingSurvivesRestart()

@@ -1,15 +1,29 @@
-// One BLE exchange through the worker against an instantly answering virtual controller,
-// next to the bare round trip on a plain serial port over the same kind of pseudo-terminal.
+// One BLE exchange as the operator's Send pays for it, next to the bare round trip on a plain
+// serial port over the same kind of pseudo-terminal, each against an instantly answering
+// virtual controller:
+//   bare    the frame written and the reply read back in one thread, nothing else;
+//   worker  the worker's start slot called in its own thread (the exchange without hand-over);
+//   rig     a start request queued from the main thread into the worker's, until its
+//           testFinish is back (the hand-over both ways, lines to a receiver that drops them);
+//   window  the window's Send, from testStartClicked until testFinished has enabled the button
+//           again (the page's frame, every line into the log view and the log file).
+// Batches of each run in turn, so all four share the load of the moment.
 // Run by hand: bench_exchange [rounds]
+#include "mainwindow.h"
 #include "worker_rig.h"
 #include "zt_hci.h"
 #include "zt_virtual_controller.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSerialPort>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 
 #include <algorithm>
@@ -32,94 +46,161 @@ bool bareRoundTrip(QSerialPort &port, const QByteArray &qbaFrame)
     return port.readAll().size() == 7;
 }
 
-struct Samples
+bool bareBatch(QSerialPort &port,
+               const QByteArray &qbaFrame,
+               int rounds,
+               std::vector<qint64> *samples)
 {
-    std::vector<qint64> bare;
-    std::vector<qint64> worker;
-    bool ok = false;
-};
+    QElapsedTimer clock;
+    for (int i = 0; i < rounds; ++i) {
+        clock.start();
+        if (!bareRoundTrip(port, qbaFrame))
+            return false;
+        samples->push_back(clock.nsecsElapsed());
+    }
+    return true;
+}
 
-// Both run in the worker's thread, one after the other, so both wake and sleep on the same
-// thread under the same load; the worker is timed around its start slot, leaving out the
-// hand-over between threads, which the bare round trip has none of either.
-Samples measure(zt_sondry_test *worker, const QString &qsBarePort, int rounds)
+bool workerBatch(zt_sondry_test *worker, int rounds, std::vector<qint64> *samples)
 {
-    Samples samples;
-    const QByteArray frame = zt_hci::bleFrame(zt_hci::BleCommand::RxTest, {});
-    worker->setCommandBytes(frame);
-    worker->setExpectedHeader(zt_hci::bleExpectedHeader(zt_hci::BleCommand::RxTest));
+    bool ok = true;
     QMetaObject::invokeMethod(
         worker,
         [&] {
-            QSerialPort port;
-            port.setPortName(qsBarePort);
-            if (!port.open(QIODevice::ReadWrite))
-                return;
             QElapsedTimer clock;
-            for (int i = 0; i < rounds; ++i) {
-                clock.start();
-                if (!bareRoundTrip(port, frame))
-                    return;
-                samples.bare.push_back(clock.nsecsElapsed());
-
+            for (int i = 0; i < rounds && ok; ++i) {
                 clock.start();
                 QMetaObject::invokeMethod(worker, "startBleTestSlot", Qt::DirectConnection);
-                samples.worker.push_back(clock.nsecsElapsed());
-                if (worker->errorCode() != 0)
-                    return;
+                samples->push_back(clock.nsecsElapsed());
+                ok = worker->errorCode() == 0;
             }
-            samples.ok = true;
         },
         Qt::BlockingQueuedConnection);
-    return samples;
+    return ok;
+}
+
+bool rigBatch(zt_sondry_test *worker, int rounds, std::vector<qint64> *samples)
+{
+    bool finished = false;
+    qint32 code = 0;
+    QObject context;
+    QObject::connect(worker, &zt_sondry_test::testFinish, &context, [&](qint32 i32Code) {
+        finished = true;
+        code = i32Code;
+    });
+    QElapsedTimer clock;
+    for (int i = 0; i < rounds; ++i) {
+        finished = false;
+        clock.start();
+        emit worker->startBleTest();
+        while (!finished)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        samples->push_back(clock.nsecsElapsed());
+        if (code != 0)
+            return false;
+    }
+    return true;
+}
+
+bool windowBatch(MainWindow &window, QPushButton *send, int rounds, std::vector<qint64> *samples)
+{
+    QElapsedTimer clock;
+    for (int i = 0; i < rounds; ++i) {
+        clock.start();
+        QMetaObject::invokeMethod(&window, "testStartClicked", Qt::DirectConnection);
+        while (!send->isEnabled())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        samples->push_back(clock.nsecsElapsed());
+        if (window.worker()->errorCode() != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTextStream out(stdout);
     const int rounds = argc > 1 ? qMax(10, QString::fromLocal8Bit(argv[1]).toInt()) : 5000;
 
-    // The worker reads its settings from the working directory; keep them out of the caller's.
+    // Settings and the log file go to the working directory; keep them out of the caller's.
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir::setCurrent(dir.path()))
         return 1;
 
     zt_virtual_controller bareDevice;
-    zt_virtual_controller workerDevice;
-    if (!bareDevice.start() || !workerDevice.start()) {
+    zt_virtual_controller rigDevice;
+    zt_virtual_controller windowDevice;
+    if (!bareDevice.start() || !rigDevice.start() || !windowDevice.start()) {
         out << "cannot open a pseudo-terminal\n";
         return 1;
     }
     WorkerRig rig;
-    if (rig.open(workerDevice.portPath()) != 0) {
-        out << "worker cannot open " << workerDevice.portPath() << "\n";
+    if (rig.open(rigDevice.portPath()) != 0) {
+        out << "worker cannot open " << rigDevice.portPath() << "\n";
+        return 1;
+    }
+    const QByteArray frame = zt_hci::bleFrame(zt_hci::BleCommand::RxTest, {});
+    rig.worker()->setCommandBytes(frame);
+    rig.worker()->setExpectedHeader(zt_hci::bleExpectedHeader(zt_hci::BleCommand::RxTest));
+
+    QSerialPort barePort;
+    barePort.setPortName(bareDevice.portPath());
+    if (!barePort.open(QIODevice::ReadWrite)) {
+        out << "cannot open " << bareDevice.portPath() << "\n";
         return 1;
     }
 
-    measure(rig.worker(), bareDevice.portPath(), 200); // warm-up
-    Samples all;
-    const int batch = 500;
-    for (int done = 0; done < rounds; done += batch) {
-        const Samples samples = measure(rig.worker(), bareDevice.portPath(), batch);
-        if (!samples.ok) {
+    MainWindow window;
+    window.show();
+    if (!QTest::qWaitFor([&] { return window.workerRunning(); }, 10000))
+        return 1;
+    auto *port = window.findChild<QComboBox *>(QStringLiteral("portCombo"));
+    auto *open = window.findChild<QPushButton *>(QStringLiteral("openButton"));
+    auto *send = window.findChild<QPushButton *>(QStringLiteral("sendButton"));
+    window.findChild<QTabWidget *>(QStringLiteral("testTabs"))->setCurrentIndex(1);
+    port->lineEdit()->setText(windowDevice.portPath());
+    QTest::keyClick(port->lineEdit(), Qt::Key_Return);
+    QTest::mouseClick(open, Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return window.worker()->isOpen(); }, 10000)) {
+        out << "the window cannot open " << windowDevice.portPath() << "\n";
+        return 1;
+    }
+
+    std::vector<qint64> bare, worker, handOver, windowSend;
+    const int batch = 200;
+    // The first batch of each warms up and is not counted.
+    for (int done = -batch; done < rounds; done += batch) {
+        std::vector<qint64> b, w, r, s;
+        if (!bareBatch(barePort, frame, batch, &b) || !workerBatch(rig.worker(), batch, &w)
+            || !rigBatch(rig.worker(), batch, &r) || !windowBatch(window, send, batch, &s)) {
             out << "an exchange failed\n";
             return 1;
         }
-        all.bare.insert(all.bare.end(), samples.bare.begin(), samples.bare.end());
-        all.worker.insert(all.worker.end(), samples.worker.begin(), samples.worker.end());
-        // Deliver the worker's queued log lines so they do not pile up.
-        QCoreApplication::processEvents();
         rig.clearLines();
+        if (done < 0)
+            continue;
+        bare.insert(bare.end(), b.begin(), b.end());
+        worker.insert(worker.end(), w.begin(), w.end());
+        handOver.insert(handOver.end(), r.begin(), r.end());
+        windowSend.insert(windowSend.end(), s.begin(), s.end());
     }
 
-    const double bare = medianMicros(all.bare);
-    const double worker = medianMicros(all.worker);
-    out << "rounds " << all.bare.size() << "\n";
-    out << "bare round trip median " << QString::number(bare, 'f', 1) << " us\n";
-    out << "worker exchange median " << QString::number(worker, 'f', 1) << " us\n";
-    out << "ratio " << QString::number(worker / bare, 'f', 2) << " (target <= 1.30)\n";
+    const double bareUs = medianMicros(bare);
+    const auto row = [&](const char *name, const std::vector<qint64> &samples) {
+        const double us = medianMicros(samples);
+        out << name << QString::number(us, 'f', 1) << " us  ("
+            << QString::number(us / bareUs, 'f', 2) << "x bare)\n";
+    };
+    out << "rounds " << bare.size() << " of each, medians\n";
+    out << "bare round trip         " << QString::number(bareUs, 'f', 1) << " us\n";
+    row("worker slot alone       ", worker);
+    row("request to testFinish   ", handOver);
+    row("window Send to finish   ", windowSend);
+    out << "target: window Send <= 1.30x bare\n";
     return 0;
 }

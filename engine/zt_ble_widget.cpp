@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 using zt_page_rows::infoColour;
@@ -21,6 +22,25 @@ void refill(QComboBox *list, const QStringList &entries)
     list->clear();
     list->addItems(entries);
     list->setCurrentIndex(0);
+}
+
+// Greys out an entry, with the reason as its tooltip; an empty reason offers it again.
+void offerEntry(QComboBox *list, int index, const QString &qsReason)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(list->model());
+    QStandardItem *item = model ? model->item(index) : nullptr;
+    if (!item || (item->isEnabled() == qsReason.isEmpty() && item->toolTip() == qsReason))
+        return;
+    // A changed item reads to the list as a new current text, which would refill the page.
+    const QSignalBlocker blocker(list);
+    item->setEnabled(qsReason.isEmpty());
+    item->setToolTip(qsReason);
+}
+
+// The list's own tooltip tells why its current entry will be refused.
+void explainCurrent(QComboBox *list)
+{
+    list->setToolTip(list->itemData(list->currentIndex(), Qt::ToolTipRole).toString());
 }
 
 // A text that is no entry leaves the list as it is.
@@ -63,6 +83,10 @@ zt_ble_widget::zt_ble_widget(QWidget *parent)
     // Anyone emitting the short form means an information line.
     connect(this, QOverload<QString>::of(&zt_ble_widget::testMessage), this,
             [this](const QString &qsText) { emit testMessage(qsText, infoColour()); });
+
+    for (QComboBox *list : {m_commandRow.list, m_phyRow.list})
+        connect(list, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [list] { explainCurrent(list); });
 
     restoreChoices();
     commandTypeChanged(QStringLiteral("RX_TEST_CMD"));
@@ -151,6 +175,44 @@ void zt_ble_widget::commandTypeChanged(QString qsText)
 
     if (m_restorePending && qsText == m_restoreCommand)
         applyPendingChoices();
+    applyDeviceInfo();
+}
+
+void zt_ble_widget::setDeviceInfo(const zt_probe::DeviceInfo &info)
+{
+    m_deviceInfo = info;
+    applyDeviceInfo();
+}
+
+void zt_ble_widget::applyDeviceInfo()
+{
+    QComboBox *commands = m_commandRow.list;
+    for (int i = 0; i < commands->count(); ++i) {
+        zt_hci::BleCommand command;
+        if (zt_hci::bleCommandFromName(commands->itemText(i), &command))
+            offerEntry(commands, i, zt_probe::commandReason(m_deviceInfo, command));
+    }
+    zt_hci::BleCommand current;
+    const bool known = zt_hci::bleCommandFromName(commands->currentText(), &current);
+    QComboBox *phys = m_phyRow.list;
+    for (int i = 0; i < phys->count(); ++i) {
+        const quint8 phy
+            = known ? zt_test_values::bleCodeForIndex(current, BleField::Phy, i) : quint8(i + 1);
+        offerEntry(phys, i, zt_probe::phyReason(m_deviceInfo, phy));
+    }
+    explainCurrent(commands);
+    explainCurrent(phys);
+}
+
+QString zt_ble_widget::refusal() const
+{
+    zt_hci::BleCommand command;
+    if (!zt_hci::bleCommandFromName(m_commandRow.list->currentText(), &command))
+        return QString();
+    zt_hci::BleParameters parameters;
+    parameters.phy
+        = zt_test_values::bleCodeForIndex(command, BleField::Phy, position(m_phyRow.list));
+    return zt_probe::refusal(m_deviceInfo, command, parameters);
 }
 
 QList<BleField> zt_ble_widget::allFields()

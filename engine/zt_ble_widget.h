@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zt_probe.h"
 #include "zt_test_values.h"
 #include <QByteArray>
 
@@ -26,6 +27,12 @@ public:
     QByteArray buildCommand();
     QByteArray buildExpectedHeader() const;
 
+    // What the device says it can do: commands and PHYs it lacks are greyed out with the
+    // reason as their tooltip. An empty info (no probe, no answer) offers everything.
+    void setDeviceInfo(const zt_probe::DeviceInfo &info);
+    const zt_probe::DeviceInfo &deviceInfo() const { return m_deviceInfo; }
+    // The "ERROR: ..." refusal of the current choice on this device, empty when it may go.
+    QString refusal() const;
     // Reads the stored choices again, as a new page would (the file may have been edited), and
     // writes the current ones back, as the page does when it goes.
     void reloadChoices();
@@ -53,6 +60,8 @@ private:
     void applyPendingChoices();
     static QList<zt_test_values::BleField> allFields();
     const Row *rowFor(zt_test_values::BleField field) const;
+    // Greys out the command and PHY entries the device lacks.
+    void applyDeviceInfo();
 
     Row m_commandRow;
     Row m_channelRow;
@@ -68,4 +77,5 @@ private:
     QString m_restoreCommand;
     QString m_restorePhy;
     QString m_restorePayload;
+    zt_probe::DeviceInfo m_deviceInfo;
 };

@@ -324,22 +324,17 @@ QString phyReason(const DeviceInfo &info, quint8 phy)
 QString
 refusal(const DeviceInfo &info, zt_hci::BleCommand command, const zt_hci::BleParameters &parameters)
 {
-    const QString name = zt_hci::bleCommandName(command);
-    if (bleCommandSupport(info, command) == Support::No) {
-        return QCoreApplication::translate(
-                   "zt_probe", "ERROR: The device does not support %1: %2, so it was not sent")
-            .arg(name, commandReason(info, command));
-    }
+    QString reason = commandReason(info, command);
     const bool choosesPhy
         = command == zt_hci::BleCommand::EnRxTest || command == zt_hci::BleCommand::EnTxTest;
-    if (choosesPhy && phySupport(info, parameters.phy) == Support::No) {
-        return QCoreApplication::translate(
-                   "zt_probe",
-                   "ERROR: The device does not support %1 with this PHY: %2, so it was not "
-                   "sent")
-            .arg(name, phyReason(info, parameters.phy));
-    }
-    return QString();
+    if (reason.isEmpty() && choosesPhy)
+        reason = phyReason(info, parameters.phy);
+    if (reason.isEmpty())
+        return QString();
+    // The reason is also a tooltip of its own, so it starts with a capital.
+    reason[0] = reason.at(0).toLower();
+    return QCoreApplication::translate("zt_probe", "ERROR: %1 was not sent: %2")
+        .arg(zt_hci::bleCommandName(command), reason);
 }
 
 } // namespace zt_probe

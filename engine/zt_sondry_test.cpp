@@ -68,6 +68,8 @@ zt_sondry_test::zt_sondry_test(SettingsUse use, QObject *parent)
     connect(this, &zt_sondry_test::startEdrTest, this, &zt_sondry_test::startEdrTestSlot);
     connect(this, &zt_sondry_test::openDevice, this, &zt_sondry_test::deviceOpen);
     connect(this, &zt_sondry_test::closeDevice, this, &zt_sondry_test::deviceClose);
+    qRegisterMetaType<zt_probe::DeviceInfo>("zt_probe::DeviceInfo");
+    connect(this, &zt_sondry_test::startProbe, this, &zt_sondry_test::probeSlot);
     setReadBufferSize(ReadBufferSize);
     connect(this, &QIODevice::readyRead, this, &zt_sondry_test::dropIdleBytes);
     connect(this, &QIODevice::aboutToClose, this, &zt_sondry_test::reportIdleBytes);
@@ -236,12 +238,12 @@ void zt_sondry_test::quietHungUpLine()
         notifier->setEnabled(false);
 }
 
-bool zt_sondry_test::writeFrame()
+bool zt_sondry_test::writeFrame(const QByteArray &qbaFrame)
 {
-    if (write(m_commandBytes) != m_commandBytes.size())
+    if (write(qbaFrame) != qbaFrame.size())
         return false;
     if (m_captureActive)
-        m_capture.sent(m_commandBytes, nowUs());
+        m_capture.sent(qbaFrame, nowUs());
     // The port may hand a short frame to the line at once; then there is nothing to wait for.
     QDeadlineTimer deadline(m_repeatInterval);
     while (bytesToWrite() > 0) {
@@ -270,6 +272,27 @@ bool zt_sondry_test::waitForData(const QDeadlineTimer &deadline)
     return true;
 }
 
+bool zt_sondry_test::collectReply(const QDeadlineTimer &deadline,
+                                  QByteArray *qbaReply,
+                                  bool *bTimedOut)
+{
+    *bTimedOut = false;
+    if (!waitForData(deadline))
+        return false;
+    // A reply may come in pieces; keep collecting until the event is whole or the time is up,
+    // and never take in more than the event can hold.
+    for (;;) {
+        const int wanted = qbaReply->size() < 3 ? 3 : zt_hci::completeEventLength(*qbaReply);
+        *qbaReply += readAndCapture(wanted - qbaReply->size());
+        if (zt_hci::isEventComplete(*qbaReply))
+            return true;
+        if (!waitForData(deadline)) {
+            *bTimedOut = true;
+            return true;
+        }
+    }
+}
+
 qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
 {
     // A late reply to an earlier attempt is dropped here, but it was on the line.
@@ -277,29 +300,16 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
         readAndCapture(bytesAvailable());
     clear(QSerialPort::AllDirections);
     m_failureDetail.clear();
-    if (!writeFrame())
+    if (!writeFrame(m_commandBytes))
         return setError(-51, zt_hci::sendFailedMessage());
 
     // One deadline for the whole reply: bytes that trickle in do not extend it.
     const QDeadlineTimer deadline(qint64(m_repeatCount) * m_repeatInterval);
     emit replyAttempt(int(attempt), int(m_repeatCount));
-    if (!waitForData(deadline))
-        return setError(-51, zt_hci::responseTimeoutMessage());
-
-    // A reply may come in pieces; keep collecting until the event is whole or the time is up,
-    // and never take in more than the event can hold.
     QByteArray reply;
     bool timedOut = false;
-    for (;;) {
-        const int wanted = reply.size() < 3 ? 3 : zt_hci::completeEventLength(reply);
-        reply += readAndCapture(wanted - reply.size());
-        if (zt_hci::isEventComplete(reply))
-            break;
-        if (!waitForData(deadline)) {
-            timedOut = true;
-            break;
-        }
-    }
+    if (!collectReply(deadline, &reply, &timedOut))
+        return setError(-51, zt_hci::responseTimeoutMessage());
 
     emit testMessage(QStringLiteral("reply data: ") + zt_hci::hexText(reply), black());
     const zt_hci::ReplyCheck check = zt_hci::checkReply(kind, reply, m_expectedHeader, timedOut);
@@ -311,4 +321,58 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
     if (check.hasPacketCount)
         emit testMessage(QStringLiteral("Number_Of_Packets: %1").arg(check.packetCount), black());
     return setError(0, QString());
+}
+
+QByteArray zt_sondry_test::probeReply(const QByteArray &qbaFrame, int attempts, int waitMs)
+{
+    QByteArray reply;
+    for (int attempt = 0; attempt < attempts && reply.isEmpty(); ++attempt) {
+        if (m_captureActive && bytesAvailable() > 0)
+            readAndCapture(bytesAvailable());
+        clear(QSerialPort::AllDirections);
+        if (!writeFrame(qbaFrame) || deviceGone() || stopRequested())
+            break;
+        bool timedOut = false;
+        collectReply(QDeadlineTimer(waitMs), &reply, &timedOut);
+        if (deviceGone() || stopRequested())
+            break;
+    }
+    return reply;
+}
+
+void zt_sondry_test::probeSlot()
+{
+    dropIdleBytes();
+    reportIdleBytes();
+    m_testRunning = true;
+    prepareCapture();
+    // Short and few: a device that only speaks the test commands must not hold up a test.
+    const int attempts = int(qMin<quint32>(m_repeatCount, ProbeAttempts));
+    const int waitMs = int(qMin<quint32>(m_repeatInterval, ProbeWaitMs));
+    zt_probe::DeviceInfo info;
+    QStringList problems;
+    bool anyBytes = false;
+    for (const zt_probe::Query query : zt_probe::queries()) {
+        const QByteArray reply = probeReply(zt_probe::frame(query), attempts, waitMs);
+        anyBytes = anyBytes || !reply.isEmpty();
+        // Silent to the first question: it will be silent to the others too.
+        if (!anyBytes || deviceGone() || stopRequested())
+            break;
+        const zt_probe::Decoded decoded = zt_probe::decode(query, reply, &info);
+        if (!decoded.ok)
+            problems << QStringLiteral("%1: %2").arg(zt_probe::queryName(query), decoded.error);
+    }
+    if (bytesAvailable() > 0)
+        readAndCapture(bytesAvailable());
+    m_testRunning = false;
+    m_abortRequested = false;
+    quietHungUpLine();
+
+    // What was learned, what went wrong, and the plain word when nothing was learned.
+    QStringList lines = zt_probe::describe(info) + problems;
+    if (!info.answered())
+        lines << zt_probe::noAnswerLine();
+    for (const QString &line : qAsConst(lines))
+        emit testMessage(line, black());
+    emit probeFinished(info);
 }

@@ -3,6 +3,7 @@
 #include "zt_btsnoop.h"
 #include "zt_error.h"
 #include "zt_hci.h"
+#include "zt_probe.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -58,6 +59,10 @@ public:
     // What the port holds unread at most; a device that talks on cannot grow it further.
     static constexpr qint64 ReadBufferSize = 16384;
     static constexpr qint32 StoppedCode = -51;
+    // The probe's attempts per question and wait per attempt, at most (the settings may ask
+    // for less).
+    static constexpr quint32 ProbeAttempts = 2;
+    static constexpr quint32 ProbeWaitMs = 300;
 
 signals:
     void testMessage(QString qsText, QColor qColor);
@@ -70,19 +75,29 @@ signals:
     void startBleTest();
     // A wait for the reply to attempt i32Attempt (from 1) of i32Attempts starts.
     void replyAttempt(int i32Attempt, int i32Attempts);
+    // Asks the device what it is and can do; the answer comes as probeFinished, after the
+    // decoded lines (or the one line saying nobody answered).
+    void startProbe();
+    void probeFinished(zt_probe::DeviceInfo info);
 
 private slots:
     void startEdrTestSlot();
     void startBleTestSlot();
     void deviceOpen(OpenMode mode);
     void deviceClose();
+    void probeSlot();
 
 private:
     void runTest(zt_hci::ReplyKind kind, const QString &qsSuccess);
     qint32 exchange(zt_hci::ReplyKind kind, quint32 attempt);
     // True as soon as bytes are ready; false at the deadline, on a stop or a vanished line.
     bool waitForData(const QDeadlineTimer &deadline);
-    bool writeFrame();
+    bool writeFrame(const QByteArray &qbaFrame);
+    // Waits for a reply's first bytes, then collects up to one whole event or the deadline
+    // (bTimedOut). False when nothing came at all.
+    bool collectReply(const QDeadlineTimer &deadline, QByteArray *qbaReply, bool *bTimedOut);
+    // One probe question: a few short attempts, the reply (empty when none came).
+    QByteArray probeReply(const QByteArray &qbaFrame, int attempts, int waitMs);
     bool stopRequested() const { return m_abortRequested; }
     // Bytes that came while no test ran: dropped, counted, and told once.
     void dropIdleBytes();

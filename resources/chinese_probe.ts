@@ -458,13 +458,36 @@
     </message>
     <message>
         <location filename="../engine/zt_probe.cpp"/>
-        <source>ERROR: The device does not support %1: %2, so it was not sent</source>
-        <translation>ERROR: 设备不支持 %1：%2，因此未发送</translation>
+        <source>ERROR: %1 was not sent: %2</source>
+        <translation>ERROR: 未发送 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>DevicePanel</name>
+    <message>
+        <location filename="../app/devicepanel.cpp"/>
+        <source>Device</source>
+        <translation>设备</translation>
     </message>
     <message>
-        <location filename="../engine/zt_probe.cpp"/>
-        <source>ERROR: The device does not support %1 with this PHY: %2, so it was not sent</source>
-        <translation>ERROR: 设备不支持在此 PHY 上运行 %1：%2，因此未发送</translation>
+        <location filename="../app/devicepanel.cpp"/>
+        <source>Probe</source>
+        <translation>探测</translation>
+    </message>
+    <message>
+        <location filename="../app/devicepanel.cpp"/>
+        <source>Ask the device for its version, address and supported commands</source>
+        <translation>向设备查询其版本、地址和支持的命令</translation>
+    </message>
+    <message>
+        <location filename="../app/devicepanel.cpp"/>
+        <source>Open a port to see which device is on it.</source>
+        <translation>打开端口即可查看连接的是哪种设备。</translation>
+    </message>
+    <message>
+        <location filename="../app/devicepanel.cpp"/>
+        <source>Asking the device...</source>
+        <translation>正在查询设备...</translation>
     </message>
 </context>
 </TS>

@@ -75,6 +75,7 @@ zt_results_store::Config zt_results_store::configFromSettings(QString *qsError)
         config.port = port;
     config.database = readSetting(QStringLiteral("RESULTS/database"));
     config.user = readSetting(QStringLiteral("RESULTS/user"));
+    config.options = readSetting(QStringLiteral("RESULTS/options"));
     const QString credentials = readSetting(QStringLiteral("RESULTS/credentials_file"));
     if (!credentials.isEmpty()) {
         QMap<QString, QString> values;
@@ -113,7 +114,10 @@ zt_results_store::zt_results_store(const Config &config, QObject *parent)
         pg.setUserName(m_config.user);
         pg.setPassword(m_config.password);
         // An unreachable server must not hold a run up for the system's TCP time-out.
-        pg.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        QString options = QStringLiteral("connect_timeout=5");
+        if (!m_config.options.trimmed().isEmpty())
+            options += QLatin1Char(';') + m_config.options.trimmed();
+        pg.setConnectOptions(options);
     }
 }
 
@@ -230,6 +234,7 @@ void zt_results_store::serverFailed(const QString &qsReason)
     // A broken connection stays "open" on our side; the next try starts a new one.
     server().close();
     m_serverTableReady = false;
+    m_sinceFailure.start();
     if (m_offline)
         return;
     m_offline = true;
@@ -289,7 +294,9 @@ bool zt_results_store::record(const QList<zt_result_row> &rows, QString *qsError
                        .arg(m_config.localFile, reason);
         return false;
     }
-    if (serverReady() && sendKeptRows(&reason)) {
+    const bool waiting
+        = m_offline && m_sinceFailure.isValid() && m_sinceFailure.elapsed() < m_retryMs;
+    if (!waiting && serverReady() && sendKeptRows(&reason)) {
         if (insert(server(), QLatin1String(kLocalTable), rows, true, &reason)) {
             m_offline = false;
             return true;

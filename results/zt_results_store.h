@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -27,6 +28,7 @@ public:
         QString database;
         QString user;
         QString password;
+        QString options; // further connection options, "name=value;name=value"
         // "host:port/database", for messages; never the password.
         QString serverName() const;
     };
@@ -48,8 +50,13 @@ public:
     // Stores rows in one transaction: on the server when there is one and it answers (after
     // what was kept from before), else kept locally. False only when the local file refuses.
     bool record(const QList<zt_result_row> &rows, QString *qsError);
-    // Sends what is kept, oldest first; returns how many are still kept.
+    // Sends what is kept, oldest first, trying the server now; returns how many are still kept.
     int sendKept();
+    // After the server failed, writes go straight to the local file for this long before the
+    // server is tried again, so a server that is down costs a run one connection time-out
+    // per interval rather than one per step.
+    static constexpr int DefaultRetryMs = 30000;
+    void setRetryInterval(int i32Ms) { m_retryMs = i32Ms; }
     int keptCount();
 
     struct Filter
@@ -82,4 +89,6 @@ private:
     QString m_serverName;
     bool m_serverTableReady = false;
     bool m_offline = false;
+    int m_retryMs = DefaultRetryMs;
+    QElapsedTimer m_sinceFailure;
 };

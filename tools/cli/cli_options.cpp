@@ -136,13 +136,18 @@ void addOptions(QCommandLineParser *parser)
         {"limit", "PER: highest passing packet error rate in percent. Default 30.8.", "percent"},
         {"stop-on-error", "PER: end the sweep at the first channel that fails."},
         {"json",
-         "One JSON object per line: {\"text\", \"severity\"} per log line, {\"result\"} at the "
-         "end."},
+         "One JSON object per line: one per log line and a last one with the result (probe: "
+         "one object with the decoded fields); every field is listed below under JSON output."},
         {"color", "Colour the log lines: auto (on a terminal), always or never.", "when"},
         {"log", "Append every log line to this file.", "file"},
-        {"capture", "Write every frame sent and all bytes received to this BTSnoop file.", "file"},
+        {"capture",
+         "Write every frame sent and all bytes received to this BTSnoop file. An existing file "
+         "is refused (the window appends to its capture instead); see --overwrite.",
+         "file"},
+        {"overwrite", "With --capture: replace an existing capture file."},
     });
-    parser->addPositionalArgument("kind", "ble, edr, sweep or per.");
+    parser->addPositionalArgument(
+        "kind", "ble, edr, sweep, per, or probe (what the device is and which tests it offers).");
     parser->addPositionalArgument("command",
                                   "ble/sweep: RX_TEST_CMD, EN_RX_TEST_CMD, TX_TEST_CMD, "
                                   "EN_TX_TEST_CMD, TEST_END_CMD, LE_RESET_CMD, POWER_TEST_CMD.");
@@ -423,12 +428,16 @@ ParseResult parseArguments(const QStringList &arguments)
         request.kind = Kind::Edr;
     } else if (kind == "per") {
         request.kind = Kind::Per;
+    } else if (kind == "probe") {
+        request.kind = Kind::Probe;
     } else {
         return refuse(
-            QStringLiteral("ERROR: Unknown test kind \"%1\", accepted: ble, edr, sweep, per")
+            QStringLiteral("ERROR: Unknown test kind \"%1\", accepted: ble, edr, sweep, per, probe")
                 .arg(kind));
     }
-    const int expectedPositional = request.kind == Kind::Edr || request.kind == Kind::Per ? 1 : 2;
+    const int expectedPositional
+        = request.kind == Kind::Edr || request.kind == Kind::Per || request.kind == Kind::Probe ? 1
+                                                                                                : 2;
     if (positional.size() > expectedPositional)
         return refuse(QStringLiteral("ERROR: Unexpected argument \"%1\"")
                           .arg(positional.at(expectedPositional)));
@@ -454,6 +463,24 @@ ParseResult parseArguments(const QStringList &arguments)
     }
     request.logFile = parser.value("log");
     request.captureFile = parser.value("capture");
+    request.bOverwrite = parser.isSet("overwrite");
+    if (request.bOverwrite && request.captureFile.isEmpty())
+        return refuse(QStringLiteral("ERROR: --overwrite goes with --capture"));
+
+    if (request.kind == Kind::Probe) {
+        const QStringList testOptions{"channel",  "length", "payload",      "phy",     "modulation",
+                                      "power",    "mode",   "packet-type",  "hopping", "data-type",
+                                      "channels", "dwell",  "packet-rate",  "csv",     "reference",
+                                      "expected", "limit",  "stop-on-error"};
+        for (const QString &name : testOptions) {
+            if (parser.isSet(name))
+                return refuse(QStringLiteral("ERROR: probe does not take --%1").arg(name));
+        }
+        if (request.line.port.isEmpty())
+            return refuse(QStringLiteral("ERROR: Missing --port"));
+        result.ok = true;
+        return result;
+    }
 
     const QStringList perOptions{"reference", "expected", "limit", "stop-on-error"};
     for (const QString &name : perOptions) {
@@ -544,8 +571,22 @@ QString helpText()
         "  sondry-cli -p /dev/ttyUSB0 per --expected 1500 --channels 0,19,39 --dwell 1500\n"
         "  sondry-cli -p /dev/ttyUSB1 per --reference /dev/ttyUSB0 --phy \"LE 2M PHY\" --length "
         "37 --limit 30.8 --csv per.csv --json\n"
-        "\nExit codes: 0 success (per: every channel passed), 1 the test failed (per: a channel "
-        "failed or could not be measured), 2 bad arguments, 3 the port cannot be opened, 4 a "
+        "  sondry-cli -p /dev/ttyUSB0 probe --json\n"
+        "\nJSON output (--json), one object per line:\n"
+        "  each log line   text: the line as the window shows it; severity: info, echo (the frame "
+        "sent), success or error; status, status_name: the status byte of the reply the line "
+        "reports and its name, when it carries one\n"
+        "  sweep channel   channel; frequency_mhz; packets: packets counted on the channel; "
+        "segments: receiver runs the dwell was split into; ok: false when a step failed\n"
+        "  last object     result: the exit code below; code: the result code of the last failed "
+        "test, 0 when none failed (-51: no valid reply); status, status_name: that test's reply "
+        "status, when it had one; packets: the packet count TEST_END_CMD reported, as a number\n"
+        "\nThe sweep table lists per channel: channel, MHz, packets, and segments, the number of "
+        "receiver runs (each with its own TEST_END_CMD) the dwell was split into so that the "
+        "16-bit packet counter cannot wrap; \"failed\" marks a channel with a failed step.\n"
+        "\nExit codes: 0 success (per: every channel passed; probe: the device answered), 1 the "
+        "test failed (per: a channel failed or could not be measured; probe: no answer), 2 bad "
+        "arguments, 3 the port cannot be opened, 4 a "
         "file cannot be written.\n"
         "\nTest plans on several devices at once and the results database: sondry-cli plan "
         "--help.\n");

@@ -2,6 +2,9 @@
 
 #include "zt_hci_status.h"
 
+#include "zt_company.h"
+
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -79,10 +82,55 @@ QByteArray jsonLine(const QString &qsText, Severity severity, int status)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-QByteArray jsonResult(int exitCode, qint32 i32TestCode, int status)
+QByteArray jsonResult(int exitCode, qint32 i32TestCode, int status, qint64 packets)
 {
     QJsonObject object{{QStringLiteral("result"), exitCode}, {QStringLiteral("code"), i32TestCode}};
     addStatus(&object, status);
+    if (packets >= 0)
+        object.insert(QStringLiteral("packets"), packets);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QByteArray probeJson(const zt_probe::DeviceInfo &info, const QStringList &lines, int exitCode)
+{
+    QJsonObject object{{QStringLiteral("result"), exitCode},
+                       {QStringLiteral("answered"), info.answered()},
+                       {QStringLiteral("lines"), QJsonArray::fromStringList(lines)}};
+    if (info.hasVersion) {
+        object.insert(QStringLiteral("hci_version"), info.hciVersion);
+        object.insert(QStringLiteral("hci_version_name"),
+                      zt_probe::coreVersionName(info.hciVersion));
+        object.insert(QStringLiteral("hci_revision"), info.hciRevision);
+        object.insert(QStringLiteral("lmp_version"), info.lmpVersion);
+        object.insert(QStringLiteral("lmp_version_name"),
+                      zt_probe::coreVersionName(info.lmpVersion));
+        object.insert(QStringLiteral("lmp_subversion"), info.lmpSubversion);
+        object.insert(QStringLiteral("manufacturer"), info.manufacturer);
+        object.insert(QStringLiteral("manufacturer_name"),
+                      zt_platform::companyName(info.manufacturer));
+    }
+    if (info.hasAddress)
+        object.insert(QStringLiteral("address"), zt_probe::addressText(info.address));
+    if (info.hasLeFeatures) {
+        object.insert(QStringLiteral("le_features"),
+                      QStringLiteral("0x%1").arg(info.leFeatures, 16, 16, QLatin1Char('0')));
+        object.insert(QStringLiteral("le_2m_phy"),
+                      zt_probe::phySupport(info, 2) == zt_probe::Support::Yes);
+        object.insert(QStringLiteral("le_coded_phy"),
+                      zt_probe::phySupport(info, 3) == zt_probe::Support::Yes);
+    }
+    if (info.hasCommands) {
+        QJsonObject commands;
+        for (const QString &name : zt_hci::bleCommandNames()) {
+            zt_hci::BleCommand command;
+            zt_hci::bleCommandFromName(name, &command);
+            const zt_probe::Support support = zt_probe::bleCommandSupport(info, command);
+            // A vendor command is in no list: the probe cannot say.
+            if (support != zt_probe::Support::Unknown)
+                commands.insert(name, support == zt_probe::Support::Yes);
+        }
+        object.insert(QStringLiteral("test_commands"), commands);
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 

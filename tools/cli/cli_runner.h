@@ -41,12 +41,17 @@ private:
     void onMessage(const QString &qsText, const QColor &qColor);
     void onFinish(qint32 i32ErrorCode);
     void onOpenResult(qint32 i32ErrorCode, const QString &qsErrorMessage);
+    // A probe comes first for probe and sweep: a sweep the device cannot run is refused.
+    void onProbeFinished(const zt_probe::DeviceInfo &info);
+    bool jsonProbe() const;
     void show(const QString &qsText, sondry_cli::Severity severity);
     void plan();
     void runNext();
     void end(int exitCode);
     void createWorker();
     bool writeSweepOutput();
+    // The count TEST_END_CMD reported when the run was that one test, else -1.
+    qint64 resultPackets() const;
 
     sondry_cli::Request m_request;
     QThread m_thread;
@@ -65,6 +70,8 @@ private:
     // Controller status of the running step's reply, and of the last failed step (-1: none).
     int m_lastStatus = -1;
     int m_failedStatus = -1;
+    QStringList m_probeLines; // probe --json: the lines go into its one object
+    zt_probe::DeviceInfo m_probeInfo;
     bool m_ended = false;
     QList<zt_sweep::ChannelResult> m_results;
     QTimer m_dwell;
