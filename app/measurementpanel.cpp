@@ -375,6 +375,12 @@ void MeasurementPanel::startMeasurement()
                          QColor(Qt::red));
         return;
     }
+    if (m_deviceBusy) {
+        emit testMessage(QStringLiteral("ERROR: A test is running on the device under test, "
+                                        "start the sweep when it ends"),
+                         QColor(Qt::red));
+        return;
+    }
     if (!golden) {
         runSweep();
         return;

@@ -42,6 +42,8 @@ public:
     // a preferred item (a virtual reference) is chosen when it first appears.
     void setPortItems(const QStringList &items, const QString &qsPreferred = QString());
     bool isRunning() const;
+    // The window's own test is on the device under test; a sweep may not start meanwhile.
+    void setDeviceBusy(bool bBusy) { m_deviceBusy = bBusy; }
     QList<zt_per::ChannelRow> rows() const { return m_rows; }
     zt_per_runner *runner() { return &m_runner; }
 
@@ -79,6 +81,7 @@ private:
     zt_per_setup m_setup;
     QList<zt_per::ChannelRow> m_rows;
     bool m_starting = false;
+    bool m_deviceBusy = false;
     QString m_preferredPort;
 
     QLabel *m_modeLabel = nullptr;

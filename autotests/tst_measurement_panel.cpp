@@ -36,6 +36,7 @@ private slots:
     void stopEndsBothDevices();
     void windowClosedMidSweep();
     void deviceMustBeOpen();
+    void notWhileTheWindowTests();
     void captionsInChinese();
     void settingsKept_data();
     void settingsKept();
@@ -206,6 +207,21 @@ void tst_MeasurementPanel::deviceMustBeOpen()
     QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
     QVERIFY(waitForLine(QStringLiteral("ERROR: Open the device under test first")));
     QVERIFY(!m_window->measurementPanel()->isRunning());
+}
+
+void tst_MeasurementPanel::notWhileTheWindowTests()
+{
+    QVERIFY(prepare(QStringLiteral("3"), 100));
+    // Both clicks come before the test's result can be delivered.
+    QTest::mouseClick(child<QPushButton>("sendButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
+    QVERIFY(waitForLine(QStringLiteral("ERROR: A test is running on the device under test, "
+                                       "start the sweep when it ends")));
+    QVERIFY(!m_window->measurementPanel()->isRunning());
+    QTRY_VERIFY(child<QPushButton>("sendButton")->isEnabled());
+    // Once it ended, the sweep runs.
+    QVERIFY(runToEnd());
+    QCOMPARE(m_window->measurementPanel()->rows().size(), 1);
 }
 
 void tst_MeasurementPanel::captionsInChinese()

@@ -134,6 +134,12 @@ private slots:
     void badConfiguration();
     void encryptedKeyWithCredentials();
     void waitConditionWokenByReply();
+    void stalledServer_data();
+    void stalledServer();
+    void oversizedAnswer_data();
+    void oversizedAnswer();
+    void redirects_data();
+    void redirects();
 
 private:
     void configure(const QString &qsBase);
@@ -648,6 +654,161 @@ void tst_trupclient::waitConditionWokenByReply()
     emit rig.client->doQuertServerTime();
     QVERIFY(rig.client->replyCondition()->wait(rig.client->replyMutex(), kWaitMs));
     QCOMPARE(rig.client->errorCode(), int(QNetworkReply::ConnectionRefusedError));
+}
+
+void tst_trupclient::stalledServer_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("stall");
+    for (const char *request : {"time", "file list", "download"}) {
+        for (const char *stall : {"silent", "dripping", "no handshake"})
+            QTest::addRow("%s, %s", request, stall) << request << stall;
+    }
+}
+
+void tst_trupclient::stalledServer()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, stall);
+    QVERIFY(startServer());
+    // Far longer than the deadline: only the deadline can end it.
+    TlsReply reply{200, QByteArray(100000, ' ') + R"({"data":[]})"};
+    reply.delivery = stall == "dripping" ? TlsReply::Delivery::Drip : TlsReply::Delivery::Silent;
+    for (const char *path : {"/api/time", "/api/files", "/dl/fw.bin"})
+        m_server->setReply(path, reply);
+    m_server->setStallHandshake(stall == "no handshake");
+    configure(m_server->baseUrl());
+    writeSetting("SERVER/timeout_ms", "500");
+    ClientRig rig;
+    Relay relay;
+    QSignalSpy replies(&relay, &Relay::reply);
+    QSignalSpy done(&relay, &Relay::done);
+    QObject::connect(rig.client, &ZT_trupClient::serverTimeReply, &relay, &Relay::reply);
+    QObject::connect(rig.client, &ZT_trupClient::fileListReply, &relay, &Relay::reply);
+    QObject::connect(rig.client, &ZT_trupClient::fileDownloadDone, &relay, &Relay::done);
+
+    if (request == "download") {
+        ZT_FILE_LIST_ITEM item;
+        item.size = reply.body.size();
+        item.checksum = zt_trup::md5Hex(reply.body);
+        item.link = "/fw.bin";
+        QTest::ignoreMessage(QtWarningMsg,
+                             "ERROR: The download did not complete within 500 ms and was given up");
+        emit rig.client->doGetFirmwareFromServer(item);
+        QVERIFY(done.wait(kWaitMs));
+        QCOMPARE(done.at(0).at(0).toInt(), int(QNetworkReply::TimeoutError));
+        QVERIFY(done.at(0).at(1).value<ZT_FILE_LIST_ITEM>().data.isEmpty());
+        return;
+    }
+    if (request == "time")
+        emit rig.client->doQuertServerTime();
+    else
+        emit rig.client->doQueryServerFileList(kCustomer, "tool_linux");
+    QVERIFY(replies.wait(kWaitMs));
+    QCOMPARE(replies.at(0).at(0).toInt(), int(QNetworkReply::TimeoutError));
+    QCOMPARE(replies.at(0).at(1).toString(),
+             QStringLiteral("ERROR: Failed to connect to server: no complete answer within 500 ms, "
+                            "please check if the network is available"));
+}
+
+void tst_trupclient::oversizedAnswer_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("time answer, length announced") << "time" << true;
+    QTest::newRow("time answer, no length") << "time" << false;
+    QTest::newRow("download beyond its size, length announced") << "download" << true;
+    QTest::newRow("download beyond its size, no length") << "download" << false;
+}
+
+void tst_trupclient::oversizedAnswer()
+{
+    QFETCH(QString, request);
+    QFETCH(bool, announced);
+    QVERIFY(startServer());
+    const QByteArray payload(5000, 'p');
+    // Far beyond any bound: the client must stop taking it long before the end.
+    TlsReply huge{200, R"({"data":1})" + QByteArray(32 * 1024 * 1024, ' ')};
+    huge.announceLength = announced;
+    m_server->setReply("/api/time", huge);
+    m_server->setReply("/dl/fw.bin", huge);
+    configure(m_server->baseUrl());
+    ClientRig rig;
+    Relay relay;
+    QSignalSpy replies(&relay, &Relay::reply);
+    QSignalSpy done(&relay, &Relay::done);
+    QObject::connect(rig.client, &ZT_trupClient::serverTimeReply, &relay, &Relay::reply);
+    QObject::connect(rig.client, &ZT_trupClient::fileDownloadDone, &relay, &Relay::done);
+
+    if (request == "download") {
+        ZT_FILE_LIST_ITEM item;
+        item.size = payload.size();
+        item.checksum = zt_trup::md5Hex(payload);
+        item.link = "/fw.bin";
+        QTest::ignoreMessage(QtWarningMsg, "ERROR: The download is larger than the 5000 bytes "
+                                           "announced and was stopped");
+        emit rig.client->doGetFirmwareFromServer(item);
+        QVERIFY(done.wait(kWaitMs));
+        QCOMPARE(done.at(0).at(0).toInt(), -51);
+        QVERIFY(done.at(0).at(1).value<ZT_FILE_LIST_ITEM>().data.isEmpty());
+    } else {
+        emit rig.client->doQuertServerTime();
+        QVERIFY(replies.wait(kWaitMs));
+        QCOMPARE(replies.at(0).at(0).toInt(), -51);
+        QCOMPARE(replies.at(0).at(1).toString(),
+                 QStringLiteral("ERROR: The server's answer is larger than 4194304 bytes; it was "
+                                "refused"));
+    }
+    // The connection was dropped with most of the answer still unsent.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->unfinishedReplies(), 1, kWaitMs);
+}
+
+void tst_trupclient::redirects_data()
+{
+    QTest::addColumn<bool>("elsewhere");
+    QTest::addColumn<int>("code");
+    QTest::newRow("within the service") << false << 0;
+    QTest::newRow("to a second server of the same authority") << true << -51;
+}
+
+void tst_trupclient::redirects()
+{
+    QFETCH(bool, elsewhere);
+    QFETCH(int, code);
+    const QByteArray payload(5000, 'p');
+    QVERIFY(startServer());
+    TlsServer second;
+    QFile ca(m_certs.path("ca.pem"));
+    QVERIFY(ca.open(QIODevice::ReadOnly));
+    QVERIFY(second.start(m_certs.path("server.pem"), m_certs.path("server.key"),
+                         {QSslCertificate(ca.readAll(), QSsl::Pem)}));
+    second.setReply("/dl/fw.bin", {200, payload, "application/octet-stream"});
+    m_server->setReply("/dl/moved.bin", {200, payload, "application/octet-stream"});
+    TlsReply moved{302, QByteArray(), "text/plain"};
+    moved.extraHeaders = "Location: "
+                         + (elsewhere ? second.baseUrl().toLatin1() + "/dl/fw.bin"
+                                      : m_server->baseUrl().toLatin1() + "/dl/moved.bin")
+                         + "\r\n";
+    m_server->setReply("/dl/fw.bin", moved);
+    configure(m_server->baseUrl());
+    ClientRig rig;
+    Relay relay;
+    QSignalSpy done(&relay, &Relay::done);
+    QObject::connect(rig.client, &ZT_trupClient::fileDownloadDone, &relay, &Relay::done);
+
+    ZT_FILE_LIST_ITEM item;
+    item.size = payload.size();
+    item.checksum = zt_trup::md5Hex(payload);
+    item.link = "/fw.bin";
+    if (elsewhere)
+        QTest::ignoreMessage(QtWarningMsg, "ERROR: The download was redirected away from the "
+                                           "service and was refused");
+    emit rig.client->doGetFirmwareFromServer(item);
+    QVERIFY(done.wait(kWaitMs));
+    QCOMPARE(done.at(0).at(0).toInt(), code);
+    QCOMPARE(done.at(0).at(1).value<ZT_FILE_LIST_ITEM>().data, elsewhere ? QByteArray() : payload);
+    // The client certificate never reached the other server.
+    QVERIFY(second.requests().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_trupclient)

@@ -273,6 +273,10 @@ void tst_virtual_controller::parserFindsPackets_data()
         << QList<QByteArray>{bytes("011f2000"), bytes("01030c00")} << 0;
     QTest::newRow("noise first") << QList<QByteArray>{bytes("ff0400011f2000")}
                                  << QList<QByteArray>{bytes("011f2000")} << 0;
+    // Dropped in one cut, however long the burst.
+    QTest::newRow("long burst of noise")
+        << QList<QByteArray>{QByteArray(512 * 1024, '\xff') + bytes("011f2000")}
+        << QList<QByteArray>{bytes("011f2000")} << 0;
     QTest::newRow("parameters still to come")
         << QList<QByteArray>{bytes("0101fc060027")} << QList<QByteArray>{} << 6;
 }

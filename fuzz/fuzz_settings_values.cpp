@@ -45,14 +45,25 @@ QString scratchTemplate()
     return base + QStringLiteral("/fuzz_settings_values-XXXXXX");
 }
 
-// Settings live in the working directory: give the run a scratch one.
-const QTemporaryDir &scratch()
+// Settings live in the working directory: the file path runs in a scratch one, and the
+// fuzzer's own directory comes back before it looks for its corpus paths again.
+class InScratch
 {
-    static QTemporaryDir dir(scratchTemplate());
-    require(dir.isValid());
-    require(QDir::setCurrent(dir.path()));
-    return dir;
-}
+public:
+    InScratch()
+        : m_previous(QDir::currentPath())
+    {
+        static QTemporaryDir dir(scratchTemplate());
+        require(dir.isValid());
+        require(QDir::setCurrent(dir.path()));
+    }
+    ~InScratch() { QDir::setCurrent(m_previous); }
+    InScratch(const InScratch &) = delete;
+    InScratch &operator=(const InScratch &) = delete;
+
+private:
+    QString m_previous;
+};
 
 // One field a value can be typed or stored for: a BLE command's, or a BR/EDR one.
 struct Field
@@ -133,6 +144,7 @@ Pages &pages()
 
 void settingsFile(const QByteArray &qbaFile)
 {
+    const InScratch scratch;
     Pages &made = pages();
     {
         QFile file(settingsFileName());
@@ -184,7 +196,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    scratch();
     if (size < 1)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));

@@ -2,6 +2,7 @@
 
 #include "zt_codec.h"
 #include "zt_credentials.h"
+#include "zt_reply_guard.h"
 #include "zt_settings.h"
 #include "zt_trup_codec.h"
 #include "zt_trupfileclient.h"
@@ -120,6 +121,7 @@ void ZT_trupClient::moveToThreadAll(QThread *thread)
 void ZT_trupClient::loadConfiguration()
 {
     m_serviceBase = readSetting(QStringLiteral("SERVER/base_url")).trimmed();
+    m_timeoutMs = zt_reply_guard::timeoutFromSettings();
     if (m_serviceBase.isEmpty())
         return;
     m_timePath = readSetting(QStringLiteral("SERVER/time_path"));
@@ -255,11 +257,13 @@ QNetworkRequest ZT_trupClient::request(const QString &qsPath) const
     QNetworkRequest request(QUrl(m_serviceBase + qsPath));
     if (m_sslConfiguration)
         request.setSslConfiguration(*m_sslConfiguration);
+    request.setTransferTimeout(zt_reply_guard::stallTimeoutMs(m_timeoutMs));
     return request;
 }
 
 void ZT_trupClient::watch(QNetworkReply *pReply)
 {
+    zt_reply_guard::guard(pReply, m_timeoutMs, zt_reply_guard::MaxJsonBytes);
     connect(pReply, &QNetworkReply::errorOccurred, this, &ZT_trupClient::replyError);
     connect(pReply, &QNetworkReply::sslErrors, this, &ZT_trupClient::replySslErrors);
 }
@@ -269,6 +273,20 @@ int ZT_trupClient::networkOutcome(QNetworkReply *pReply, QString *pqsMessage) co
     const QNetworkReply::NetworkError error = pReply->error();
     if (error == QNetworkReply::NoError)
         return 0;
+    switch (zt_reply_guard::stopOf(pReply)) {
+    case zt_reply_guard::Stop::TimedOut:
+        *pqsMessage = tr("ERROR: Failed to connect to server: no complete answer within %1 ms, "
+                         "please check if the network is available")
+                          .arg(m_timeoutMs);
+        return QNetworkReply::TimeoutError;
+    case zt_reply_guard::Stop::TooLarge:
+        *pqsMessage = tr("ERROR: The server's answer is larger than %1 bytes; it was refused")
+                          .arg(zt_reply_guard::MaxJsonBytes);
+        return -51;
+    case zt_reply_guard::Stop::RedirectRefused:
+    case zt_reply_guard::Stop::None:
+        break;
+    }
     *pqsMessage = QString::fromLatin1(error == QNetworkReply::ContentNotFoundError ? kLatestTool
                                                                                    : kNetwork);
     return error;
@@ -418,6 +436,7 @@ void ZT_trupClient::getFirmwareFromServer(ZT_FILE_LIST_ITEM fwItem)
         m_fileClient->setDownloadPrefix(m_downloadPrefix);
         if (m_sslConfiguration)
             m_fileClient->setSslConfiguration(*m_sslConfiguration);
+        m_fileClient->setTimeout(m_timeoutMs);
         connect(m_fileClient, &ZT_trupFileClient::fileDownloadProgress, this,
                 &ZT_trupClient::_fileDownloadProgress);
         connect(m_fileClient, &ZT_trupFileClient::fileDownloadMessage, this,

@@ -117,6 +117,7 @@ private:
     QString m_configError;
     // Made only once a service is configured: a default one loads the TLS library.
     std::optional<QSslConfiguration> m_sslConfiguration;
+    int m_timeoutMs = 60000;
 
     void ensureManagers();
 

@@ -21,6 +21,8 @@ public:
     void setServiceBase(const QString &qsBase) { m_serviceBase = qsBase; }
     void setDownloadPrefix(const QString &qsPrefix) { m_downloadPrefix = qsPrefix; }
     void setSslConfiguration(const QSslConfiguration &config) { m_sslConfiguration = config; }
+    // Whole-download deadline in milliseconds.
+    void setTimeout(int i32TimeoutMs) { m_timeoutMs = i32TimeoutMs; }
 
     void download(const ZT_FILE_LIST_ITEM &item);
 
@@ -35,11 +37,12 @@ private slots:
     void sslErrors(QList<QSslError> errors);
 
 private:
-    void finish(int i32Error, const ZT_FILE_LIST_ITEM &item);
+    void finish(int i32Error, const ZT_FILE_LIST_ITEM &item, const QString &qsReason = QString());
 
     QString m_serviceBase;
     QString m_downloadPrefix;
     QSslConfiguration m_sslConfiguration;
+    int m_timeoutMs = 60000;
     // Each running download keeps its own item, so two downloads never mix their checks.
     QHash<QNetworkReply *, ZT_FILE_LIST_ITEM> m_items;
 };

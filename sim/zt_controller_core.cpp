@@ -39,8 +39,12 @@ bool zt_controller_core::phyAvailable(quint16 opcode, const QByteArray &qbaParam
 
 bool zt_hci_command_parser::takePacket(QByteArray *qbaPacket)
 {
-    while (!m_buffer.isEmpty() && quint8(m_buffer.at(0)) != zt_hci::CommandPacket)
-        m_buffer.remove(0, 1);
+    // Noise goes in one cut: dropping it byte by byte is quadratic on a long burst.
+    const int start = m_buffer.indexOf(char(zt_hci::CommandPacket));
+    if (start < 0)
+        m_buffer.clear();
+    else if (start > 0)
+        m_buffer.remove(0, start);
     if (m_buffer.size() < 4)
         return false;
     const int length = 4 + quint8(m_buffer.at(3));
