@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -531,6 +532,13 @@ void MainWindow::testStartClicked()
         return;
     }
     m_worker.setCaptureFile(m_captureCheck->isChecked() ? captureFileName() : QString());
+    // Said once each time capturing starts, so the operator knows where the frames go.
+    if (m_captureCheck->isChecked() && !m_captureAnnounced)
+        showMessage(
+            tr("Capturing frames to %1 (appended)")
+                .arg(QDir::toNativeSeparators(QFileInfo(captureFileName()).absoluteFilePath())),
+            QColor("black"));
+    m_captureAnnounced = m_captureCheck->isChecked();
     if (m_testTabs->currentWidget() == m_edrPage) {
         m_worker.setCommandBytes(m_edrPage->buildCommand());
         m_worker.setExpectedHeader(m_edrPage->buildExpectedHeader());

@@ -126,6 +126,7 @@ private:
     QSplitter *m_splitter = nullptr;
     QProgressBar *m_busyIndicator = nullptr;
     QString m_replyWaitText;
+    bool m_captureAnnounced = false;
     // The first attempt is shown only once it lasts: a device that answers at once would
     // otherwise relayout and repaint the status bar twice for every exchange.
     QTimer *m_replyWaitDelay = nullptr;

@@ -1,5 +1,6 @@
 #include "cli_options.h"
 #include "zt_ble_widget.h"
+#include "zt_btsnoop.h"
 #include "zt_hci.h"
 #include "zt_test_values.h"
 #include "zt_virtual_controller.h"
@@ -78,6 +79,8 @@ private slots:
     void badValueRefusedBeforeThePortOpens();
     void unopenablePort();
     void colourOnlyWhenAsked();
+    void existingCapture_data();
+    void existingCapture();
     void helpDocumentsOptions();
     void simulatorTool_data();
     void simulatorTool();
@@ -195,6 +198,8 @@ void tst_cli::refusedArguments_data()
     QTest::newRow("bad parity") << QStringList{"--parity", "none", "edr"}
                                 << "ERROR: Invalid Parity none";
     QTest::newRow("no kind") << QStringList{} << "Missing test kind";
+    QTest::newRow("overwrite without capture")
+        << QStringList{"--overwrite", "edr"} << "--overwrite goes with --capture";
 }
 
 void tst_cli::refusedArguments()
@@ -359,6 +364,9 @@ void tst_cli::jsonOutputAndLogFile()
         QCOMPARE(objects.at(objects.size() - 2).value("severity").toString(),
                  QStringLiteral("success"));
         QCOMPARE(objects.last().value("result").toInt(-1), 0);
+        // The count as a number, not only inside the text of a line.
+        QVERIFY(objects.last().value("packets").isDouble());
+        QCOMPARE(objects.last().value("packets").toInt(-1), 0);
     }
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -387,6 +395,7 @@ void tst_cli::silentDeviceFails()
     QCOMPARE(error.value("severity").toString(), QStringLiteral("error"));
     QCOMPARE(objects.last().value("result").toInt(), 1);
     QCOMPARE(objects.last().value("code").toInt(), -51);
+    QVERIFY(!objects.last().contains("packets"));
     // Two attempts, as asked, not the settings' three.
     QTRY_COMPARE(m_controller->commandCount(), 2);
     QVERIFY(ini.open(QIODevice::ReadOnly));
@@ -418,6 +427,51 @@ void tst_cli::unopenablePort()
     }
 }
 
+void tst_cli::existingCapture_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("new file") << false << false << 0;
+    QTest::newRow("existing file kept") << true << false << 4;
+    QTest::newRow("existing file replaced with --overwrite") << true << true << 0;
+}
+
+void tst_cli::existingCapture()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, overwrite);
+    QFETCH(int, exitCode);
+    const QString capture = m_dir->filePath("run.btsnoop");
+    const QByteArray earlier("an earlier capture");
+    if (exists) {
+        QFile file(capture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    QStringList arguments{"--port", m_controller->portPath(), "--capture", capture};
+    if (overwrite)
+        arguments << "--overwrite";
+    const Run run = runCli(arguments + QStringList{"ble", "LE_RESET_CMD"}, m_dir->path());
+    QCOMPARE(run.exitCode, exitCode);
+
+    QFile file(capture);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    if (exitCode != 0) {
+        QCOMPARE(content, earlier);
+        QVERIFY2(run.out.contains("exists; give --overwrite to replace it"), run.out);
+        QCOMPARE(m_controller->commandCount(), 0);
+        return;
+    }
+    QList<zt_btsnoop::Record> records;
+    QString error;
+    QVERIFY2(zt_btsnoop::parse(content, &records, &error), qPrintable(error));
+    QCOMPARE(records.size(), 2);
+    QVERIFY2(run.out.contains("\nCapturing frames to " + capture.toUtf8() + "\n"), run.out);
+}
+
 void tst_cli::colourOnlyWhenAsked()
 {
     const QStringList arguments{"--port", m_controller->portPath(), "ble", "LE_RESET_CMD"};
@@ -445,6 +499,11 @@ void tst_cli::helpDocumentsOptions()
     for (const QString &option : options)
         QVERIFY2(run.out.contains(option.toUtf8()), qPrintable(option));
     QVERIFY(run.out.contains("Examples:\n  sondry-cli -p /dev/ttyUSB0 ble RX_TEST_CMD"));
+    // Every field of the JSON objects and the sweep table's columns are explained.
+    for (const char *field :
+         {"--overwrite", "text:", "severity:", "status, status_name:", "frequency_mhz", "segments:",
+          "ok:", "result:", "code:", "packets:", "and segments, the number of receiver runs"})
+        QVERIFY2(run.out.contains(field), field);
 }
 
 void tst_cli::simulatorTool_data()

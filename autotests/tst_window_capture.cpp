@@ -79,6 +79,16 @@ void tst_WindowCapture::captureRecordsTheExchange()
     // A second test is appended to the same file of the run.
     QVERIFY(runBleTest());
     QTRY_COMPARE(replies.count(), 2);
+    // Where the frames go is said once, when capturing starts.
+    const QString announced
+        = QString("Capturing frames to %1 (appended)")
+              .arg(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
+    auto *log = child<LogView>("logList");
+    log->flushPending();
+    int announcements = 0;
+    for (int row = 0; row < log->count(); ++row)
+        announcements += log->text(row) == announced ? 1 : 0;
+    QCOMPARE(announcements, 1);
 
     QFile file(name);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -20,6 +20,11 @@
     </message>
     <message>
         <location filename="../app/mainwindow.cpp"/>
+        <source>Capturing frames to %1 (appended)</source>
+        <translation>正在将帧记录到 %1（追加写入）</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow.cpp"/>
         <source>waiting for reply, attempt %1 of %2</source>
         <translation>正在等待回复，第 %1 次，共 %2 次</translation>
     </message>

@@ -136,12 +136,15 @@ void addOptions(QCommandLineParser *parser)
         {"limit", "PER: highest passing packet error rate in percent. Default 30.8.", "percent"},
         {"stop-on-error", "PER: end the sweep at the first channel that fails."},
         {"json",
-         "One JSON object per line: {\"text\", \"severity\"} per log line, {\"result\"} at the "
-         "end; a line or result that reports a controller status adds \"status\" and "
-         "\"status_name\". probe: one object with the decoded fields."},
+         "One JSON object per line: one per log line and a last one with the result (probe: "
+         "one object with the decoded fields); every field is listed below under JSON output."},
         {"color", "Colour the log lines: auto (on a terminal), always or never.", "when"},
         {"log", "Append every log line to this file.", "file"},
-        {"capture", "Write every frame sent and all bytes received to this BTSnoop file.", "file"},
+        {"capture",
+         "Write every frame sent and all bytes received to this BTSnoop file. An existing file "
+         "is refused (the window appends to its capture instead); see --overwrite.",
+         "file"},
+        {"overwrite", "With --capture: replace an existing capture file."},
     });
     parser->addPositionalArgument(
         "kind", "ble, edr, sweep, per, or probe (what the device is and which tests it offers).");
@@ -460,6 +463,9 @@ ParseResult parseArguments(const QStringList &arguments)
     }
     request.logFile = parser.value("log");
     request.captureFile = parser.value("capture");
+    request.bOverwrite = parser.isSet("overwrite");
+    if (request.bOverwrite && request.captureFile.isEmpty())
+        return refuse(QStringLiteral("ERROR: --overwrite goes with --capture"));
 
     if (request.kind == Kind::Probe) {
         const QStringList testOptions{"channel",  "length", "payload",      "phy",     "modulation",
@@ -566,6 +572,18 @@ QString helpText()
         "  sondry-cli -p /dev/ttyUSB1 per --reference /dev/ttyUSB0 --phy \"LE 2M PHY\" --length "
         "37 --limit 30.8 --csv per.csv --json\n"
         "  sondry-cli -p /dev/ttyUSB0 probe --json\n"
+        "\nJSON output (--json), one object per line:\n"
+        "  each log line   text: the line as the window shows it; severity: info, echo (the frame "
+        "sent), success or error; status, status_name: the status byte of the reply the line "
+        "reports and its name, when it carries one\n"
+        "  sweep channel   channel; frequency_mhz; packets: packets counted on the channel; "
+        "segments: receiver runs the dwell was split into; ok: false when a step failed\n"
+        "  last object     result: the exit code below; code: the result code of the last failed "
+        "test, 0 when none failed (-51: no valid reply); status, status_name: that test's reply "
+        "status, when it had one; packets: the packet count TEST_END_CMD reported, as a number\n"
+        "\nThe sweep table lists per channel: channel, MHz, packets, and segments, the number of "
+        "receiver runs (each with its own TEST_END_CMD) the dwell was split into so that the "
+        "16-bit packet counter cannot wrap; \"failed\" marks a channel with a failed step.\n"
         "\nExit codes: 0 success (per: every channel passed; probe: the device answered), 1 the "
         "test failed (per: a channel failed or could not be measured; probe: no answer), 2 bad "
         "arguments, 3 the port cannot be opened, 4 a "

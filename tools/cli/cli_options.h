@@ -54,6 +54,7 @@ struct Request
     Colour colour = Colour::Auto;
     QString logFile;
     QString captureFile;
+    bool bOverwrite = false; // an existing capture file may be replaced
 
     Step test; // ble / edr: the one test; sweep: the test run on each channel (channel 0)
     zt_hci::BleParameters ble;

@@ -82,10 +82,12 @@ QByteArray jsonLine(const QString &qsText, Severity severity, int status)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-QByteArray jsonResult(int exitCode, qint32 i32TestCode, int status)
+QByteArray jsonResult(int exitCode, qint32 i32TestCode, int status, qint64 packets)
 {
     QJsonObject object{{QStringLiteral("result"), exitCode}, {QStringLiteral("code"), i32TestCode}};
     addStatus(&object, status);
+    if (packets >= 0)
+        object.insert(QStringLiteral("packets"), packets);
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 

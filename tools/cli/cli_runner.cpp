@@ -5,6 +5,8 @@
 #include "zt_sondry_test.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -91,6 +93,14 @@ void cli_runner::start()
         }
     }
     QString error;
+    if (!m_request.captureFile.isEmpty() && !m_request.bOverwrite
+        && QFileInfo::exists(m_request.captureFile)) {
+        show(QStringLiteral("ERROR: The capture file %1 exists; give --overwrite to replace it")
+                 .arg(m_request.captureFile),
+             Severity::Error);
+        end(sondry_cli::ExitFileFailed);
+        return;
+    }
     if (!m_request.captureFile.isEmpty() && !m_capture.open(m_request.captureFile, &error)) {
         show(QStringLiteral("ERROR: Cannot write the capture file %1: %2")
                  .arg(m_request.captureFile, error),
@@ -150,6 +160,12 @@ void cli_runner::onOpenResult(qint32 i32ErrorCode, const QString &qsErrorMessage
         return;
     }
     show(QStringLiteral("Open device[%1] successfully").arg(m_request.line.port), Severity::Info);
+    // Said once the capture holds the exchange, not for a port that never opened.
+    if (m_capture.isOpen())
+        show(
+            QStringLiteral("Capturing frames to %1")
+                .arg(QDir::toNativeSeparators(QFileInfo(m_request.captureFile).absoluteFilePath())),
+            Severity::Info);
     if (m_request.kind == sondry_cli::Kind::Probe || m_request.kind == sondry_cli::Kind::Sweep) {
         emit m_worker->startProbe();
         return;
@@ -188,7 +204,10 @@ void cli_runner::plan()
 {
     m_plan.clear();
     if (m_request.kind != sondry_cli::Kind::Sweep) {
-        m_plan << PlannedStep{m_request.test, 0, -1, false, false};
+        // A Test End's count also goes into the JSON result as a number.
+        const bool bCount
+            = !m_request.test.bEdr && m_request.test.command == zt_hci::BleCommand::TestEnd;
+        m_plan << PlannedStep{m_request.test, 0, -1, bCount, false};
         return;
     }
     const sondry_cli::Step testEnd = sondry_cli::bleStep(zt_hci::BleCommand::TestEnd, {});
@@ -304,6 +323,15 @@ bool cli_runner::writeSweepOutput()
     return true;
 }
 
+qint64 cli_runner::resultPackets() const
+{
+    if (m_request.kind != sondry_cli::Kind::Ble || m_request.test.bEdr
+        || m_request.test.command != zt_hci::BleCommand::TestEnd || m_plan.isEmpty()
+        || m_next < m_plan.size())
+        return -1;
+    return m_lastCount;
+}
+
 void cli_runner::end(int exitCode)
 {
     if (m_ended)
@@ -324,6 +352,7 @@ void cli_runner::end(int exitCode)
     if (jsonProbe())
         writeStdout(sondry_cli::probeJson(m_probeInfo, m_probeLines, exitCode));
     else if (m_request.bJson)
-        writeStdout(sondry_cli::jsonResult(exitCode, m_lastResult, m_failedStatus));
+        writeStdout(
+            sondry_cli::jsonResult(exitCode, m_lastResult, m_failedStatus, resultPackets()));
     emit finished(exitCode);
 }

@@ -50,6 +50,8 @@ private:
     void end(int exitCode);
     void createWorker();
     bool writeSweepOutput();
+    // The count TEST_END_CMD reported when the run was that one test, else -1.
+    qint64 resultPackets() const;
 
     sondry_cli::Request m_request;
     QThread m_thread;
