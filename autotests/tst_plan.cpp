@@ -73,6 +73,10 @@ void tst_plan::faults_data()
         << planWithStep(R"({"type": "power", "level": 11})") << "step 3: level 11 is outside 0..10";
     QTest::newRow("edr channel outside") << planWithStep(R"({"type": "edr", "channel": 79})")
                                          << "step 3: channel 79 is outside 0..78";
+    QTest::newRow("edr power too large for an integer")
+        << planWithStep(R"({"type": "edr", "power": 1e300})")
+        << "step 3: Invalid Transmit_Power \"1e+300\" for BR/EDR, accepted: \"0\", \"1\", \"2\", "
+           "\"3\", \"4\", \"5\", \"6\", \"7\", \"8\", \u2026, \"10\" or a number 0..10";
     QTest::newRow("wait without ms")
         << planWithStep(R"({"type": "wait"})") << "step 3: missing \"ms\"";
     QTest::newRow("wait as text") << planWithStep(R"({"type": "wait", "ms": "100"})")

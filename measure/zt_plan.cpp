@@ -73,6 +73,14 @@ QString typeOf(const QJsonValue &value)
     }
 }
 
+// A whole JSON number as the page's value parsers read it; one too large for an integer keeps
+// its exponent form, which they refuse, instead of overflowing the conversion.
+QString wholeNumberText(double value)
+{
+    return std::fabs(value) < 9007199254740992.0 ? QString::number(qint64(value))
+                                                 : QString::number(value);
+}
+
 QString withoutErrorPrefix(const QString &qsText)
 {
     const QString prefix = QStringLiteral("ERROR: ");
@@ -217,7 +225,7 @@ void bleField(Checker &check,
     }
     QString input;
     if (value.isDouble() && value.toDouble() == std::floor(value.toDouble()))
-        input = QString::number(qint64(value.toDouble()));
+        input = wholeNumberText(value.toDouble());
     else if (value.isString())
         input = value.toString();
     else {
@@ -309,7 +317,7 @@ void edrFields(Checker &check, const QJsonObject &object, Step *step)
         if (value.isBool() && field == EdrField::Hopping)
             input = value.toBool() ? QStringLiteral("ON") : QStringLiteral("OFF");
         else if (value.isDouble() && value.toDouble() == std::floor(value.toDouble()))
-            input = QString::number(qint64(value.toDouble()));
+            input = wholeNumberText(value.toDouble());
         else if (value.isString())
             input = value.toString();
         else {

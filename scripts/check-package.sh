@@ -51,7 +51,18 @@ for size in 16 22 24 32 48 64 128 256; do
   file "$share/icons/hicolor/${size}x$size/apps/sondry-assist.png" | grep -q "$size x $size" ||
     { echo "no ${size}x$size icon" >&2; exit 1; }
 done
-completed=$(PATH="$bin:$PATH" bash -c "source '$share/bash-completion/completions/sondry-cli'
-  COMP_WORDS=(sondry-cli --pari); COMP_CWORD=1; _sondry_cli; echo \"\${COMPREPLY[*]}\"")
-[ "$completed" = "--parity" ] || { echo "completion gave \"$completed\"" >&2; exit 1; }
+# The completion, fed the words typed so far (the last one being completed).
+complete_words() {
+  PATH="$bin:$PATH" bash -c 'source "$0"; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+    _sondry_cli; echo "${COMPREPLY[*]}"' "$share/bash-completion/completions/sondry-cli" "$@"
+}
+for case in "--pari=--parity" "-b 9600 sw=sweep" "-p /dev/ttyUSB0 ble TEST_E=TEST_END_CMD" \
+            "edr =" "--flow H=Hardware"; do
+  read -ra words <<<"${case%%=*}"
+  [[ ${case%%=*} == *" " ]] && words+=("")
+  [ ${#words[@]} -eq 0 ] && words=("")
+  completed=$(complete_words sondry-cli "${words[@]}")
+  [ "$completed" = "${case#*=}" ] ||
+    { echo "completing \"${case%%=*}\" gave \"$completed\"" >&2; exit 1; }
+done
 echo "package installs and runs: sondry-cli --help, sondry-assist --check-integrity from $bin"

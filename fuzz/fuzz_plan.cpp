@@ -1,0 +1,77 @@
+// Plan files as an operator may write them: whatever the bytes, loading either accepts a plan
+// whose every value lies in its range, or names at least one fault, each with its place.
+
+// Qt's JSON parser leaks on repeated keys; see fuzz_envelope.cpp.
+#define SONDRY_FUZZ_MORE_SUPPRESSIONS "leak:libQt5Core.so\n"
+#include "fuzz_common.h"
+#include "zt_plan.h"
+
+#include <cstdint>
+
+namespace {
+
+// "step N: ..." with N from 1; by hand, as a regular expression refuses text with a lone
+// surrogate, which a JSON escape can make.
+bool hasStepPlace(const QString &qsError)
+{
+    int i = 5;
+    if (!qsError.startsWith(QLatin1String("step ")) || i >= qsError.size()
+        || qsError.at(i) == QLatin1Char('0'))
+        return false;
+    while (i < qsError.size() && qsError.at(i).isDigit() && qsError.at(i).unicode() < 128)
+        ++i;
+    return i > 5 && qsError.mid(i, 2) == QLatin1String(": ");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    const zt_plan::LoadResult result = zt_plan::parse(bytes);
+    require(result.ok == result.errors.isEmpty());
+    for (const QString &error : result.errors) {
+        require(!error.isEmpty());
+        if (error.startsWith(QLatin1String("step ")))
+            require(hasStepPlace(error));
+    }
+    if (!result.ok)
+        return 0;
+    const zt_plan::Plan &plan = result.plan;
+    require(!plan.name.trimmed().isEmpty());
+    require(!plan.steps.isEmpty());
+    require(plan.settings.line.baudRate > 0);
+    require(plan.settings.repeatCount <= 100 && plan.settings.repeatIntervalMs <= 60000);
+    for (const zt_plan::Step &step : plan.steps) {
+        require(!step.name.isNull());
+        require(step.ble.channel <= 39 && step.ble.power <= 10 && step.ble.phy >= 1
+                && step.ble.phy <= 4);
+        require(step.edr.channel <= 78 && step.edr.power <= 10);
+        switch (step.kind) {
+        case zt_plan::StepKind::Wait:
+            require(step.waitMs >= 1 && step.waitMs <= 3600000);
+            break;
+        case zt_plan::StepKind::TestEnd:
+            require(step.expectMin <= step.expectMax && step.expectMax <= 65535);
+            break;
+        case zt_plan::StepKind::PerSweep:
+            require(!step.channels.isEmpty());
+            for (const int channel : step.channels)
+                require(channel >= 0 && channel <= 39);
+            require(step.dwellMs >= 1 && step.limitPercent >= 0 && step.limitPercent <= 100);
+            require(step.perMode == zt_plan::PerMode::Golden || step.testerPackets >= 1);
+            break;
+        case zt_plan::StepKind::Edr:
+        case zt_plan::StepKind::Probe:
+        case zt_plan::StepKind::Reset:
+            break;
+        default: {
+            // The frame's length byte counts the parameters that follow it.
+            const QByteArray frame = zt_plan::bleFrame(step);
+            require(frame.size() >= 4 && quint8(frame.at(3)) == frame.size() - 4);
+            break;
+        }
+        }
+    }
+    return 0;
+}
