@@ -210,6 +210,8 @@ MeasurementPanel::MeasurementPanel(zt_sondry_test *dut, QWidget *parent)
     connect(m_stopButton, &QPushButton::clicked, this, &MeasurementPanel::stopMeasurement);
     connect(m_csvButton, &QPushButton::clicked, this, &MeasurementPanel::exportCsvClicked);
     connect(m_pngButton, &QPushButton::clicked, this, &MeasurementPanel::exportPngClicked);
+    connect(m_dut, &zt_sondry_test::probeFinished, this,
+            [this](const zt_probe::DeviceInfo &info) { m_dutInfo = info; });
     connect(&m_runner, &zt_per_runner::message, this, &MeasurementPanel::testMessage);
     connect(&m_runner, &zt_per_runner::rowReady, this, &MeasurementPanel::showRow);
     connect(&m_runner, &zt_per_runner::finished, this, &MeasurementPanel::onFinished);
@@ -412,8 +414,18 @@ void MeasurementPanel::startMeasurement()
                 }
                 emit testMessage(QStringLiteral("Open device[%1] successfully").arg(name),
                                  QColor(Qt::black));
-                runSweep();
+                // What the reference can send decides before the sweep starts.
+                m_starting = true;
+                emit m_referenceHost->worker()->startProbe();
             });
+        connect(m_referenceHost->worker(), &zt_sondry_test::probeFinished, this,
+                [this](const zt_probe::DeviceInfo &info) {
+                    if (!m_starting)
+                        return;
+                    m_starting = false;
+                    m_referenceInfo = info;
+                    runSweep();
+                });
     }
     // The reference shares the line settings of the device under test.
     zt_worker_host::Line line;
@@ -438,6 +450,7 @@ void MeasurementPanel::runSweep()
     m_runner.setWorkers(m_dut, m_setup.mode == zt_per_setup::Mode::GoldenUnit
                                    ? m_referenceHost->worker()
                                    : nullptr);
+    m_runner.setDeviceInfo(m_dutInfo, m_referenceInfo);
     prepareChart(m_setup.channels);
     m_rows.clear();
     m_table->setRowCount(0);

@@ -79,6 +79,8 @@ private:
     zt_worker_host *m_referenceHost = nullptr;
     zt_per_runner m_runner;
     zt_per_setup m_setup;
+    zt_probe::DeviceInfo m_dutInfo;       // the window probes its device on every open
+    zt_probe::DeviceInfo m_referenceInfo; // probed here after each open
     QList<zt_per::ChannelRow> m_rows;
     bool m_starting = false;
     bool m_deviceBusy = false;

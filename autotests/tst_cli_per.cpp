@@ -49,6 +49,8 @@ private slots:
     void interruptedSweepEndsBothDevices();
     void refusedArguments_data();
     void refusedArguments();
+    void capabilitiesDecideBeforeSending_data();
+    void capabilitiesDecideBeforeSending();
 
 private:
     zt_virtual_pair m_pair{11};
@@ -181,3 +183,50 @@ void tst_cli_per::refusedArguments()
 
 QTEST_GUILESS_MAIN(tst_cli_per)
 #include "tst_cli_per.moc"
+
+void tst_cli_per::capabilitiesDecideBeforeSending_data()
+{
+    QTest::addColumn<bool>("dutLe2m");
+    QTest::addColumn<bool>("referenceV2");
+    QTest::addColumn<QString>("phy");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("receiver without LE 2M") << false << true << "2" << 1 << "(DUT)";
+    QTest::newRow("reference without the v2 tests") << true << false << "2" << 1 << "(Reference)";
+    QTest::newRow("1M needs neither") << false << false << "1" << 0 << "";
+}
+
+void tst_cli_per::capabilitiesDecideBeforeSending()
+{
+    QFETCH(bool, dutLe2m);
+    QFETCH(bool, referenceV2);
+    QFETCH(QString, phy);
+    QFETCH(int, exitCode);
+    QFETCH(QString, refusal);
+
+    m_pair.setLoss({});
+    zt_controller_identity dut;
+    dut.le2m = dutLe2m;
+    zt_controller_identity reference;
+    reference.v2Tests = referenceV2;
+    m_pair.controller(zt_virtual_pair::DeviceUnderTest)->setIdentity(dut);
+    m_pair.controller(zt_virtual_pair::Reference)->setIdentity(reference);
+    const Run run = runCli({"-p", m_dut, "per", "--reference", m_reference, "--channels", "5",
+                            "--dwell", "100", "--phy", phy, "--json"});
+    m_pair.controller(zt_virtual_pair::DeviceUnderTest)->setIdentity({});
+    m_pair.controller(zt_virtual_pair::Reference)->setIdentity({});
+
+    QCOMPARE(run.exitCode, exitCode);
+    if (refusal.isEmpty()) {
+        QCOMPARE(run.rows.size(), 1);
+        return;
+    }
+    // Refused before the first test command: no channel was measured.
+    QVERIFY(run.rows.isEmpty());
+    const QString out = QString::fromUtf8(run.out);
+    QVERIFY2(out.contains(QStringLiteral("was not sent")) && out.contains(refusal),
+             qPrintable(out));
+    // The sweep's first exchange ends whatever test a device was in; refused, none was sent.
+    QVERIFY(!out.contains(QStringLiteral("TEST_END_CMD")));
+}

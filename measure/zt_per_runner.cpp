@@ -75,6 +75,8 @@ bool zt_per_runner::start(const zt_per_setup &setup, QString *qsError)
         if (error.isEmpty() && (channel < 0 || channel > 39))
             error = QStringLiteral("ERROR: Invalid channel %1, channels are 0..39").arg(channel);
     }
+    if (error.isEmpty())
+        error = capabilityRefusal(setup);
     if (!error.isEmpty()) {
         if (qsError)
             *qsError = error;
@@ -193,13 +195,36 @@ void zt_per_runner::next()
     send(action);
 }
 
-zt_hci::BleCommand zt_per_runner::commandFor(Role role) const
+void zt_per_runner::setDeviceInfo(const zt_probe::DeviceInfo &dut,
+                                  const zt_probe::DeviceInfo &reference)
 {
-    const bool legacy = m_setup.phy == 1;
+    m_dutInfo = dut;
+    m_referenceInfo = reference;
+}
+
+QString zt_per_runner::capabilityRefusal(const zt_per_setup &setup) const
+{
+    zt_hci::BleParameters parameters;
+    parameters.phy = receiverPhy(setup.phy);
+    QString refusal = zt_probe::refusal(m_dutInfo, commandFor(setup, Role::RxStart), parameters);
+    if (!refusal.isEmpty())
+        return QStringLiteral("%1 (%2)").arg(refusal, targetName(Target::Dut));
+    if (setup.mode != zt_per_setup::Mode::GoldenUnit)
+        return QString();
+    parameters.phy = setup.phy;
+    refusal = zt_probe::refusal(m_referenceInfo, commandFor(setup, Role::TxStart), parameters);
+    return refusal.isEmpty()
+               ? QString()
+               : QStringLiteral("%1 (%2)").arg(refusal, targetName(Target::Reference));
+}
+
+zt_hci::BleCommand zt_per_runner::commandFor(const zt_per_setup &setup, Role role)
+{
+    const bool legacy = setup.phy == 1;
     switch (role) {
     case Role::RxStart:
-        return legacy && m_setup.modulationIndex == 0 ? zt_hci::BleCommand::RxTest
-                                                      : zt_hci::BleCommand::EnRxTest;
+        return legacy && setup.modulationIndex == 0 ? zt_hci::BleCommand::RxTest
+                                                    : zt_hci::BleCommand::EnRxTest;
     case Role::TxStart:
         return legacy ? zt_hci::BleCommand::TxTest : zt_hci::BleCommand::EnTxTest;
     default:
@@ -216,7 +241,7 @@ QString zt_per_runner::targetName(Target target) const
 void zt_per_runner::send(const Action &action)
 {
     zt_sondry_test *worker = action.target == Target::Dut ? m_dut : m_reference;
-    const zt_hci::BleCommand command = commandFor(action.role);
+    const zt_hci::BleCommand command = commandFor(m_setup, action.role);
     zt_hci::BleParameters parameters;
     if (m_channelIndex >= 0)
         parameters.channel = quint8(m_setup.channels.at(m_channelIndex));

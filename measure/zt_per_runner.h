@@ -2,6 +2,7 @@
 
 #include "zt_hci.h"
 #include "zt_per.h"
+#include "zt_probe.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -46,6 +47,10 @@ public:
 
     // Open workers, idle while the sweep runs; the reference only for the golden unit.
     void setWorkers(zt_sondry_test *dut, zt_sondry_test *reference = nullptr);
+    // What each device's probe found; start() refuses a sweep a device cannot run. Left unset
+    // (or unanswered) everything is offered, as for a firmware that only speaks the tests.
+    void setDeviceInfo(const zt_probe::DeviceInfo &dut,
+                       const zt_probe::DeviceInfo &reference = zt_probe::DeviceInfo());
     // False with an "ERROR: ..." text when the setup or the workers cannot run.
     bool start(const zt_per_setup &setup, QString *qsError);
     // Cuts the exchange on the line short, ends both devices' tests, then finished(true).
@@ -84,12 +89,15 @@ private:
     void channelDone();
     void finish();
     QList<Action> cleanupActions() const;
-    zt_hci::BleCommand commandFor(Role role) const;
+    static zt_hci::BleCommand commandFor(const zt_per_setup &setup, Role role);
+    QString capabilityRefusal(const zt_per_setup &setup) const;
     QString targetName(Target target) const;
     qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
 
     zt_sondry_test *m_dut = nullptr;
     zt_sondry_test *m_reference = nullptr;
+    zt_probe::DeviceInfo m_dutInfo;
+    zt_probe::DeviceInfo m_referenceInfo;
     QList<QMetaObject::Connection> m_connections;
     zt_per_setup m_setup;
     QList<int> m_segments;

@@ -1,30 +1,18 @@
 #include "cli_per.h"
 
+#include "zt_interrupt.h"
 #include "zt_sondry_test.h"
 #include "zt_worker_host.h"
 
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 using sondry_cli::Severity;
 
 namespace {
-
-#ifndef Q_OS_WIN
-int g_interruptPipe[2] = {-1, -1};
-
-void onInterrupt(int)
-{
-    const char byte = 1;
-    // Only async-signal-safe work here; the event loop stops the sweep.
-    [[maybe_unused]] const ssize_t n = ::write(g_interruptPipe[1], &byte, 1);
-}
-#endif
 
 void writeStdout(const QByteArray &qbaBytes)
 {
@@ -56,24 +44,15 @@ cli_per::cli_per(const sondry_cli::Request &request, QObject *parent)
             });
     connect(&m_runner, &zt_per_runner::rowReady, this, &cli_per::onRow);
     connect(&m_runner, &zt_per_runner::finished, this, &cli_per::onSweepEnd);
-#ifndef Q_OS_WIN
     // Interrupted, the sweep still ends both devices' tests before the program goes.
-    if (g_interruptPipe[0] < 0 && ::pipe(g_interruptPipe) == 0) {
-        auto *notifier = new QSocketNotifier(g_interruptPipe[0], QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this] {
-            char byte = 0;
-            [[maybe_unused]] const ssize_t n = ::read(g_interruptPipe[0], &byte, 1);
-            if (m_runner.isRunning()) {
-                show(QStringLiteral("Interrupted: ending the devices' tests"), Severity::Info);
-                m_runner.stop();
-            } else {
-                end(sondry_cli::ExitTestFailed);
-            }
-        });
-        std::signal(SIGINT, onInterrupt);
-        std::signal(SIGTERM, onInterrupt);
-    }
-#endif
+    zt_interrupt::onInterrupt(this, [this] {
+        if (m_runner.isRunning()) {
+            show(QStringLiteral("Interrupted: ending the devices' tests"), Severity::Info);
+            m_runner.stop();
+        } else {
+            end(sondry_cli::ExitTestFailed);
+        }
+    });
 }
 
 cli_per::~cli_per() = default;
@@ -126,6 +105,9 @@ void cli_per::start()
                     show(bReference ? QStringLiteral("Reference: ") + qsText : qsText,
                          sondry_cli::severityOf(qColor));
                 });
+        connect(
+            worker, &zt_sondry_test::probeFinished, this,
+            [this, bReference](const zt_probe::DeviceInfo &info) { onProbed(bReference, info); });
         connect(host, &zt_worker_host::opened, this,
                 [this, bReference](qint32 code, const QString &qsMessage) {
                     onOpened(bReference, code, qsMessage);
@@ -160,7 +142,23 @@ void cli_per::onOpened(bool bReference, qint32 i32ErrorCode, const QString &qsMe
     show(QStringLiteral("Open device[%1] successfully").arg(port), Severity::Info);
     if (--m_pendingOpens > 0)
         return;
+    // What each device can do decides before anything is sent; a silent probe allows all.
+    m_pendingProbes = m_reference ? 2 : 1;
+    for (zt_worker_host *host : {m_dut, m_reference}) {
+        if (host)
+            emit host->worker()->startProbe();
+    }
+}
+
+void cli_per::onProbed(bool bReference, const zt_probe::DeviceInfo &info)
+{
+    if (m_ended)
+        return;
+    (bReference ? m_referenceInfo : m_dutInfo) = info;
+    if (--m_pendingProbes > 0)
+        return;
     m_runner.setWorkers(m_dut->worker(), m_reference ? m_reference->worker() : nullptr);
+    m_runner.setDeviceInfo(m_dutInfo, m_referenceInfo);
     QString error;
     if (!m_runner.start(m_request.per, &error)) {
         show(error, Severity::Error);

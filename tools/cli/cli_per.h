@@ -26,6 +26,7 @@ signals:
 private:
     void show(const QString &qsText, sondry_cli::Severity severity);
     void onOpened(bool bReference, qint32 i32ErrorCode, const QString &qsMessage);
+    void onProbed(bool bReference, const zt_probe::DeviceInfo &info);
     void onRow(const zt_per::ChannelRow &row);
     void onSweepEnd();
     bool writeCsv();
@@ -38,5 +39,8 @@ private:
     QFile m_log;
     bool m_ansi = false;
     int m_pendingOpens = 0;
+    int m_pendingProbes = 0;
+    zt_probe::DeviceInfo m_dutInfo;
+    zt_probe::DeviceInfo m_referenceInfo;
     bool m_ended = false;
 };
