@@ -102,6 +102,7 @@ private slots:
     void goldenRunWithReports();
     void fourPortsOneUnplugged();
     void stopEndsTheDeviceTest();
+    void stopCutsASilentWaitShort();
     void portThatCannotOpen();
     void probeDecidesWhatRuns_data();
     void probeDecidesWhatRuns();
@@ -320,6 +321,29 @@ void tst_plan_run::stopEndsTheDeviceTest()
     // The receiver test was ended on the device before the run returned.
     QCOMPARE(frames.count(), 2);
     QCOMPARE(frames.last().at(0).toByteArray(), QByteArray::fromHex("011F2000"));
+}
+
+void tst_plan_run::stopCutsASilentWaitShort()
+{
+    WorkDir workDir;
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    device.setFault(zt_virtual_controller::Fault::Silent);
+    QSignalSpy frames(&device, &zt_virtual_controller::frameReceived);
+    zt_plan_context context;
+    // A minute of waiting for a device that never answers, unless the stop cuts it short.
+    zt_plan_runner runner(planOf(R"({"name": "silent",
+        "settings": {"repeat_count": 1, "repeat_interval_ms": 60000},
+        "steps": [{"type": "ble_rx", "channel": 3}]})"),
+                          device.portPath(), context);
+    QSignalSpy finished(&runner, &zt_plan_runner::finished);
+    runner.start();
+    QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 1, 20000);
+    runner.stop();
+    QVERIFY(finished.wait(20000));
+    const zt_plan::RunResult run = finished.at(0).at(0).value<zt_plan::RunResult>();
+    QCOMPARE(verdicts(run), QStringList{"error"});
+    QCOMPARE(run.failure, QStringLiteral("ERROR: Stopped by the operator"));
 }
 
 void tst_plan_run::portThatCannotOpen()

@@ -139,8 +139,12 @@ void zt_plan_runner::stop()
         m_sweep->stop();
     } else if (!m_busy && m_host && m_host->isOpen()) {
         finish(QStringLiteral("ERROR: Stopped by the operator"));
+    } else if (m_busy && m_host && m_host->isOpen()) {
+        // A silent device would hold the stop for all its attempts; its wait is cut short, then
+        // the device's test is ended as after any step.
+        m_host->worker()->abortTest();
     }
-    // Otherwise the exchange on its way (or the port's opening) ends first.
+    // Otherwise the port's opening ends first.
 }
 
 void zt_plan_runner::runStep()
