@@ -84,6 +84,31 @@ QHBoxLayout *fieldRow(QLabel *label, QWidget *field)
     return row;
 }
 
+// Entering the port field by Tab (or as the window's first field) selects it all with the
+// cursor at the end, which scrolls the port out of sight; keep the selection, show the start.
+class PortFieldStart : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            auto *edit = static_cast<QLineEdit *>(watched);
+            QMetaObject::invokeMethod(
+                edit,
+                [edit] {
+                    const int length = edit->text().size();
+                    if (length > 0 && edit->selectedText().size() == length)
+                        edit->setSelection(length, -length);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -243,6 +268,8 @@ void MainWindow::buildSerialGroup()
             &MainWindow::showPortItems);
     connect(m_portCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MainWindow::showCurrentPort);
+    if (QLineEdit *edit = m_portCombo->lineEdit())
+        edit->installEventFilter(new PortFieldStart(edit));
     m_baudRateEdit = new QLineEdit(m_serialGroup);
     m_baudRateEdit->setObjectName(QStringLiteral("baudRateEdit"));
     m_dataBitsCombo = new QComboBox(m_serialGroup);
@@ -427,30 +454,31 @@ void MainWindow::retranslateUi()
 
 void MainWindow::followContentSize(const QSize &before, const QSize &neededBefore)
 {
-    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        return;
-    // Longer captions grow the window; shorter ones give the room back, unless the operator
-    // had made the window larger than its content needed.
-    // Layouts settle lazily from the inside out; settle them now, innermost first.
-    for (QWidget *changed : QList<QWidget *>{m_serialGroup, m_clearLogButton}) {
-        for (QWidget *widget = changed; widget; widget = widget->parentWidget()) {
-            // A splitter has no layout: it settles on the request posted to it.
-            QCoreApplication::sendPostedEvents(widget, QEvent::LayoutRequest);
-            if (widget->layout())
-                widget->layout()->activate();
-            if (widget == this)
-                break;
-        }
-    }
-    const QSize needed = minimumSizeHint();
-    QSize target = before;
-    if (before.width() <= neededBefore.width())
-        target.setWidth(needed.width());
-    if (before.height() <= neededBefore.height())
-        target.setHeight(needed.height());
-    target = target.expandedTo(needed);
-    if (target != size())
-        resize(target);
+    // Parts that retranslate on their language-change event do so after this hook: look once
+    // they all have.
+    QMetaObject::invokeMethod(
+        this,
+        [this, before, neededBefore] {
+            if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+                return;
+            // Layouts settle lazily from the inside out, one level per request.
+            for (int level = 0; level < 12; ++level) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            }
+            // Longer captions grow the window; shorter ones give the room back, unless the
+            // operator had made the window larger than its content needed.
+            const QSize needed = minimumSizeHint();
+            QSize target = before;
+            if (before.width() <= neededBefore.width())
+                target.setWidth(needed.width());
+            if (before.height() <= neededBefore.height())
+                target.setHeight(needed.height());
+            target = target.expandedTo(needed);
+            if (target != size())
+                resize(target);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::updateOpenButtonCaption()
@@ -727,8 +755,12 @@ void MainWindow::showPortItems()
     int widest = 0;
     for (int index = 0; index < m_portCombo->count(); ++index) {
         const QString text = m_portCombo->itemText(index);
-        if (m_portCombo->itemData(index, Qt::ToolTipRole).toString() != text)
+        if (m_portCombo->itemData(index, Qt::ToolTipRole).toString() != text) {
             m_portCombo->setItemData(index, text, Qt::ToolTipRole);
+            // New data on the current item puts its text into the field afresh.
+            if (index == m_portCombo->currentIndex())
+                showCurrentPort();
+        }
         widest = qMax(widest, metrics.horizontalAdvance(text));
     }
     const int margins = 4 * view->style()->pixelMetric(QStyle::PM_DefaultFrameWidth)

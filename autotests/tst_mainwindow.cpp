@@ -592,7 +592,7 @@ void tst_MainWindow::languageRoundTrip()
         english->trigger();
         QTRY_COMPARE(box.button(QMessageBox::Ok)->text(), QString("OK"));
         // Captions that came and went leave the window as it was.
-        QCOMPARE(m_window->size(), initial);
+        QTRY_COMPARE(m_window->size(), initial);
     }
 }
 

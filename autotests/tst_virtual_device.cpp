@@ -4,8 +4,10 @@
 #include "workdir.h"
 #include "zt_settings.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -30,6 +32,7 @@ private slots:
     void listedOpenedAndTested();
     void keptByRefreshes();
     void absentWithoutTheOption();
+    void portFieldShowsThePortFirst();
     void commandLine_data();
     void commandLine();
     void unknownOptionStarts();
@@ -127,6 +130,20 @@ void tst_VirtualDevice::absentWithoutTheOption()
     QVERIFY(m_window->virtualDevicePath().isEmpty());
     refresh();
     QCOMPARE(virtualItems(), QStringList());
+}
+
+void tst_VirtualDevice::portFieldShowsThePortFirst()
+{
+    QVERIFY(startWindow(true));
+    auto *port = child<QComboBox>("portCombo");
+    const QString item = m_window->virtualDevicePath() + kDescription;
+    QTRY_COMPARE(port->currentText(), item);
+    // The field starts with the port, the whole item is a tooltip in the field and the list.
+    QTRY_COMPARE(port->lineEdit()->cursorPosition(), 0);
+    QCOMPARE(port->toolTip(), item);
+    QCOMPARE(port->itemData(port->currentIndex(), Qt::ToolTipRole).toString(), item);
+    QCOMPARE(port->view()->textElideMode(), Qt::ElideRight);
+    QVERIFY(port->view()->minimumWidth() >= port->view()->fontMetrics().horizontalAdvance(item));
 }
 
 void tst_VirtualDevice::commandLine_data()

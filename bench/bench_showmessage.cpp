@@ -15,9 +15,9 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QSocketNotifier>
 #include <QThread>
 
 #include <algorithm>
@@ -61,11 +61,11 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (m_depth++ > 0 || QThread::currentThread() != thread()) {
-            const bool handled = QApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
+        // Other threads deliver events too (the worker's whole run is one); only the GUI
+        // thread's outermost deliveries are timed.
+        if (QThread::currentThread() != thread() || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
         QElapsedTimer clock;
         clock.start();
         const bool handled = QApplication::notify(receiver, event);
