@@ -31,8 +31,10 @@ QApplication &application()
     static int argc = 1;
     static char name[] = "fuzz_settings_values";
     static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never torn down by exit: Qt's per-thread font caches are gone by then, and what the
+    // application would still free through them would be reported as leaked.
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Every settings write is flushed to the disk; in memory that costs nothing, and the writes are
@@ -136,10 +138,11 @@ struct Pages
     zt_edr_widget edr;
 };
 
+// Kept to the end of the process, like the application.
 Pages &pages()
 {
-    static Pages made;
-    return made;
+    static Pages *made = new Pages;
+    return *made;
 }
 
 void settingsFile(const QByteArray &qbaFile)

@@ -8,9 +8,9 @@ summary=$3
 output=$4
 dir=$(dirname "$program")
 name=$(basename "$program")
-# The window's help comes before any display is needed, but an older Qt plugin may still look.
+# Only standard output is read, so a warning on standard error never ends up in the page.
 PATH="$dir:$PATH" QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
-  help2man --no-info --no-discard-stderr --section=1 --version-string="$version" \
+  help2man --no-info --section=1 --version-string="$version" \
   --name="$summary" --output="$output.tmp" "$name"
 gzip -9n <"$output.tmp" >"$output"
 rm -f "$output.tmp"
