@@ -52,7 +52,7 @@ struct RunResult
     Verdict verdict = Verdict::Skipped;
     QString logFile;
     QString captureFile;
-    QString failure; // why the run ended before its last step ("ERROR: ..."), else empty
+    QString failure;       // why the run ended before its last step ("ERROR: ..."), else empty
     bool bStopped = false; // the operator stopped it
 };
 
