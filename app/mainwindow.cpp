@@ -953,8 +953,11 @@ void MainWindow::buildPlanDock()
     m_plans->setBusyPortSource([this] { return m_linkOpen ? m_linkPortName : QString(); });
     m_plansDock->setWidget(m_plans);
     addDockWidget(Qt::RightDockWidgetArea, m_plansDock);
-    if (auto *measurementDock = qobject_cast<QDockWidget *>(m_measurement->parentWidget()))
+    if (auto *measurementDock = qobject_cast<QDockWidget *>(m_measurement->parentWidget())) {
         tabifyDockWidget(measurementDock, m_plansDock);
+        // The measurement comes first; the plans are one tab away.
+        measurementDock->raise();
+    }
     connect(m_plans, &PlanPage::testMessage, this,
             qOverload<QString, QColor>(&MainWindow::showMessage));
     connect(m_plans, &PlanPage::runningChanged, this, [this](bool bRunning) {

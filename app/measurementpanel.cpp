@@ -94,6 +94,8 @@ MeasurementPanel::MeasurementPanel(zt_sondry_test *dut, QWidget *parent)
     m_referenceCombo = new QComboBox(this);
     m_referenceCombo->setObjectName(QStringLiteral("perReferenceCombo"));
     m_referenceCombo->setEditable(true);
+    connect(m_referenceCombo, &QComboBox::currentTextChanged, m_referenceCombo,
+            &QWidget::setToolTip);
     m_expectedLabel = new QLabel(this);
     m_expectedSpin = new QSpinBox(this);
     m_expectedSpin->setObjectName(QStringLiteral("perExpectedSpin"));
@@ -334,6 +336,8 @@ void MeasurementPanel::setPortItems(const QStringList &items, const QString &qsP
     m_referenceCombo->addItems(items);
     if (!choice.isEmpty())
         m_referenceCombo->setCurrentText(choice);
+    // The port's path leads, as in the port field; the description may run off the end.
+    m_referenceCombo->lineEdit()->setCursorPosition(0);
 }
 
 bool MeasurementPanel::isRunning() const
