@@ -49,6 +49,7 @@ private slots:
     void interruptedSweepEndsBothDevices();
     void refusedArguments_data();
     void refusedArguments();
+    void statusNamedInJsonLines();
     void capabilitiesDecideBeforeSending_data();
     void capabilitiesDecideBeforeSending();
 
@@ -229,4 +230,26 @@ void tst_cli_per::capabilitiesDecideBeforeSending()
              qPrintable(out));
     // The sweep's first exchange ends whatever test a device was in; refused, none was sent.
     QVERIFY(!out.contains(QStringLiteral("TEST_END_CMD")));
+}
+
+void tst_cli_per::statusNamedInJsonLines()
+{
+    m_pair.setLoss({});
+    zt_virtual_controller *dut = m_pair.controller(zt_virtual_pair::DeviceUnderTest);
+    dut->setFault(zt_virtual_controller::Fault::ErrorStatus, 0x12);
+    const Run run = runCli(
+        {"-p", m_dut, "per", "--expected", "100", "--channels", "7", "--dwell", "100", "--json"});
+    dut->setFault(zt_virtual_controller::Fault::None);
+
+    QCOMPARE(run.exitCode, 1);
+    bool named = false;
+    for (const QByteArray &line : run.out.split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.value("status").toInt(-1) == 0x12)
+            named = object.value("status_name").toString()
+                    == QLatin1String("Invalid HCI Command Parameters");
+        if (named)
+            break;
+    }
+    QVERIFY2(named, run.out.constData());
 }

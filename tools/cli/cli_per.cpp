@@ -7,18 +7,9 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
-#include <cstdio>
-#include <unistd.h>
-
 using sondry_cli::Severity;
 
 namespace {
-
-void writeStdout(const QByteArray &qbaBytes)
-{
-    std::fwrite(qbaBytes.constData(), 1, size_t(qbaBytes.size()), stdout);
-    std::fflush(stdout);
-}
 
 zt_worker_host::Line hostLine(const sondry_cli::LineSettings &line, const QString &qsPort)
 {
@@ -37,6 +28,7 @@ zt_worker_host::Line hostLine(const sondry_cli::LineSettings &line, const QStrin
 cli_per::cli_per(const sondry_cli::Request &request, QObject *parent)
     : QObject(parent)
     , m_request(request)
+    , m_sink(request)
 {
     connect(&m_runner, &zt_per_runner::message, this,
             [this](const QString &qsText, const QColor &qColor) {
@@ -59,31 +51,16 @@ cli_per::~cli_per() = default;
 
 void cli_per::show(const QString &qsText, Severity severity)
 {
-    if (m_request.bJson)
-        writeStdout(sondry_cli::jsonLine(qsText, severity));
-    else if (m_ansi)
-        writeStdout(sondry_cli::ansiLine(qsText, severity));
-    else
-        writeStdout(sondry_cli::plainLine(qsText));
-    if (m_log.isOpen()) {
-        m_log.write(qsText.toUtf8() + "\r\n");
-        m_log.flush();
-    }
+    m_sink.show(qsText, severity);
 }
 
 void cli_per::start()
 {
-    m_ansi = m_request.colour == sondry_cli::Colour::Always
-             || (m_request.colour == sondry_cli::Colour::Auto && isatty(STDOUT_FILENO));
-    if (!m_request.logFile.isEmpty()) {
-        m_log.setFileName(m_request.logFile);
-        if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            show(QStringLiteral("ERROR: Cannot write the log file %1: %2")
-                     .arg(m_request.logFile, m_log.errorString()),
-                 Severity::Error);
-            end(sondry_cli::ExitFileFailed);
-            return;
-        }
+    QString logError;
+    if (!m_sink.open(&logError)) {
+        show(logError, Severity::Error);
+        end(sondry_cli::ExitFileFailed);
+        return;
     }
 
     const bool golden = !m_request.referencePort.isEmpty();
@@ -169,7 +146,8 @@ void cli_per::onProbed(bool bReference, const zt_probe::DeviceInfo &info)
 void cli_per::onRow(const zt_per::ChannelRow &row)
 {
     if (m_request.bJson)
-        writeStdout(QJsonDocument(zt_per::json(row)).toJson(QJsonDocument::Compact) + '\n');
+        sondry_cli::writeStdout(QJsonDocument(zt_per::json(row)).toJson(QJsonDocument::Compact)
+                                + '\n');
 }
 
 void cli_per::onSweepEnd()
@@ -210,6 +188,6 @@ void cli_per::end(int exitCode)
         return;
     m_ended = true;
     if (m_request.bJson)
-        writeStdout(sondry_cli::jsonResult(exitCode, 0));
+        sondry_cli::writeStdout(sondry_cli::jsonResult(exitCode, 0));
     emit finished(exitCode);
 }

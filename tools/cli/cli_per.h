@@ -2,9 +2,9 @@
 
 #include "cli_options.h"
 #include "cli_output.h"
+#include "cli_sink.h"
 #include "zt_per_runner.h"
 
-#include <QFile>
 #include <QObject>
 
 class zt_worker_host;
@@ -36,8 +36,7 @@ private:
     zt_worker_host *m_dut = nullptr;
     zt_worker_host *m_reference = nullptr;
     zt_per_runner m_runner;
-    QFile m_log;
-    bool m_ansi = false;
+    sondry_cli::LineSink m_sink;
     int m_pendingOpens = 0;
     int m_pendingProbes = 0;
     zt_probe::DeviceInfo m_dutInfo;

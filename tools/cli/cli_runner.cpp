@@ -12,8 +12,6 @@
 #include <QSaveFile>
 
 #include <chrono>
-#include <cstdio>
-#include <unistd.h>
 
 using sondry_cli::Severity;
 
@@ -25,17 +23,12 @@ qint64 nowUs()
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-void writeStdout(const QByteArray &qbaBytes)
-{
-    std::fwrite(qbaBytes.constData(), 1, size_t(qbaBytes.size()), stdout);
-    std::fflush(stdout);
-}
-
 } // namespace
 
 cli_runner::cli_runner(const sondry_cli::Request &request, QObject *parent)
     : QObject(parent)
     , m_request(request)
+    , m_sink(request)
 {
     m_dwell.setSingleShot(true);
     connect(&m_dwell, &QTimer::timeout, this, &cli_runner::runNext);
@@ -55,17 +48,11 @@ void cli_runner::show(const QString &qsText, Severity severity)
     const int status = zt_hci::statusFromLine(qsText);
     if (status >= 0)
         m_lastStatus = status;
-    if (jsonProbe())
+    if (jsonProbe()) {
         m_probeLines << qsText;
-    else if (m_request.bJson)
-        writeStdout(sondry_cli::jsonLine(qsText, severity, status));
-    else if (m_ansi)
-        writeStdout(sondry_cli::ansiLine(qsText, severity));
-    else
-        writeStdout(sondry_cli::plainLine(qsText));
-    if (m_log.isOpen()) {
-        m_log.write(qsText.toUtf8() + "\r\n");
-        m_log.flush();
+        m_sink.log(qsText);
+    } else {
+        m_sink.show(qsText, severity);
     }
 }
 
@@ -80,19 +67,12 @@ void cli_runner::createWorker()
 
 void cli_runner::start()
 {
-    m_ansi = m_request.colour == sondry_cli::Colour::Always
-             || (m_request.colour == sondry_cli::Colour::Auto && isatty(STDOUT_FILENO));
-    if (!m_request.logFile.isEmpty()) {
-        m_log.setFileName(m_request.logFile);
-        if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            show(QStringLiteral("ERROR: Cannot write the log file %1: %2")
-                     .arg(m_request.logFile, m_log.errorString()),
-                 Severity::Error);
-            end(sondry_cli::ExitFileFailed);
-            return;
-        }
-    }
     QString error;
+    if (!m_sink.open(&error)) {
+        show(error, Severity::Error);
+        end(sondry_cli::ExitFileFailed);
+        return;
+    }
     if (!m_request.captureFile.isEmpty() && !m_request.bOverwrite
         && QFileInfo::exists(m_request.captureFile)) {
         show(QStringLiteral("ERROR: The capture file %1 exists; give --overwrite to replace it")
@@ -303,7 +283,7 @@ bool cli_runner::writeSweepOutput()
                                      {"packets", qint64(r.packets)},
                                      {"segments", r.segments},
                                      {"ok", r.ok}};
-            writeStdout(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+            sondry_cli::writeStdout(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
         }
     } else {
         const QStringList lines = zt_sweep::table(m_results).split('\n', Qt::SkipEmptyParts);
@@ -350,9 +330,9 @@ void cli_runner::end(int exitCode)
     m_capture.close();
     // The probe's one object carries its own result, also when the port did not open.
     if (jsonProbe())
-        writeStdout(sondry_cli::probeJson(m_probeInfo, m_probeLines, exitCode));
+        sondry_cli::writeStdout(sondry_cli::probeJson(m_probeInfo, m_probeLines, exitCode));
     else if (m_request.bJson)
-        writeStdout(
+        sondry_cli::writeStdout(
             sondry_cli::jsonResult(exitCode, m_lastResult, m_failedStatus, resultPackets()));
     emit finished(exitCode);
 }

@@ -2,11 +2,11 @@
 
 #include "cli_options.h"
 #include "cli_output.h"
+#include "cli_sink.h"
 #include "zt_btsnoop.h"
 #include "zt_sweep.h"
 
 #include <QColor>
-#include <QFile>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -59,8 +59,7 @@ private:
     cli_relay *m_relay = nullptr;
     zt_btsnoop_writer m_capture;
     zt_btsnoop::H4Splitter m_sentSplitter;
-    QFile m_log;
-    bool m_ansi = false;
+    sondry_cli::LineSink m_sink;
     QList<PlannedStep> m_plan;
     int m_next = 0;
     int m_lastCount = -1;

@@ -1,0 +1,56 @@
+#include "cli_sink.h"
+
+#include "zt_hci_status.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace sondry_cli {
+
+LineSink::LineSink(const Request &request)
+    : m_json(request.bJson)
+    , m_ansi(request.colour == Colour::Always
+             || (request.colour == Colour::Auto && isatty(STDOUT_FILENO)))
+    , m_logFile(request.logFile)
+{}
+
+bool LineSink::open(QString *qsError)
+{
+    if (m_logFile.isEmpty() || m_log.isOpen())
+        return true;
+    m_log.setFileName(m_logFile);
+    if (m_log.open(QIODevice::WriteOnly | QIODevice::Append))
+        return true;
+    if (qsError) {
+        *qsError = QStringLiteral("ERROR: Cannot write the log file %1: %2")
+                       .arg(m_logFile, m_log.errorString());
+    }
+    return false;
+}
+
+void LineSink::show(const QString &qsText, Severity severity)
+{
+    if (m_json)
+        writeStdout(jsonLine(qsText, severity, zt_hci::statusFromLine(qsText)));
+    else if (m_ansi)
+        writeStdout(ansiLine(qsText, severity));
+    else
+        writeStdout(plainLine(qsText));
+    log(qsText);
+}
+
+void LineSink::log(const QString &qsText)
+{
+    if (!m_log.isOpen())
+        return;
+    m_log.write(qsText.toUtf8() + "\r\n");
+    m_log.flush();
+}
+
+void writeStdout(const QByteArray &qbaBytes)
+{
+    std::fwrite(qbaBytes.constData(), 1, size_t(qbaBytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace sondry_cli

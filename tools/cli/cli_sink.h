@@ -1,0 +1,36 @@
+#pragma once
+
+#include "cli_options.h"
+#include "cli_output.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace sondry_cli {
+
+// Where a run's lines go: standard output as plain, coloured or JSON lines, and the --log file,
+// each line on disk before the next is shown.
+class LineSink
+{
+public:
+    explicit LineSink(const Request &request);
+
+    // Opens the --log file for appending, when there is one; false with an "ERROR: ..." text.
+    bool open(QString *qsError);
+    // A line that reports a controller status carries it in JSON.
+    void show(const QString &qsText, Severity severity);
+    // The log file only, for a line the output shows in another form.
+    void log(const QString &qsText);
+
+private:
+    bool m_json = false;
+    bool m_ansi = false;
+    QString m_logFile;
+    QFile m_log;
+};
+
+// Written and flushed at once, so a pipe reader sees each line as it comes.
+void writeStdout(const QByteArray &qbaBytes);
+
+} // namespace sondry_cli
