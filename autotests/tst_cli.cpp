@@ -1,4 +1,5 @@
 #include "cli_options.h"
+#include "processrun.h"
 #include "zt_ble_widget.h"
 #include "zt_btsnoop.h"
 #include "zt_hci.h"
@@ -15,28 +16,11 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = ProcessRun;
 
 Run runCli(const QStringList &arguments, const QString &workingDir)
 {
-    QProcess process;
-    process.setWorkingDirectory(workingDir);
-    process.start(QStringLiteral(SONDRY_CLI_BIN), arguments);
-    Run run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return runProgram(QStringLiteral(SONDRY_CLI_BIN), arguments, workingDir);
 }
 
 QList<QJsonObject> jsonLines(const QByteArray &qbaOut)

@@ -1,4 +1,5 @@
 #include "cli_options.h"
+#include "processrun.h"
 #include "zt_virtual_pair.h"
 
 #include <QJsonDocument>
@@ -18,16 +19,10 @@ struct Run
 
 Run runCli(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(SONDRY_CLI_BIN), arguments);
+    const ProcessRun process = runProgram(QStringLiteral(SONDRY_CLI_BIN), arguments);
     Run run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = process.readAllStandardOutput();
+    run.exitCode = process.exitCode;
+    run.out = process.out;
     const QList<QByteArray> lines = run.out.split('\n');
     for (const QByteArray &line : lines) {
         const QJsonObject object = QJsonDocument::fromJson(line).object();

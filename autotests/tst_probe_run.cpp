@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "processrun.h"
 #include "window_rig.h"
 #include "workdir.h"
 #include "worker_rig.h"
@@ -13,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -51,25 +51,11 @@ bool entryEnabled(QComboBox *list, const QString &qsText, QString *qsToolTip = n
     return model->item(index)->isEnabled();
 }
 
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out;
-};
+using CliRun = ProcessRun;
 
 CliRun runCli(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(SONDRY_CLI_BIN), arguments);
-    CliRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = process.readAllStandardOutput();
-    return run;
+    return runProgram(QStringLiteral(SONDRY_CLI_BIN), arguments);
 }
 
 const QString kV2RxReason = "The device does not list LE Receiver Test (version 2) among its "
