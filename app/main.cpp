@@ -118,6 +118,11 @@ int main(int argc, char *argv[])
         }
     }
 
+    // Every part of the window paints with the raster engine. Left alone, X11 loads the OpenGL
+    // driver when the first window is made, which costs more than all of the program's own
+    // start-up; whoever needs it can still ask for it by this variable.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
 

@@ -95,21 +95,24 @@ struct Server
     }
 };
 
-// Milliseconds from start to mapped window, or -1.
-double timeOne(Server &server, const QString &qsProgram, const QStringList &arguments)
+// Milliseconds from start to mapped window, or -1. glIntegration, when given, is the X11
+// OpenGL integration the program is told to use.
+double timeOne(Server &server, const QString &qsProgram, const QString &glIntegration = QString())
 {
     QTemporaryDir workDir;
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), server.display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (!glIntegration.isEmpty())
+        environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), glIntegration);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workDir.path());
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     server.drain();
     QElapsedTimer clock;
     clock.start();
-    process.start(qsProgram, arguments);
+    process.start(qsProgram, QStringList());
     const bool mapped = server.waitForMap(20000);
     const double ms = clock.nsecsElapsed() / 1e6;
     process.terminate();
@@ -142,26 +145,36 @@ int main(int argc, char *argv[])
     const QString program = QStringLiteral(SONDRY_ASSIST_BIN);
     const QString bare = QStringLiteral(BARE_WINDOW_BIN);
     // One of each first, to fill the file cache.
-    timeOne(server, program, {});
-    timeOne(server, bare, {});
+    timeOne(server, program);
+    timeOne(server, bare);
 
-    std::vector<double> programMs;
-    std::vector<double> bareMs;
+    // As shipped: the program leaves the OpenGL driver unloaded, the bare window loads it. Then
+    // like for like, neither loading it: the program's own work against Qt's.
+    const QString none = QStringLiteral("none");
+    std::vector<double> programMs, bareMs, ownMs, bareNoGlMs;
     for (int run = 0; run < runs; ++run) {
-        const double a = timeOne(server, program, {});
-        const double b = timeOne(server, bare, {});
-        if (a < 0 || b < 0) {
+        const double times[] = {timeOne(server, program), timeOne(server, bare),
+                                timeOne(server, program, none), timeOne(server, bare, none)};
+        if (*std::min_element(std::begin(times), std::end(times)) < 0) {
             out << "a window never appeared\n";
             return 1;
         }
-        programMs.push_back(a);
-        bareMs.push_back(b);
+        programMs.push_back(times[0]);
+        bareMs.push_back(times[1]);
+        ownMs.push_back(times[2]);
+        bareNoGlMs.push_back(times[3]);
     }
-    const double medianProgram = median(programMs);
-    const double medianBare = median(bareMs);
+    const auto line = [&out](const char *what, double ms) {
+        out << what << " median " << QString::number(ms, 'f', 1) << " ms\n";
+    };
     out << "runs " << runs << " each, alternating\n";
-    out << "bare window mapped      median " << QString::number(medianBare, 'f', 1) << " ms\n";
-    out << "sondry-assist mapped    median " << QString::number(medianProgram, 'f', 1) << " ms\n";
-    out << "ratio " << QString::number(medianProgram / medianBare, 'f', 2) << " (target <= 1.30)\n";
+    line("bare window mapped                 ", median(bareMs));
+    line("sondry-assist mapped               ", median(programMs));
+    out << "ratio " << QString::number(median(programMs) / median(bareMs), 'f', 2)
+        << " (target <= 1.30)\n";
+    line("bare window without OpenGL mapped  ", median(bareNoGlMs));
+    line("sondry-assist, both without OpenGL ", median(ownMs));
+    out << "like-for-like ratio " << QString::number(median(ownMs) / median(bareNoGlMs), 'f', 2)
+        << "\n";
     return 0;
 }

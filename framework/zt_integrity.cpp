@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <limits>
+
 namespace zt_integrity {
 
 namespace {
@@ -29,14 +31,10 @@ Result checkWhole(const QByteArray &qbaImage, zt_package::Package *parsed)
 
 Result check(const QString &qsPath, zt_package::Package *parsed)
 {
-    QFile file(qsPath);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileImage image(qsPath);
+    if (!image.isReadable())
         return Result::Unreadable;
-    const qint64 expectedSize = file.size();
-    const QByteArray image = file.readAll();
-    if (image.size() != expectedSize)
-        return Result::Unreadable;
-    return checkWhole(image, parsed);
+    return checkWhole(image.bytes(), parsed);
 }
 
 QString resultName(Result result)
@@ -75,6 +73,24 @@ Result checkImage(const QByteArray &qbaImage, zt_package::Package *parsed)
             .arg(resultName(result))
             .arg(qbaImage.size()));
     return result;
+}
+
+FileImage::FileImage(const QString &qsPath)
+    : m_file(qsPath)
+{
+    if (!m_file.open(QIODevice::ReadOnly))
+        return;
+    const qint64 size = m_file.size();
+    // A running program's file cannot be written to, so its mapping stays as it was read.
+    if (size > 0 && size <= std::numeric_limits<int>::max()) {
+        if (const uchar *mapped = m_file.map(0, size)) {
+            m_bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(size));
+            m_readable = true;
+            return;
+        }
+    }
+    m_bytes = m_file.readAll();
+    m_readable = m_bytes.size() == size;
 }
 
 QString md5Hex(const QByteArray &data)

@@ -88,24 +88,19 @@ ZT_MainWindow::ZT_MainWindow(const QString &qsExecutablePath, QWidget *parent)
     windowFont.setPixelSize(12);
     setFont(windowFont);
 
-    // Folders of killed runs would pile up; only ours (name, owner, process gone) are taken.
-    zt_workfolder::removeStale(QDir::tempPath());
     m_workingFolder = QStringLiteral("%1/%2_%3/")
                           .arg(QDir::tempPath())
                           .arg(QCoreApplication::applicationPid())
                           .arg(m_random.bounded(1000000000u));
 
     m_programName = QCoreApplication::applicationName();
-    unpackResources();
+    startResourceJob();
 
     buildMenus();
     setCentralWidget(new QWidget(this));
     connectOwnSignals();
 
     runIntegrityCheck();
-
-    m_questionBox->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    m_msgBox->setStandardButtons(QMessageBox::Ok);
 
     m_serverClient->moveToThreadAll(&m_clientThread);
     connect(m_serverClient, &ZT_trupClient::serverTimeReply, this, &ZT_MainWindow::serverTimeReply);
@@ -126,10 +121,10 @@ ZT_MainWindow::ZT_MainWindow(const QString &qsExecutablePath, QWidget *parent)
 
 ZT_MainWindow::~ZT_MainWindow()
 {
-    if (m_checksumThread) {
-        m_checksumThread->wait();
-        delete m_checksumThread;
-        m_checksumThread = nullptr;
+    if (m_resourceJob) {
+        m_resourceJob->wait();
+        delete m_resourceJob;
+        m_resourceJob = nullptr;
     }
     // The client's managers live in the client thread; it must stop before they go.
     m_clientThread.quit();
@@ -143,41 +138,75 @@ ZT_MainWindow::~ZT_MainWindow()
         zt_workfolder::remove(m_workingFolder, m_folderIdentity, m_unpackedPaths);
 }
 
-void ZT_MainWindow::unpackResources()
+void ZT_MainWindow::startResourceJob()
 {
-    const QByteArray qbaImage = m_file.readFile(m_executablePath);
-    if (m_file.errorCode() != 0)
-        return;
+    // Reading and checking the program file takes as long as building the window: it runs
+    // beside it. The integrity gate still waits for its verdict before the work starts.
+    m_resourceJob = QThread::create([this] { runResourceJob(); });
+    m_resourceJob->start();
+}
 
-    // Only the update check needs the MD5, long after the window shows: it is worked out
-    // beside the first paint.
-    auto md5 = std::make_shared<QString>();
-    m_programMd5 = md5;
-    m_checksumThread = QThread::create([qbaImage, md5] { *md5 = zt_integrity::md5Hex(qbaImage); });
-    m_checksumThread->start();
-
+void ZT_MainWindow::runResourceJob()
+{
+    // Folders of killed runs would pile up; only ours (name, owner, process gone) are taken.
+    zt_workfolder::removeStale(QDir::tempPath());
+    const zt_integrity::FileImage image(m_executablePath);
     zt_package::Package package;
-    m_integrityResult = zt_integrity::checkImage(qbaImage, &package);
+    if (image.isReadable())
+        m_integrityResult = zt_integrity::checkImage(image.bytes(), &package);
+    // Nothing reaches the disk from a file that is refused.
+    if (m_integrityResult == zt_integrity::Result::Intact && !package.items.isEmpty()) {
+        // Made only now, exclusively: a name taken meanwhile (a link above all) is never used.
+        const QString folder = zt_workfolder::create(
+            QDir::tempPath(), QCoreApplication::applicationPid(), m_random, &m_folderIdentity);
+        if (!folder.isEmpty()) {
+            m_workingFolder = folder;
+            QStringList written;
+            if (zt_package::unpack(package.items, m_workingFolder, &written))
+                m_unpackedPaths = written;
+            else
+                zt_workfolder::remove(m_workingFolder, m_folderIdentity, QStringList());
+        }
+    }
+    m_unpacked.release();
+    // Only the update check needs it, long after the window shows.
+    if (image.isReadable())
+        m_programMd5 = zt_integrity::md5Hex(image.bytes());
+}
+
+void ZT_MainWindow::takeResources() const
+{
+    if (m_resourcesTaken)
+        return;
+    auto *self = const_cast<ZT_MainWindow *>(this);
+    self->m_unpacked.acquire();
+    self->m_resourcesTaken = true;
     if (!packageWarning().isEmpty())
         qWarning("%s", qUtf8Printable(packageWarning()));
-    // Nothing reaches the disk from a file that is refused.
-    if (m_integrityResult != zt_integrity::Result::Intact || package.items.isEmpty())
-        return;
-    // Made only now, exclusively: a name taken meanwhile (a link above all) is never used.
-    const QString folder = zt_workfolder::create(
-        QDir::tempPath(), QCoreApplication::applicationPid(), m_random, &m_folderIdentity);
-    if (folder.isEmpty())
-        return;
-    m_workingFolder = folder;
-    QStringList written;
-    if (zt_package::unpack(package.items, m_workingFolder, &written))
-        m_unpackedPaths = written;
-    else
-        zt_workfolder::remove(m_workingFolder, m_folderIdentity, QStringList());
+    self->fillHelpMenu();
+}
+
+QString ZT_MainWindow::workingFolder() const
+{
+    takeResources();
+    return m_workingFolder;
+}
+
+QStringList ZT_MainWindow::unpackedPaths() const
+{
+    takeResources();
+    return m_unpackedPaths;
+}
+
+QMenu *ZT_MainWindow::helpMenu() const
+{
+    takeResources();
+    return m_helpMenu;
 }
 
 QString ZT_MainWindow::packageWarning() const
 {
+    takeResources();
     if (m_integrityResult != zt_integrity::Result::NoPackage)
         return QString();
     return tr("WARNING: Help is unavailable: the program file carries no intact resource "
@@ -186,9 +215,9 @@ QString ZT_MainWindow::packageWarning() const
 
 QString ZT_MainWindow::programChecksum() const
 {
-    if (m_checksumThread)
-        m_checksumThread->wait();
-    return m_programMd5 ? *m_programMd5 : QString();
+    if (m_resourceJob)
+        m_resourceJob->wait();
+    return m_programMd5;
 }
 
 void ZT_MainWindow::buildMenus()
@@ -209,30 +238,42 @@ void ZT_MainWindow::buildMenus()
     m_ownedObjects << m_languageMenu << m_chineseAction << m_englishAction << m_languageGroup
                    << m_helpMenu << m_aboutAction;
 
+    // The guides come before About once the package is unpacked.
+    m_helpMenu->addAction(m_aboutAction);
+
+    menuBar()->addMenu(m_languageMenu);
+    menuBar()->addMenu(m_helpMenu);
+}
+
+void ZT_MainWindow::fillHelpMenu()
+{
+    // Closing took the menu down; nothing is left to fill.
+    if (!m_helpMenu)
+        return;
     const QDir helpDir(QDir(m_workingFolder).filePath(QStringLiteral("help")));
     // A folder of that name that this run did not make is nobody's help.
     const QFileInfoList entries = !m_unpackedPaths.isEmpty() && helpDir.exists()
                                       ? helpDir.entryInfoList(QDir::Files, QDir::Name)
                                       : QFileInfoList();
+    bool bAny = false;
     for (const QFileInfo &info : entries) {
         if (!isHelpDocument(info))
             continue;
         auto *action = new ZT_HelpAction(helpCaption(info), info.absoluteFilePath(), this);
         connect(action, &ZT_HelpAction::triggered, this,
                 qOverload<QString>(&ZT_MainWindow::helpActionTriggered));
-        m_helpMenu->addAction(action);
+        m_helpMenu->insertAction(m_aboutAction, action);
         m_ownedObjects << action;
+        bAny = true;
     }
     // A folder holding no document is treated like a missing one, so the menu always answers.
-    if (m_helpMenu->actions().isEmpty()) {
-        m_documentAction = new QAction(this);
-        m_helpMenu->addAction(m_documentAction);
+    if (!bAny) {
+        m_documentAction = new QAction(tr("Document(&H)"), this);
+        connect(m_documentAction, &QAction::triggered, this,
+                qOverload<>(&ZT_MainWindow::helpActionTriggered));
+        m_helpMenu->insertAction(m_aboutAction, m_documentAction);
         m_ownedObjects << m_documentAction;
     }
-    m_helpMenu->addAction(m_aboutAction);
-
-    menuBar()->addMenu(m_languageMenu);
-    menuBar()->addMenu(m_helpMenu);
 }
 
 void ZT_MainWindow::connectOwnSignals()
@@ -240,9 +281,6 @@ void ZT_MainWindow::connectOwnSignals()
     connect(m_chineseAction, &QAction::triggered, this, &ZT_MainWindow::chineseActionTriggered);
     connect(m_englishAction, &QAction::triggered, this, &ZT_MainWindow::englishActionTriggered);
     connect(m_aboutAction, &QAction::triggered, this, &ZT_MainWindow::aboutActionTriggered);
-    if (m_documentAction)
-        connect(m_documentAction, &QAction::triggered, this,
-                qOverload<>(&ZT_MainWindow::helpActionTriggered));
 
     const auto queued = Qt::QueuedConnection;
     connect(this, &ZT_MainWindow::verifyExeSignatureSignal, this,
@@ -261,7 +299,14 @@ void ZT_MainWindow::connectOwnSignals()
             &ZT_MainWindow::_notifyExistingUsbStorageDevice, queued);
     connect(this, &ZT_MainWindow::deviceChangedSignal, this, &ZT_MainWindow::deviceChangedSlot,
             queued);
-    connect(this, &ZT_MainWindow::questionBoxExec, m_questionBox, &QMessageBox::exec, queued);
+    connect(
+        this, &ZT_MainWindow::questionBoxExec, this,
+        [this] {
+            giveBoxesButtons();
+            if (m_questionBox)
+                m_questionBox->exec();
+        },
+        queued);
     connect(this, &ZT_MainWindow::msgBoxExec, this, &ZT_MainWindow::msgBoxExecSlot, queued);
 }
 
@@ -275,6 +320,7 @@ void ZT_MainWindow::runIntegrityCheck()
 
 QString ZT_MainWindow::integrityError() const
 {
+    takeResources();
     switch (m_integrityResult) {
     case zt_integrity::Result::Intact:
     case zt_integrity::Result::NoPackage:
@@ -558,6 +604,7 @@ void ZT_MainWindow::showMessageBoxSlot(QString qsMessage)
     if (m_questionBox)
         m_questionBox->hide();
     m_msgBox->hide();
+    giveBoxesButtons();
     m_msgBox->setWindowTitle(windowTitle());
     m_msgBox->setText(qsMessage);
     m_msgBox->setIcon(messageBoxIcon(qsMessage));
@@ -566,14 +613,27 @@ void ZT_MainWindow::showMessageBoxSlot(QString qsMessage)
 
 void ZT_MainWindow::msgBoxExecSlot()
 {
+    giveBoxesButtons();
     if (m_msgBox && !m_msgBox->isVisible())
         m_msgBox->exec();
+}
+
+void ZT_MainWindow::giveBoxesButtons()
+{
+    if (m_boxesHaveButtons)
+        return;
+    m_boxesHaveButtons = true;
+    if (m_questionBox)
+        m_questionBox->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    if (m_msgBox)
+        m_msgBox->setStandardButtons(QMessageBox::Ok);
 }
 
 QMessageBox::StandardButton ZT_MainWindow::showQuestionMessageBox(QString qsMessage)
 {
     if (!m_questionBox)
         return QMessageBox::NoButton;
+    giveBoxesButtons();
     m_questionBox->setWindowTitle(windowTitle());
     m_questionBox->setText(qsMessage);
     QPointer<QMessageBox> box = m_questionBox;
@@ -590,6 +650,7 @@ void ZT_MainWindow::aboutActionTriggered()
 
 void ZT_MainWindow::helpActionTriggered()
 {
+    takeResources();
     const QDir helpDir(QDir(m_workingFolder).filePath(QStringLiteral("help")));
     const QString qsSuffix = helpDocumentSuffix();
     if (!packageWarning().isEmpty()) {

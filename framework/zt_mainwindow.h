@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QStringList>
 #include <QThread>
 
@@ -55,8 +56,9 @@ public:
     void setTitle(const QString &qsTitle);
     void addTranslationFile(const QString &qsResourcePath);
 
-    QString workingFolder() const { return m_workingFolder; }
-    QStringList unpackedPaths() const { return m_unpackedPaths; }
+    // The package is checked and unpacked beside the window's construction; these wait for it.
+    QString workingFolder() const;
+    QStringList unpackedPaths() const;
     // Lowercase hex MD5 of the executable file, and the build time in ms since 1970.
     QString programChecksum() const;
     qint64 programBuildTime() const { return m_buildTime; }
@@ -69,7 +71,8 @@ public:
     QStringList deviceList() const { return m_deviceList; }
 
     QMenu *languageMenu() const { return m_languageMenu; }
-    QMenu *helpMenu() const { return m_helpMenu; }
+    // Holds the package's guides once it is unpacked (waited for here).
+    QMenu *helpMenu() const;
     QMessageBox *messageBox() const { return m_msgBox; }
     QMessageBox *questionBox() const { return m_questionBox; }
     ZT_trupClient *serverClient() const { return m_serverClient; }
@@ -180,7 +183,13 @@ protected:
 
 private:
     void buildMenus();
-    void unpackResources();
+    void startResourceJob();
+    void runResourceJob();
+    // Waits for the package's check and unpack, then fills the help menu; once.
+    void takeResources() const;
+    void fillHelpMenu();
+    // The boxes' buttons load the icon theme: given when a box is first needed.
+    void giveBoxesButtons();
     void connectOwnSignals();
     void runIntegrityCheck();
     // Empty while the executable is acceptable, else the text shown to the user.
@@ -205,9 +214,14 @@ private:
     QList<QPointer<QObject>> m_ownedObjects;
     // Judged from the same read that unpacks the package, so start-up reads the file once.
     zt_integrity::Result m_integrityResult = zt_integrity::Result::Unreadable;
-    // Worked out in m_checksumThread beside the start-up; programChecksum() waits for it.
-    std::shared_ptr<QString> m_programMd5;
-    QThread *m_checksumThread = nullptr;
+    // The package's check and unpack, then the MD5, run in m_resourceJob while the window is
+    // built. It alone writes the integrity result, the folder and its identity, the unpacked
+    // paths and the MD5; they are read only after m_unpacked or the job's end is waited for.
+    QThread *m_resourceJob = nullptr;
+    QSemaphore m_unpacked;
+    bool m_resourcesTaken = false;
+    QString m_programMd5;
+    bool m_boxesHaveButtons = false;
     bool m_crcLegal = false;
     bool m_signatureLegal = false;
     bool m_workStarted = false;
