@@ -5,6 +5,9 @@
 //   worker  the worker's start slot called in its own thread (the exchange without hand-over);
 //   rig     a start request queued from the main thread into the worker's, until its
 //           testFinish is back (the hand-over both ways, lines to a receiver that drops them);
+//   hand-over  the same two threads passing a call there and back with no exchange, once bare
+//           and once carrying back as many results as an exchange does (its lines, the attempt
+//           and testFinish): the floor under any request handed to a worker thread;
 //   window  the window's Send, from testStartClicked until testFinished has enabled the button
 //           again (the page's frame, every line into the log view and the log file).
 // Batches of each run in turn, so all four share the load of the moment.
@@ -15,6 +18,7 @@
 #include "zt_virtual_controller.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -102,6 +106,39 @@ bool rigBatch(zt_sondry_test *worker, int rounds, std::vector<qint64> *samples)
     return true;
 }
 
+// posts: results the worker's thread sends back per call, as an exchange does; 0 for the bare
+// call there and back.
+bool handOverBatch(zt_sondry_test *worker, int posts, int rounds, std::vector<qint64> *samples)
+{
+    QObject receiver;
+    QStringList received;
+    bool finished = false;
+    QElapsedTimer clock;
+    for (int i = 0; i < rounds; ++i) {
+        finished = false;
+        clock.start();
+        QMetaObject::invokeMethod(
+            worker,
+            [&] {
+                for (int post = 0; post < posts; ++post) {
+                    const QString line = QStringLiteral("reply data: 04 0E 04 01 1D 20 00");
+                    const QColor colour(Qt::black);
+                    QMetaObject::invokeMethod(
+                        &receiver, [&received, line, colour] { received << line; },
+                        Qt::QueuedConnection);
+                }
+                QMetaObject::invokeMethod(
+                    &receiver, [&finished] { finished = true; }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+        while (!finished)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        samples->push_back(clock.nsecsElapsed());
+        received.clear();
+    }
+    return true;
+}
+
 bool windowBatch(MainWindow &window, QPushButton *send, int rounds, std::vector<qint64> *samples)
 {
     QElapsedTimer clock;
@@ -171,13 +208,17 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::vector<qint64> bare, worker, handOver, windowSend;
+    // What an exchange sends back besides testFinish: the attempt and three lines.
+    const int resultsPerExchange = 4;
+    std::vector<qint64> bare, worker, handOver, windowSend, floorBare, floorCarrying;
     const int batch = 200;
     // The first batch of each warms up and is not counted.
     for (int done = -batch; done < rounds; done += batch) {
-        std::vector<qint64> b, w, r, s;
+        std::vector<qint64> b, w, r, s, f0, f1;
         if (!bareBatch(barePort, frame, batch, &b) || !workerBatch(rig.worker(), batch, &w)
-            || !rigBatch(rig.worker(), batch, &r) || !windowBatch(window, send, batch, &s)) {
+            || !rigBatch(rig.worker(), batch, &r) || !windowBatch(window, send, batch, &s)
+            || !handOverBatch(rig.worker(), 0, batch, &f0)
+            || !handOverBatch(rig.worker(), resultsPerExchange, batch, &f1)) {
             out << "an exchange failed\n";
             return 1;
         }
@@ -188,6 +229,8 @@ int main(int argc, char *argv[])
         worker.insert(worker.end(), w.begin(), w.end());
         handOver.insert(handOver.end(), r.begin(), r.end());
         windowSend.insert(windowSend.end(), s.begin(), s.end());
+        floorBare.insert(floorBare.end(), f0.begin(), f0.end());
+        floorCarrying.insert(floorCarrying.end(), f1.begin(), f1.end());
     }
 
     const double bareUs = medianMicros(bare);
@@ -201,6 +244,12 @@ int main(int argc, char *argv[])
     row("worker slot alone       ", worker);
     row("request to testFinish   ", handOver);
     row("window Send to finish   ", windowSend);
+    row("hand-over alone         ", floorBare);
+    row("hand-over with results  ", floorCarrying);
+    out << "worker slot + hand-over with results: "
+        << QString::number(medianMicros(worker) + medianMicros(floorCarrying), 'f', 1)
+        << " us against the request's " << QString::number(medianMicros(handOver), 'f', 1)
+        << " us\n";
     out << "target: window Send <= 1.30x bare\n";
     return 0;
 }

@@ -3,6 +3,8 @@
 // alternately on a private Xvfb server. The map is seen as an X event on the root window, so
 // nothing polls either program.
 // Usage: bench_startup [runs per program]   (default 15; needs Xvfb on PATH)
+#include "xserver.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,99 +12,19 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
-#include <csignal>
-#include <poll.h>
 #include <vector>
 
 namespace {
 
-struct Server
-{
-    QProcess xvfb;
-    QString display;
-    xcb_connection_t *connection = nullptr;
-
-    bool start()
-    {
-        // Xvfb writes the display number it chose to the descriptor it is given.
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return false;
-        xvfb.setProgram(QStringLiteral("Xvfb"));
-        xvfb.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]),
-                           QStringLiteral("-screen"), QStringLiteral("0"),
-                           QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp")});
-        xvfb.setInputChannelMode(QProcess::ForwardedInputChannel);
-        xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        xvfb.start();
-        ::close(fds[1]);
-        if (!xvfb.waitForStarted(5000))
-            return false;
-        QByteArray number;
-        char byte = 0;
-        while (::read(fds[0], &byte, 1) == 1 && byte != '\n')
-            number.append(byte);
-        ::close(fds[0]);
-        if (number.isEmpty())
-            return false;
-        display = QStringLiteral(":") + QString::fromLatin1(number);
-        connection = xcb_connect(display.toLatin1().constData(), nullptr);
-        if (xcb_connection_has_error(connection))
-            return false;
-        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(connection);
-        return true;
-    }
-
-    ~Server()
-    {
-        if (connection)
-            xcb_disconnect(connection);
-        xvfb.terminate();
-        xvfb.waitForFinished(5000);
-    }
-
-    // Waits for the next top-level window to be mapped; false after timeoutMs.
-    bool waitForMap(int timeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
-                const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
-                free(event);
-                if (mapped)
-                    return true;
-            }
-            const qint64 left = timeoutMs - clock.elapsed();
-            if (left <= 0 || xcb_connection_has_error(connection))
-                return false;
-            pollfd descriptor = {xcb_get_file_descriptor(connection), POLLIN, 0};
-            ::poll(&descriptor, 1, int(left));
-        }
-    }
-
-    void drain()
-    {
-        while (xcb_generic_event_t *event = xcb_poll_for_event(connection))
-            free(event);
-    }
-};
-
 // Milliseconds from start to mapped window, or -1. glIntegration, when given, is the X11
 // OpenGL integration the program is told to use.
-double timeOne(Server &server, const QString &qsProgram, const QString &glIntegration = QString())
+double timeOne(XServer &server, const QString &qsProgram, const QString &glIntegration = QString())
 {
     QTemporaryDir workDir;
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), server.display);
+    environment.insert(QStringLiteral("DISPLAY"), server.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     if (!glIntegration.isEmpty())
         environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), glIntegration);
@@ -137,7 +59,7 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     const int runs = argc > 1 ? qMax(3, QString::fromLocal8Bit(argv[1]).toInt()) : 15;
 
-    Server server;
+    XServer server;
     if (!server.start()) {
         out << "cannot start Xvfb or connect to it\n";
         return 1;
