@@ -456,14 +456,24 @@ bool LogFile::stillNamed() const
 {
 #ifdef Q_OS_UNIX
     // The name may have been removed or given to another file since the file was opened.
-    struct stat opened = {};
     struct stat named = {};
-    return ::fstat(m_file.handle(), &opened) == 0 && opened.st_nlink > 0
-           && ::stat(QFile::encodeName(m_fileName).constData(), &named) == 0
-           && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+    return ::stat(m_nativeName.constData(), &named) == 0 && quint64(named.st_dev) == m_openedDevice
+           && quint64(named.st_ino) == m_openedInode;
 #else
     // An open file cannot be removed or renamed here.
     return true;
+#endif
+}
+
+void LogFile::rememberOpened()
+{
+    m_nativeName = QFile::encodeName(m_fileName);
+#ifdef Q_OS_UNIX
+    struct stat opened = {};
+    if (::fstat(m_file.handle(), &opened) == 0) {
+        m_openedDevice = quint64(opened.st_dev);
+        m_openedInode = quint64(opened.st_ino);
+    }
 #endif
 }
 
@@ -481,6 +491,7 @@ bool LogFile::append(const QString &qsText, QString *qsRefusal)
                 *qsRefusal = zt_safefile::errorLine(outcome, m_fileName, reason);
             return false;
         }
+        rememberOpened();
     }
     QByteArray line = qsText.toUtf8();
     line.append("\r\n", 2);

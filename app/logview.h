@@ -159,9 +159,15 @@ public:
 
 private:
     bool stillNamed() const;
+    void rememberOpened();
 
     QString m_fileName;
     QFile m_file;
+    // The name in the system's encoding and the identity of the file opened under it, so a
+    // line costs one look at the name.
+    QByteArray m_nativeName;
+    quint64 m_openedDevice = 0;
+    quint64 m_openedInode = 0;
 };
 
 // The time prefix a log-file line gets when times are on: "hh:mm:ss.zzz ".

@@ -618,7 +618,19 @@ void ZT_MainWindow::msgBoxExecSlot()
         m_msgBox->exec();
 }
 
-void ZT_MainWindow::giveBoxesButtons()
+QMessageBox *ZT_MainWindow::messageBox() const
+{
+    giveBoxesButtons();
+    return m_msgBox;
+}
+
+QMessageBox *ZT_MainWindow::questionBox() const
+{
+    giveBoxesButtons();
+    return m_questionBox;
+}
+
+void ZT_MainWindow::giveBoxesButtons() const
 {
     if (m_boxesHaveButtons)
         return;

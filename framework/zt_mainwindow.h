@@ -73,8 +73,9 @@ public:
     QMenu *languageMenu() const { return m_languageMenu; }
     // Holds the package's guides once it is unpacked (waited for here).
     QMenu *helpMenu() const;
-    QMessageBox *messageBox() const { return m_msgBox; }
-    QMessageBox *questionBox() const { return m_questionBox; }
+    // Given their buttons here at the latest.
+    QMessageBox *messageBox() const;
+    QMessageBox *questionBox() const;
     ZT_trupClient *serverClient() const { return m_serverClient; }
     // The window the guides are shown in; null until one was asked for.
     ZT_HelpViewer *helpViewer() const;
@@ -189,7 +190,7 @@ private:
     void takeResources() const;
     void fillHelpMenu();
     // The boxes' buttons load the icon theme: given when a box is first needed.
-    void giveBoxesButtons();
+    void giveBoxesButtons() const;
     void connectOwnSignals();
     void runIntegrityCheck();
     // Empty while the executable is acceptable, else the text shown to the user.
@@ -221,7 +222,7 @@ private:
     QSemaphore m_unpacked;
     bool m_resourcesTaken = false;
     QString m_programMd5;
-    bool m_boxesHaveButtons = false;
+    mutable bool m_boxesHaveButtons = false;
     bool m_crcLegal = false;
     bool m_signatureLegal = false;
     bool m_workStarted = false;
