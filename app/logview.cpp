@@ -14,8 +14,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include <utility>
 
@@ -33,6 +35,49 @@ constexpr qint64 MinSpacingNs = 10 * 1000 * 1000;
 constexpr int MaxDelayMs = 400;
 
 const QString kTimeFormat = QStringLiteral("hh:mm:ss.zzz");
+
+// The styled delegate lays every row out as item text with icon, check and decoration; a log
+// row is one plain line in one colour, and painting the view is most of what a line costs.
+class LogLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter,
+               const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const QStyle::State state = option.state;
+        const QPalette::ColorGroup group = !(state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (state & QStyle::State_Active) ? QPalette::Normal
+                                                                            : QPalette::Inactive;
+        const bool bSelected = state & QStyle::State_Selected;
+        if (bSelected)
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
+        const QFontMetrics &metrics = option.fontMetrics;
+        const QString text = metrics.elidedText(index.data(Qt::DisplayRole).toString(),
+                                                Qt::ElideRight, textRect.width());
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(bSelected ? option.palette.color(group, QPalette::HighlightedText)
+                                  : index.data(Qt::ForegroundRole).value<QBrush>().color());
+        const int baseline
+            = textRect.top() + (textRect.height() - metrics.height()) / 2 + metrics.ascent();
+        painter->drawText(QPoint(textRect.left(), baseline), text);
+        painter->restore();
+        if (state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.backgroundColor
+                = option.palette.color(group, bSelected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+    }
+};
 
 } // namespace
 
@@ -208,6 +253,7 @@ LogView::LogView(QWidget *parent)
 {
     // Every line is one line of text in the same font; measuring one row stands for all.
     setUniformItemSizes(true);
+    setItemDelegate(new LogLineDelegate(this));
     setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

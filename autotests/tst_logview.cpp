@@ -52,6 +52,7 @@ private slots:
     void findWrapsAndSkipsNotice();
     void saveWritesLinesKept();
     void timeIsTooltip();
+    void rowsPaintInTheirColours();
     void timeInLogFile_data();
     void timeInLogFile();
     void logFileFollowsItsName_data();
@@ -205,6 +206,56 @@ void tst_LogView::timeIsTooltip()
     QCOMPARE(view.model()->index(0, 0).data(Qt::ToolTipRole).toString(),
              QStringLiteral("13:02:03.045"));
     QCOMPARE(logTimePrefix(when.toMSecsSinceEpoch()), QStringLiteral("13:02:03.045 "));
+}
+
+// How many pixels of the row are close to the colour (anti-aliased text blends at its edges).
+int pixelsOf(const QImage &image, const QRect &rowRect, const QColor &colour)
+{
+    const QRect row = rowRect.intersected(image.rect());
+    int found = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+        for (int x = row.left(); x <= row.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
+                    + qAbs(pixel.blue() - colour.blue())
+                < 40)
+                ++found;
+        }
+    }
+    return found;
+}
+
+void tst_LogView::rowsPaintInTheirColours()
+{
+    LogView view;
+    view.resize(300, 200);
+    const QColor red(Qt::red);
+    const QColor green(Qt::darkGreen);
+    view.appendLine(QStringLiteral("ERROR: the red line"), red);
+    view.appendLine(QStringLiteral("the green line"), green);
+    view.appendLine(QStringLiteral("a line far too long for the view, so its end is left off "
+                                   "and the row stays one line high, like every other row"),
+                    red);
+    view.flushPending();
+    view.selectionModel()->select(view.model()->index(1, 0), QItemSelectionModel::Select);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const QImage image = view.viewport()->grab().toImage();
+    const QRect first = view.visualRect(view.model()->index(0, 0));
+    const QRect selected = view.visualRect(view.model()->index(1, 0));
+    const QRect longRow = view.visualRect(view.model()->index(2, 0));
+    QVERIFY(pixelsOf(image, first, red) > 10);
+    QCOMPARE(pixelsOf(image, first, green), 0);
+    // A selected row: highlight behind, highlighted text on it, not the line's own colour.
+    const QPalette palette = view.palette();
+    const QColor highlight = palette.color(
+        view.isActiveWindow() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+    const QRect shown = selected.intersected(image.rect());
+    QVERIFY(pixelsOf(image, selected, highlight) > shown.width() * shown.height() / 2);
+    QCOMPARE(pixelsOf(image, selected, green), 0);
+    QCOMPARE(longRow.height(), first.height());
+    QVERIFY(pixelsOf(image, longRow, red) > 10);
 }
 
 void tst_LogView::timeInLogFile_data()
