@@ -18,7 +18,9 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QThreadPool>
 
+#include <memory>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -35,6 +37,9 @@ constexpr qint64 MinSpacingNs = 10 * 1000 * 1000;
 constexpr int MaxDelayMs = 400;
 
 const QString kTimeFormat = QStringLiteral("hh:mm:ss.zzz");
+
+// Fewer lines than this are freed at once; a thread would cost more.
+constexpr size_t FreeBesideFrom = 10000;
 
 // The styled delegate lays every row out as item text with icon, check and decoration; a log
 // row is one plain line in one colour, and painting the view is most of what a line costs.
@@ -236,13 +241,16 @@ void LogModel::append(QVector<LogLine> &&lines)
 void LogModel::clear()
 {
     beginResetModel();
-    // The lines are freed after the view has let go of them.
-    std::vector<LogLine> doomed;
-    doomed.swap(m_ring);
+    // The lines are freed after the view has let go of them, and beside the window: freeing a
+    // full view's strings one by one took most of what Clear cost.
+    auto doomed = std::make_shared<std::vector<LogLine>>();
+    doomed->swap(m_ring);
     m_head = 0;
     m_size = 0;
     m_dropped = 0;
     endResetModel();
+    if (doomed->size() > FreeBesideFrom)
+        QThreadPool::globalInstance()->start([doomed] { doomed->clear(); });
 }
 
 // ---- view ----
