@@ -121,10 +121,12 @@ ZT_MainWindow::ZT_MainWindow(const QString &qsExecutablePath, QWidget *parent)
 
 ZT_MainWindow::~ZT_MainWindow()
 {
-    if (m_resourceJob) {
-        m_resourceJob->wait();
-        delete m_resourceJob;
-        m_resourceJob = nullptr;
+    // What it unpacked is removed below.
+    joinResourceJob();
+    if (m_checksumJob) {
+        m_checksumJob->wait();
+        delete m_checksumJob;
+        m_checksumJob = nullptr;
     }
     // The client's managers live in the client thread; it must stop before they go.
     m_clientThread.quit();
@@ -142,36 +144,55 @@ void ZT_MainWindow::startResourceJob()
 {
     // Reading and checking the program file takes as long as building the window: it runs
     // beside it. The integrity gate still waits for its verdict before the work starts.
-    m_resourceJob = QThread::create([this] { runResourceJob(); });
+    auto resources = std::make_shared<Resources>();
+    m_resources = resources;
+    m_resourceJob = QThread::create([resources, path = m_executablePath, random = m_random] {
+        *resources = checkAndUnpack(path, random);
+    });
     m_resourceJob->start();
 }
 
-void ZT_MainWindow::runResourceJob()
+ZT_MainWindow::Resources ZT_MainWindow::checkAndUnpack(const QString &qsExecutablePath,
+                                                       QRandomGenerator random)
 {
     // Folders of killed runs would pile up; only ours (name, owner, process gone) are taken.
     zt_workfolder::removeStale(QDir::tempPath());
-    const zt_integrity::FileImage image(m_executablePath);
+    Resources found;
+    const zt_integrity::FileImage image(qsExecutablePath);
     zt_package::Package package;
     if (image.isReadable())
-        m_integrityResult = zt_integrity::checkImage(image.bytes(), &package);
+        found.integrity = zt_integrity::checkImage(image.bytes(), &package);
     // Nothing reaches the disk from a file that is refused.
-    if (m_integrityResult == zt_integrity::Result::Intact && !package.items.isEmpty()) {
-        // Made only now, exclusively: a name taken meanwhile (a link above all) is never used.
-        const QString folder = zt_workfolder::create(
-            QDir::tempPath(), QCoreApplication::applicationPid(), m_random, &m_folderIdentity);
-        if (!folder.isEmpty()) {
-            m_workingFolder = folder;
-            QStringList written;
-            if (zt_package::unpack(package.items, m_workingFolder, &written))
-                m_unpackedPaths = written;
-            else
-                zt_workfolder::remove(m_workingFolder, m_folderIdentity, QStringList());
-        }
+    if (found.integrity != zt_integrity::Result::Intact || package.items.isEmpty())
+        return found;
+    // Made only now, exclusively: a name taken meanwhile (a link above all) is never used.
+    found.folder = zt_workfolder::create(QDir::tempPath(), QCoreApplication::applicationPid(),
+                                         random, &found.identity);
+    if (found.folder.isEmpty())
+        return found;
+    if (!zt_package::unpack(package.items, found.folder, &found.written)) {
+        zt_workfolder::remove(found.folder, found.identity, QStringList());
+        found.identity = zt_workfolder::Identity();
+        found.written.clear();
     }
-    m_unpacked.release();
-    // Only the update check needs it, long after the window shows.
-    if (image.isReadable())
-        m_programMd5 = zt_integrity::md5Hex(image.bytes());
+    return found;
+}
+
+void ZT_MainWindow::joinResourceJob()
+{
+    if (!m_resourceJob)
+        return;
+    m_resourceJob->wait();
+    delete m_resourceJob;
+    m_resourceJob = nullptr;
+    const Resources found = *m_resources;
+    m_resources.reset();
+    m_integrityResult = found.integrity;
+    if (found.identity.valid) {
+        m_workingFolder = found.folder;
+        m_folderIdentity = found.identity;
+        m_unpackedPaths = found.written;
+    }
 }
 
 void ZT_MainWindow::takeResources() const
@@ -179,8 +200,19 @@ void ZT_MainWindow::takeResources() const
     if (m_resourcesTaken)
         return;
     auto *self = const_cast<ZT_MainWindow *>(this);
-    self->m_unpacked.acquire();
     self->m_resourcesTaken = true;
+    self->joinResourceJob();
+    if (m_integrityResult != zt_integrity::Result::Unreadable) {
+        // Only the update check needs it, long after the window shows.
+        auto md5 = std::make_shared<QString>();
+        self->m_programMd5 = md5;
+        self->m_checksumJob = QThread::create([md5, path = m_executablePath] {
+            const zt_integrity::FileImage image(path);
+            if (image.isReadable())
+                *md5 = zt_integrity::md5Hex(image.bytes());
+        });
+        self->m_checksumJob->start();
+    }
     if (!packageWarning().isEmpty())
         qWarning("%s", qUtf8Printable(packageWarning()));
     self->fillHelpMenu();
@@ -215,9 +247,10 @@ QString ZT_MainWindow::packageWarning() const
 
 QString ZT_MainWindow::programChecksum() const
 {
-    if (m_resourceJob)
-        m_resourceJob->wait();
-    return m_programMd5;
+    takeResources();
+    if (m_checksumJob)
+        m_checksumJob->wait();
+    return m_programMd5 ? *m_programMd5 : QString();
 }
 
 void ZT_MainWindow::buildMenus()

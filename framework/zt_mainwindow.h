@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QSemaphore>
 #include <QStringList>
 #include <QThread>
 
@@ -184,9 +183,20 @@ protected:
 
 private:
     void buildMenus();
+    // What the check and unpack beside the window's construction found.
+    struct Resources
+    {
+        zt_integrity::Result integrity = zt_integrity::Result::Unreadable;
+        QString folder;
+        zt_workfolder::Identity identity;
+        QStringList written;
+    };
+    static Resources checkAndUnpack(const QString &qsExecutablePath, QRandomGenerator random);
     void startResourceJob();
-    void runResourceJob();
-    // Waits for the package's check and unpack, then fills the help menu; once.
+    // Waits for the check and unpack and takes what they found; once.
+    void joinResourceJob();
+    // Joins the check and unpack, starts the MD5, reports a missing package and fills the help
+    // menu; once.
     void takeResources() const;
     void fillHelpMenu();
     // The boxes' buttons load the icon theme: given when a box is first needed.
@@ -215,13 +225,13 @@ private:
     QList<QPointer<QObject>> m_ownedObjects;
     // Judged from the same read that unpacks the package, so start-up reads the file once.
     zt_integrity::Result m_integrityResult = zt_integrity::Result::Unreadable;
-    // The package's check and unpack, then the MD5, run in m_resourceJob while the window is
-    // built. It alone writes the integrity result, the folder and its identity, the unpacked
-    // paths and the MD5; they are read only after m_unpacked or the job's end is waited for.
+    // The package is checked and unpacked in m_resourceJob while the window is built; its
+    // result is taken once the job has ended. The MD5 is worked out by m_checksumJob after.
     QThread *m_resourceJob = nullptr;
-    QSemaphore m_unpacked;
+    std::shared_ptr<Resources> m_resources;
     bool m_resourcesTaken = false;
-    QString m_programMd5;
+    QThread *m_checksumJob = nullptr;
+    std::shared_ptr<QString> m_programMd5;
     mutable bool m_boxesHaveButtons = false;
     bool m_crcLegal = false;
     bool m_signatureLegal = false;
