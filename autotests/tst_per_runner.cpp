@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 
 using Fault = zt_virtual_controller::Fault;
@@ -83,6 +84,7 @@ private slots:
     void referenceFailsMidSweep();
     void stopMidChannelEndsBothDevices_data();
     void stopMidChannelEndsBothDevices();
+    void stopAfterAnExchangeEndedEndsBothDevices();
     void externalTester_data();
     void externalTester();
     void refusedSetups_data();
@@ -270,6 +272,46 @@ void tst_per_runner::stopMidChannelEndsBothDevices()
     QVERIFY(bench.bothEnded());
     // The channel was not measured to its end, so it has no row.
     QVERIFY(bench.runner.rows().isEmpty());
+}
+
+// The stop lands after the reference has ended its transmitter start but before the runner has
+// heard of it: the abort asked for then must not stop the clean-up that ends both tests.
+void tst_per_runner::stopAfterAnExchangeEndedEndsBothDevices()
+{
+    Bench bench;
+    QVERIFY(bench.open());
+    std::atomic<int> referenceEnded{0};
+    connect(
+        bench.reference.worker(), &zt_sondry_test::testFinish, this,
+        [&referenceEnded] { ++referenceEnded; }, Qt::DirectConnection);
+    QSignalSpy done(&bench.runner, &zt_per_runner::finished);
+    QStringList lines;
+    bool stopped = false;
+    connect(&bench.runner, &zt_per_runner::message, this, [&](const QString &qsText) {
+        lines << qsText;
+        if (stopped || !qsText.startsWith(QStringLiteral("Reference: "))
+            || !qsText.contains(QStringLiteral("TX_TEST")))
+            return;
+        stopped = true;
+        const int before = referenceEnded.load();
+        // Once the start is on its way, and before its result is delivered here.
+        QTimer::singleShot(0, this, [&bench, &referenceEnded, before] {
+            QDeadlineTimer deadline(20000);
+            while (referenceEnded.load() == before && !deadline.hasExpired())
+                QThread::yieldCurrentThread();
+            bench.runner.stop();
+        });
+    });
+    zt_per_setup setup;
+    setup.channels = {10, 11};
+    setup.dwellMs = 60000;
+    QString error;
+    QVERIFY2(bench.runner.start(setup, &error), qPrintable(error));
+    QVERIFY(done.wait(20000));
+    QVERIFY(stopped);
+    QVERIFY(bench.bothEnded());
+    QVERIFY2(lines.filter(QStringLiteral("may still be in a test")).isEmpty(),
+             qPrintable(lines.join('\n')));
 }
 
 void tst_per_runner::externalTester_data()

@@ -5,6 +5,7 @@
 #include "zt_plan_runner.h"
 #include "zt_plan_station.h"
 #include "zt_results_store.h"
+#include "zt_sondry_test.h"
 #include "zt_virtual_pair.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using Fault = zt_virtual_controller::Fault;
@@ -103,6 +105,7 @@ private slots:
     void fourPortsOneUnplugged();
     void stopEndsTheDeviceTest();
     void stopCutsASilentWaitShort();
+    void stopAfterTheExchangeEndedSpareTheEnd();
     void portThatCannotOpen();
     void probeDecidesWhatRuns_data();
     void probeDecidesWhatRuns();
@@ -344,6 +347,52 @@ void tst_plan_run::stopCutsASilentWaitShort()
     const zt_plan::RunResult run = finished.at(0).at(0).value<zt_plan::RunResult>();
     QCOMPARE(verdicts(run), QStringList{"error"});
     QCOMPARE(run.failure, QStringLiteral("ERROR: Stopped by the operator"));
+}
+
+// The stop lands after the worker has ended the step's exchange but before the runner has
+// heard of it: the abort asked for then must not stop the command that ends the device's test.
+void tst_plan_run::stopAfterTheExchangeEndedSpareTheEnd()
+{
+    WorkDir workDir;
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QSignalSpy frames(&device, &zt_virtual_controller::frameReceived);
+    zt_plan_context context;
+    zt_plan_runner runner(planOf(R"({"name": "late stop",
+        "steps": [{"type": "ble_rx", "channel": 3}, {"type": "test_end"}]})"),
+                          device.portPath(), context);
+    QSignalSpy finished(&runner, &zt_plan_runner::finished);
+    QStringList lines;
+    connect(&runner, &zt_plan_runner::message, this,
+            [&lines](const QString &qsText) { lines << qsText; });
+    std::atomic<int> exchangesEnded{0};
+    bool stopped = false;
+    connect(&runner, &zt_plan_runner::stepStarted, this, [&](int i32Index) {
+        if (i32Index != 0)
+            return;
+        connect(
+            runner.worker(), &zt_sondry_test::testFinish, this,
+            [&exchangesEnded] { ++exchangesEnded; }, Qt::DirectConnection);
+        // Once the step's request is on its way, and before its result is delivered here.
+        QTimer::singleShot(0, this, [&] {
+            QDeadlineTimer deadline(20000);
+            while (exchangesEnded.load() == 0 && !deadline.hasExpired())
+                QThread::yieldCurrentThread();
+            runner.stop();
+            stopped = true;
+        });
+    });
+    runner.start();
+    QVERIFY(finished.wait(20000));
+    QVERIFY(stopped);
+    QCOMPARE(exchangesEnded.load(), 2);
+    const zt_plan::RunResult run = finished.at(0).at(0).value<zt_plan::RunResult>();
+    QCOMPARE(run.failure, QStringLiteral("ERROR: Stopped by the operator"));
+    // The receiver test was ended on the device, and its end was not cut short.
+    QCOMPARE(frames.count(), 2);
+    QCOMPARE(frames.last().at(0).toByteArray(), QByteArray::fromHex("011F2000"));
+    QVERIFY2(!lines.contains(QStringLiteral("ERROR: The test was stopped")),
+             qPrintable(lines.join('\n')));
 }
 
 void tst_plan_run::portThatCannotOpen()

@@ -53,6 +53,10 @@ public:
     // reports "ERROR: The test was stopped" and finishes with -51. Call only while a test
     // runs or is queued; the request is spent when that test ends.
     void abortTest() { m_abortRequested = true; }
+    // Takes back an abortTest() that came after its test had ended (its testFinish was still
+    // on the way), so the next test is not stopped by it. Call from the test's requester on
+    // that testFinish, before the next request; spent requests make it a no-op.
+    void withdrawAbort() { m_abortRequested = false; }
     // Bytes dropped since the last test, from any thread.
     qint64 idleBytes() const { return m_idleBytes; }
 

@@ -95,6 +95,7 @@ bool zt_per_runner::start(const zt_per_setup &setup, QString *qsError)
     if (golden)
         connectWorker(m_reference, Target::Reference);
     m_running = true;
+    m_abortSent = false;
     m_stopping = false;
     m_stoppedByOperator = false;
     m_halt = false;
@@ -131,6 +132,7 @@ void zt_per_runner::stop()
         // A silent device would hold the stop for all its attempts; onFinish plans the ending.
         zt_sondry_test *worker = m_current.target == Target::Dut ? m_dut : m_reference;
         worker->abortTest();
+        m_abortSent = true;
         return;
     }
     m_dwell.stop();
@@ -284,6 +286,11 @@ void zt_per_runner::onFinish(Target target, qint32 i32ErrorCode)
     if (!m_running || !m_waiting || target != m_current.target)
         return;
     m_waiting = false;
+    if (m_abortSent) {
+        // The stop may have come after this exchange had ended; the clean-up must not take it.
+        m_abortSent = false;
+        (target == Target::Dut ? m_dut : m_reference)->withdrawAbort();
+    }
     const qint64 doneUs = nowUs();
     const Role role = m_current.role;
     const QString failure = i32ErrorCode == 0

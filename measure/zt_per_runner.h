@@ -103,7 +103,8 @@ private:
     QList<int> m_segments;
     QList<Action> m_actions;
     Action m_current;
-    bool m_waiting = false; // an exchange is on its way
+    bool m_waiting = false;   // an exchange is on its way
+    bool m_abortSent = false; // the stop asked the worker to cut that exchange short
     bool m_running = false;
     bool m_stopping = false;
     bool m_stoppedByOperator = false;

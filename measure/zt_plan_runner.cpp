@@ -71,6 +71,7 @@ void zt_plan_runner::start()
     if (m_running)
         return;
     m_running = true;
+    m_abortSent = false;
     m_result = zt_plan::RunResult();
     m_result.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_result.plan = m_plan.name;
@@ -143,8 +144,14 @@ void zt_plan_runner::stop()
         // A silent device would hold the stop for all its attempts; its wait is cut short, then
         // the device's test is ended as after any step.
         m_host->worker()->abortTest();
+        m_abortSent = true;
     }
     // Otherwise the port's opening ends first.
+}
+
+zt_sondry_test *zt_plan_runner::worker() const
+{
+    return m_host ? m_host->worker() : nullptr;
 }
 
 void zt_plan_runner::runStep()
@@ -278,6 +285,11 @@ void zt_plan_runner::onWorkerFinish(qint32 i32ErrorCode)
     if (!m_busy || m_sweep)
         return;
     m_busy = false;
+    if (m_abortSent) {
+        // The stop may have come after this exchange had ended; the end command must not take it.
+        m_abortSent = false;
+        m_host->worker()->withdrawAbort();
+    }
     if (m_endingTest) {
         m_endingTest = false;
         m_deviceTesting = false;

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 class zt_per_runner;
+class zt_sondry_test;
 class zt_worker_host;
 
 // What a run carries besides the plan and the port.
@@ -47,6 +48,8 @@ public:
     bool isRunning() const { return m_running; }
     QString port() const { return m_port; }
     zt_plan::RunResult result() const { return m_result; }
+    // The port's worker once started (its signals can be watched; it lives in its own thread).
+    zt_sondry_test *worker() const;
 
 signals:
     // Every line of the run, also written to the port's log file.
@@ -88,6 +91,7 @@ private:
     bool m_stopping = false;
     bool m_busy = false;          // an exchange or a sweep is on its way
     bool m_endingTest = false;    // the exchange on its way is the stop's test end
+    bool m_abortSent = false;     // the stop asked the worker to cut the exchange short
     bool m_deviceTesting = false; // a transmitter or receiver test is running on the device
     bool m_deviceTestIsEdr = false;
     QString m_lastError;
