@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include <QStyledItemDelegate>
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -46,7 +48,12 @@ constexpr size_t FreeBesideFrom = 10000;
 class LogLineDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // Told the width of every painted line too wide for its row; only the rows on screen are
+    // measured, where measuring every line as it arrives would cost more than showing it.
+    LogLineDelegate(std::function<void(int)> tooWide, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_tooWide(std::move(tooWide))
+    {}
 
     void paint(QPainter *painter,
                const QStyleOptionViewItem &option,
@@ -64,8 +71,12 @@ public:
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
         const QFontMetrics &metrics = option.fontMetrics;
-        const QString text = metrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                                Qt::ElideRight, textRect.width());
+        QString text = index.data(Qt::DisplayRole).toString();
+        const int width = metrics.horizontalAdvance(text);
+        if (width > textRect.width()) {
+            m_tooWide(width);
+            text = metrics.elidedText(text, Qt::ElideRight, textRect.width());
+        }
         painter->save();
         painter->setFont(option.font);
         painter->setPen(bSelected ? option.palette.color(group, QPalette::HighlightedText)
@@ -82,6 +93,9 @@ public:
             style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
         }
     }
+
+private:
+    std::function<void(int)> m_tooWide;
 };
 
 } // namespace
@@ -256,13 +270,25 @@ void LogModel::clear()
 // ---- view ----
 
 LogView::LogView(QWidget *parent)
-    : QListView(parent)
+    : QTableView(parent)
     , m_model(new LogModel(this))
 {
-    // Every line is one line of text in the same font; measuring one row stands for all.
-    setUniformItemSizes(true);
-    setItemDelegate(new LogLineDelegate(this));
+    // One column of rows that are all one line high: a table places its rows by their fixed
+    // height, where a list lays every row out again whenever rows come or go.
+    setItemDelegate(new LogLineDelegate([this](int widthPx) { widenTo(widthPx); }, this));
     setModel(m_model);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    fitRowHeight();
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the log, as it leaves any list, instead of walking its rows.
+    setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_flushTimer.setSingleShot(true);
@@ -339,6 +365,36 @@ void LogView::clear()
 {
     m_pending.clear();
     m_model->clear();
+    m_widestPx = 0;
+    fitColumn();
+}
+
+void LogView::fitRowHeight()
+{
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("Xg");
+    verticalHeader()->setDefaultSectionSize(
+        style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height());
+}
+
+void LogView::widenTo(int widthPx)
+{
+    // Called while painting, where the geometry must not change: the column grows after it.
+    if (widthPx <= m_widestPx)
+        return;
+    m_widestPx = widthPx;
+    if (!std::exchange(m_fitQueued, true))
+        QMetaObject::invokeMethod(this, &LogView::fitColumn, Qt::QueuedConnection);
+}
+
+void LogView::fitColumn()
+{
+    // The column fills the view and grows past it, with a scroll bar, for a wider line.
+    m_fitQueued = false;
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    horizontalHeader()->setMinimumSectionSize(m_widestPx + margin + 1);
 }
 
 QString LogView::selectedText() const
@@ -446,13 +502,30 @@ void LogView::setTimeInLogFile(bool bOn)
 
 void LogView::keyPressEvent(QKeyEvent *event)
 {
-    // The list's own copy takes only the current row.
+    // The view's own copy takes only the current row.
     if (event == QKeySequence::Copy) {
         copy();
         event->accept();
         return;
     }
-    QListView::keyPressEvent(event);
+    // With one column, left and right have no cell to go to: they scroll a long line instead.
+    if (event->modifiers() == Qt::NoModifier
+        && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        horizontalScrollBar()->triggerAction(event->key() == Qt::Key_Left
+                                                 ? QAbstractSlider::SliderSingleStepSub
+                                                 : QAbstractSlider::SliderSingleStepAdd);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QModelIndex LogView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Home and End go to the first and the last line, as in a list, not to a row's ends.
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void LogView::contextMenuEvent(QContextMenuEvent *event)
@@ -465,7 +538,14 @@ void LogView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
-    QListView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        // Rows and the widest line were measured in the old font.
+        fitRowHeight();
+        m_widestPx = 0;
+        fitColumn();
+        viewport()->update();
+    }
+    QTableView::changeEvent(event);
 }
 
 void LogView::retranslate()

@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListView>
+#include <QTableView>
 #include <QTimer>
 #include <QVector>
 
@@ -73,7 +73,7 @@ private:
 //
 // Lines are collected and handed to the model in one go per update, and updates are spaced so
 // that laying out the view never takes more than a tenth of the window's time.
-class LogView : public QListView
+class LogView : public QTableView
 {
     Q_OBJECT
 public:
@@ -113,11 +113,17 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void scheduleFlush();
+    // The column is as wide as the view, or as the widest line shown so far once one is wider,
+    // so long lines scroll instead of being cut.
+    void widenTo(int widthPx);
+    void fitRowHeight();
+    void fitColumn();
     void retranslate();
 
     LogModel *m_model = nullptr;
@@ -127,6 +133,8 @@ private:
     qint64 m_lastFlushNs = 0;
     QString m_lastFind;
     bool m_timeInFile = false;
+    int m_widestPx = 0;
+    bool m_fitQueued = false;
 
     QMenu *m_menu = nullptr;
     QAction *m_copyAction = nullptr;

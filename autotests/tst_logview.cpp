@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -53,6 +55,8 @@ private slots:
     void saveWritesLinesKept();
     void timeIsTooltip();
     void rowsPaintInTheirColours();
+    void keysMoveAsInAList_data();
+    void keysMoveAsInAList();
     void timeInLogFile_data();
     void timeInLogFile();
     void logFileFollowsItsName_data();
@@ -233,8 +237,8 @@ void tst_LogView::rowsPaintInTheirColours()
     const QColor green(Qt::darkGreen);
     view.appendLine(QStringLiteral("ERROR: the red line"), red);
     view.appendLine(QStringLiteral("the green line"), green);
-    view.appendLine(QStringLiteral("a line far too long for the view, so its end is left off "
-                                   "and the row stays one line high, like every other row"),
+    view.appendLine(QStringLiteral("a line far too long for the view: the row stays one line "
+                                   "high, like every other row, and the view scrolls to its end"),
                     red);
     view.flushPending();
     view.selectionModel()->select(view.model()->index(1, 0), QItemSelectionModel::Select);
@@ -256,6 +260,63 @@ void tst_LogView::rowsPaintInTheirColours()
     QCOMPARE(pixelsOf(image, selected, green), 0);
     QCOMPARE(longRow.height(), first.height());
     QVERIFY(pixelsOf(image, longRow, red) > 10);
+    // Once shown, the long line widens the column; scrolled to the right, its end is there.
+    QTRY_VERIFY(view.horizontalScrollBar()->maximum() > 0);
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+    const QImage scrolled = view.viewport()->grab().toImage();
+    const QRect longRight = view.visualRect(view.model()->index(2, 0)).intersected(scrolled.rect());
+    QVERIFY(pixelsOf(scrolled, longRight.adjusted(longRight.width() / 2, 0, 0, 0), red) > 10);
+    // Cleared, the column fits the view again.
+    view.clear();
+    QTRY_COMPARE(view.horizontalScrollBar()->maximum(), 0);
+    // Rows follow a larger font.
+    view.appendLine(QStringLiteral("line"), red);
+    view.flushPending();
+    QFont larger = view.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    view.setFont(larger);
+    QVERIFY(view.visualRect(view.model()->index(0, 0)).height() > first.height() * 3 / 2);
+}
+
+void tst_LogView::keysMoveAsInAList_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("currentRow");
+    QTest::addColumn<bool>("scrolled");
+    QTest::addColumn<bool>("keepsFocus");
+    QTest::newRow("Home: first line") << int(Qt::Key_Home) << 0 << false << true;
+    QTest::newRow("End: last line") << int(Qt::Key_End) << 9 << false << true;
+    QTest::newRow("Right: scrolls the long line") << int(Qt::Key_Right) << 5 << true << true;
+    QTest::newRow("Tab: leaves the log") << int(Qt::Key_Tab) << 5 << false << false;
+}
+
+void tst_LogView::keysMoveAsInAList()
+{
+    QFETCH(int, key);
+    QFETCH(int, currentRow);
+    QFETCH(bool, scrolled);
+    QFETCH(bool, keepsFocus);
+    QWidget window;
+    auto *view = new LogView(&window);
+    auto *next = new QLineEdit(&window);
+    view->setGeometry(0, 0, 200, 150);
+    next->setGeometry(0, 160, 200, 20);
+    for (int i = 0; i < 10; ++i)
+        view->appendLine(i == 5 ? QStringLiteral("line 5 is far too long to be seen whole here")
+                                : QStringLiteral("line %1").arg(i),
+                         Qt::black);
+    view->flushPending();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(5, 0));
+    // The long line widens the column once it has been painted.
+    QTRY_VERIFY(view->horizontalScrollBar()->maximum() > 0);
+
+    QTest::keyClick(view, Qt::Key(key));
+    QCOMPARE(view->currentIndex().row(), currentRow);
+    QCOMPARE(view->horizontalScrollBar()->value() > 0, scrolled);
+    QCOMPARE(view->hasFocus(), keepsFocus);
 }
 
 void tst_LogView::timeInLogFile_data()

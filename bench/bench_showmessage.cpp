@@ -231,8 +231,8 @@ int main(int argc, char *argv[])
     std::printf("rows in view:          %d\n", rowsInView);
     std::printf("overall:               %.0f lines/s\n", total / (endNs / 1e9));
     std::printf("first %d rows:     %.0f lines/s\n", Segment, firstRate);
-    std::printf("last %d rows:      %.0f lines/s (%.2fx the first)\n", Segment, lastRate,
-                firstRate / lastRate);
+    std::printf("last %d rows:      %.0f lines/s (a line takes %.2fx its time in the first)\n",
+                Segment, lastRate, firstRate / lastRate);
     std::printf("GUI ping answer:       p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 pinger.percentileMs(0.5), pinger.percentileMs(0.99), pinger.percentileMs(1.0));
     std::printf("longest GUI event:     %.2f ms\n", longestNs / 1e6);
