@@ -328,6 +328,13 @@ void MeasurementPanel::updateModeFields()
 
 void MeasurementPanel::setPortItems(const QStringList &items, const QString &qsPreferred)
 {
+    // Given again unchanged, as every refresh of the port list does, the field is left alone:
+    // refilling it would move the cursor of someone typing in it.
+    QStringList current;
+    for (int index = 0; index < m_referenceCombo->count(); ++index)
+        current << m_referenceCombo->itemText(index);
+    if (current == items && qsPreferred == m_preferredPort)
+        return;
     QString choice = m_referenceCombo->currentText();
     if (!qsPreferred.isEmpty() && qsPreferred != m_preferredPort && items.contains(qsPreferred))
         choice = qsPreferred;

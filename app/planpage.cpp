@@ -175,8 +175,15 @@ void PlanPage::setPortItems(const QStringList &items)
         if (SerialSettings::isTypedPath(text) && !items.contains(text))
             typed << text;
     }
+    const QStringList rows = items + typed;
+    // Refilled only when it changes, so a refresh keeps the operator's place in the list.
+    QStringList current;
+    for (int row = 0; row < m_devices->count(); ++row)
+        current << m_devices->item(row)->text();
+    if (current == rows)
+        return;
     m_devices->clear();
-    for (const QString &text : items + typed) {
+    for (const QString &text : rows) {
         auto *item = new QListWidgetItem(text, m_devices);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSignalSpy>
@@ -96,6 +97,7 @@ private slots:
     void windowIgnoresChangesWhileDisabled();
     void windowKeepsDeviceList();
     void openPortVanishing();
+    void refreshLeavesPortFieldsAlone();
     void appIgnoresChangesWhileDisabled();
 };
 
@@ -258,6 +260,38 @@ void tst_DeviceWatcher::openPortVanishing()
     QTRY_COMPARE(app.logCount(offlineLine, QColor("red")), 1);
     QTRY_VERIFY(!app.window.worker()->isOpen());
     QTRY_COMPARE(app.openButton->text(), QStringLiteral("Open"));
+}
+
+void tst_DeviceWatcher::refreshLeavesPortFieldsAlone()
+{
+    AppWindow app;
+    QVERIFY(app.find());
+    QTRY_VERIFY(app.window.workerRunning());
+    auto *watcher = app.window.findChild<ZT_DeviceWatcher *>();
+    auto *reference = app.window.findChild<QComboBox *>(QStringLiteral("perReferenceCombo"));
+    auto *devices = app.window.findChild<QListWidget *>(QStringLiteral("planDevices"));
+    QVERIFY(watcher && reference && reference->lineEdit() && devices);
+    PtyPair pty;
+    QVERIFY(pty.open());
+    app.type(pty.slavePath());
+    QTest::keyClick(app.portCombo->lineEdit(), Qt::Key_Return);
+    QTRY_VERIFY(devices->count() > 0);
+
+    // Someone half-way through typing the reference port, with a device of the plan picked.
+    QTest::keyClicks(reference->lineEdit(), QStringLiteral("/dev/tty"));
+    const QString typed = reference->lineEdit()->text();
+    const int cursor = reference->lineEdit()->cursorPosition();
+    devices->setCurrentRow(devices->count() - 1);
+
+    // A change elsewhere on the machine: the list comes back the same.
+    QTemporaryDir dir;
+    watcher->setWatchedDirectories({dir.path()});
+    QSignalSpy refreshed(&app.window, &MainWindow::portListRefreshed);
+    QVERIFY(touch(dir.filePath(QStringLiteral("ttyUSB7"))));
+    QVERIFY(refreshed.wait());
+    QCOMPARE(reference->lineEdit()->text(), typed);
+    QCOMPARE(reference->lineEdit()->cursorPosition(), cursor);
+    QCOMPARE(devices->currentRow(), devices->count() - 1);
 }
 
 void tst_DeviceWatcher::appIgnoresChangesWhileDisabled()
