@@ -1,3 +1,4 @@
+#include "workdir.h"
 #include "zt_codec.h"
 #include "zt_file.h"
 
@@ -25,18 +26,6 @@ bool isSuperuser()
 #else
     return false;
 #endif
-}
-
-QByteArray contentOf(const QString &qsPath)
-{
-    QFile file(qsPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool putFile(const QString &qsPath, const QByteArray &qbaData)
-{
-    QFile file(qsPath);
-    return file.open(QIODevice::WriteOnly) && file.write(qbaData) == qbaData.size();
 }
 
 QByteArray randomBytes(int size)

@@ -1,3 +1,4 @@
+#include "workdir.h"
 #include "zt_integrity.h"
 
 #include <QDir>
@@ -12,19 +13,6 @@ using zt_integrity::Result;
 Q_DECLARE_METATYPE(zt_integrity::Result)
 
 namespace {
-
-bool putFile(const QString &qsPath, const QByteArray &qbaData)
-{
-    QDir().mkpath(QFileInfo(qsPath).absolutePath());
-    QFile file(qsPath);
-    return file.open(QIODevice::WriteOnly) && file.write(qbaData) == qbaData.size();
-}
-
-QByteArray contentOf(const QString &qsPath)
-{
-    QFile file(qsPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray flipped(QByteArray bytes, int index)
 {

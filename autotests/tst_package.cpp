@@ -1,3 +1,4 @@
+#include "workdir.h"
 #include "zt_package.h"
 
 #include <QDir>
@@ -23,19 +24,6 @@ QByteArray randomBytes(int size)
     for (char &byte : bytes)
         byte = char(QRandomGenerator::global()->bounded(256));
     return bytes;
-}
-
-bool putFile(const QString &qsPath, const QByteArray &qbaData)
-{
-    QDir().mkpath(QFileInfo(qsPath).absolutePath());
-    QFile file(qsPath);
-    return file.open(QIODevice::WriteOnly) && file.write(qbaData) == qbaData.size();
-}
-
-QByteArray contentOf(const QString &qsPath)
-{
-    QFile file(qsPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The documented layout written out independently, so forged packages can carry any list.

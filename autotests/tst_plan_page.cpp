@@ -26,12 +26,6 @@ const QByteArray kPlan = R"({
       {"type": "test_end", "name": "count", "expect": {"min": 1}}
     ]})";
 
-bool writeFile(const QString &qsName, const QByteArray &qbaText)
-{
-    QFile file(qsName);
-    return file.open(QIODevice::WriteOnly) && file.write(qbaText) == qbaText.size();
-}
-
 QStringList column(const QTableWidget *table, int c)
 {
     QStringList out;
@@ -60,7 +54,7 @@ void tst_plan_page::runOnTwoDevices()
     zt_virtual_controller second;
     QVERIFY(first.start());
     QVERIFY(second.start());
-    QVERIFY(writeFile("plan.json", kPlan));
+    QVERIFY(putFile("plan.json", kPlan));
 
     PlanPage page;
     page.show();
@@ -117,7 +111,7 @@ void tst_plan_page::runOnTwoDevices()
 void tst_plan_page::faultyPlanNotRun()
 {
     WorkDir workDir;
-    QVERIFY(writeFile("bad.json", R"({"name": "x", "steps": [{"type": "wait", "ms": -1}]})"));
+    QVERIFY(putFile("bad.json", R"({"name": "x", "steps": [{"type": "wait", "ms": -1}]})"));
     PlanPage page;
     QSignalSpy messages(&page, &PlanPage::testMessage);
     QVERIFY(!page.loadPlan("bad.json"));
@@ -136,7 +130,7 @@ void tst_plan_page::stopFromThePage()
     zt_virtual_controller device;
     QVERIFY(device.start());
     QSignalSpy frames(&device, &zt_virtual_controller::frameReceived);
-    QVERIFY(writeFile("long.json", R"({"name": "long", "steps": [
+    QVERIFY(putFile("long.json", R"({"name": "long", "steps": [
         {"type": "ble_tx", "channel": 2}, {"type": "wait", "ms": 600000}]})"));
     PlanPage page;
     QVERIFY(page.loadPlan("long.json"));
@@ -173,7 +167,7 @@ void tst_plan_page::windowOffersPlans()
     const QString port = m_window->virtualDevicePath();
     QVERIFY(openLink(port));
     PlanPage *page = m_window->planPage();
-    QVERIFY(writeFile("plan.json", kPlan));
+    QVERIFY(putFile("plan.json", kPlan));
     QVERIFY(page->loadPlan("plan.json"));
     page->setPortChecked(port, true);
     QCOMPARE(page->checkedPorts(), QStringList{port});

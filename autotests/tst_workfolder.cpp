@@ -1,5 +1,6 @@
 // The per-process working folder in the shared temporary folder: nothing planted at its name
 // is used, and removing it never reaches through a link.
+#include "workdir.h"
 #include "zt_workfolder.h"
 
 #include <QCoreApplication>
@@ -13,19 +14,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-bool putFile(const QString &qsPath, const QByteArray &qbaData)
-{
-    QDir().mkpath(QFileInfo(qsPath).absolutePath());
-    QFile file(qsPath);
-    return file.open(QIODevice::WriteOnly) && file.write(qbaData) == qbaData.size();
-}
-
-QByteArray contentOf(const QString &qsPath)
-{
-    QFile file(qsPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A process id that ran and has ended.
 qint64 endedPid()
