@@ -1,7 +1,12 @@
+#include "hostilenames.h"
 #include "workdir.h"
 #include "zt_report.h"
+#include "zt_text.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTextCodec>
 #include <QTextDocument>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -72,6 +77,63 @@ QStringList texts(const QByteArray &qbaXml, const QString &qsElement, QString *q
     return out;
 }
 
+// A character XML 1.0 cannot carry in the bytes of a document, or in a reference to one.
+QString badXmlText(const QByteArray &qbaXml)
+{
+    QTextCodec::ConverterState state;
+    const QString text
+        = QTextCodec::codecForName("UTF-8")->toUnicode(qbaXml.constData(), qbaXml.size(), &state);
+    if (state.invalidChars > 0)
+        return QStringLiteral("not UTF-8");
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort u = text.at(i).unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF)
+            return QStringLiteral("character 0x%1 at %2").arg(u, 0, 16).arg(i);
+    }
+    const QRegularExpression reference(QStringLiteral("&#(x?)([0-9a-fA-F]+);"));
+    for (auto it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const uint u = match.captured(2).toUInt(nullptr, match.captured(1).isEmpty() ? 10 : 16);
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || (u >= 0xD800 && u < 0xE000)
+            || u == 0xFFFE || u == 0xFFFF)
+            return QStringLiteral("reference ") + match.captured(0);
+    }
+    return QString();
+}
+
+// RFC 4180 records: quoted fields may hold commas, quotes doubled and line breaks.
+QList<QStringList> csvRecords(const QString &qsText)
+{
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < qsText.size(); ++i) {
+        const QChar c = qsText.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < qsText.size()
+                && qsText.at(i + 1) == QLatin1Char('"')) {
+                field += c;
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"' && field.isEmpty()) {
+            quoted = true;
+        } else if (c == ',') {
+            record << std::exchange(field, QString());
+        } else if (c == '\n') {
+            record << std::exchange(field, QString());
+            records << std::exchange(record, QStringList());
+        } else {
+            field += c;
+        }
+    }
+    return records;
+}
+
 } // namespace
 
 class tst_report : public QObject
@@ -83,6 +145,10 @@ private slots:
     void htmlInTextDocument();
     void junit();
     void files();
+    void hostileNames_data();
+    void hostileNames();
+    void csvCells_data();
+    void csvCells();
 };
 
 void tst_report::htmlReport()
@@ -204,6 +270,154 @@ void tst_report::files()
     QVERIFY(!zt_report::write(run, rows, "blocked/reports", &written, &error));
     QCOMPARE(error, QStringLiteral("ERROR: Cannot make the report folder blocked/reports"));
     QVERIFY(written.isEmpty());
+}
+
+void tst_report::hostileNames_data()
+{
+    addHostileNameRows();
+}
+
+// Whatever a name holds, every report is a valid document that still shows the rest of the run,
+// and the CSV hands a spreadsheet no formula.
+void tst_report::hostileNames()
+{
+    QFETCH(QString, name);
+    WorkDir workDir;
+    zt_plan::RunResult run = sampleRun();
+    // The plan and unit make the file names too; their length is bounded elsewhere.
+    const QString label = name.size() > 100 ? name.right(40) : name;
+    run.plan = label;
+    run.unit = label;
+    for (zt_plan::StepResult &step : run.steps) {
+        step.name = name;
+        step.message = name;
+        step.parameters.insert(QStringLiteral("label"), name);
+    }
+    run.steps[2].per.last().error = name; // a device's text
+    const QList<zt_result_row> rows = zt_result_rows::fromRun(run);
+    QStringList written;
+    QString error;
+    QVERIFY2(zt_report::write(run, rows, "out", &written, &error), qPrintable(error));
+    QCOMPARE(written.size(), 3);
+    const QString shown = zt_text::xmlSafe(name);
+    const QString labelShown = zt_text::xmlSafe(label);
+
+    const QByteArray page = contentOf(written.at(0));
+    QCOMPARE(badXmlText(page), QString());
+    QString xmlError;
+    const QStringList cells = texts(page, "td", &xmlError);
+    QCOMPARE(xmlError, QString());
+    QCOMPARE(cells.count(labelShown.simplified()), label == name ? 2 + 4 + 4 + 1 : 2);
+    QCOMPARE(cells.count(shown.simplified()), label == name ? 2 + 4 + 4 + 1 : 4 + 4 + 1);
+    QVERIFY(cells.contains("station-3"));
+    QVERIFY(cells.contains("60.00 %"));
+    QCOMPARE(texts(page, "span", &xmlError), QStringList{"ERROR"});
+    QCOMPARE(texts(page, "code", &xmlError).first(),
+             QString::fromUtf8(
+                 QJsonDocument(QJsonObject{{"label", shown}}).toJson(QJsonDocument::Compact))
+                 .simplified());
+    QCOMPARE(xmlError, QString());
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(zt_report::html(run, zt_report::Chart::ImageSource)));
+    QVERIFY(document.toPlainText().contains("60.00 %"));
+
+    const QByteArray junit = contentOf(written.at(1));
+    QCOMPARE(badXmlText(junit), QString());
+    QXmlStreamReader xml(junit);
+    QStringList cases;
+    QString unit;
+    QString failure;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == "testcase")
+            cases << xml.attributes().value("name").toString();
+        else if (xml.name() == "property" && xml.attributes().value("name") == "unit")
+            unit = xml.attributes().value("value").toString();
+        else if (xml.name() == "failure")
+            failure = xml.attributes().value("message").toString();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(cases, (QStringList{"1. " + shown, "2. " + shown, "3. " + shown, "4. " + shown}));
+    QCOMPARE(unit, labelShown);
+    QCOMPARE(failure, shown);
+
+    // The CSV keeps the name, bar what UTF-8 cannot hold, with a quote before a formula.
+    const QByteArray csv = contentOf(written.at(2));
+    const QList<QStringList> records = csvRecords(QString::fromUtf8(csv.constData(), csv.size()));
+    QCOMPARE(records.size(), 1 + rows.size());
+    const int planColumn = zt_result_rows::columns().indexOf("plan");
+    const QString formula = QStringLiteral("=+-@\t\r").contains(label.at(0)) ? "'" : "";
+    const QByteArray cellBytes = (formula + label).toUtf8();
+    const QString cell = QString::fromUtf8(cellBytes.constData(), cellBytes.size());
+    for (int i = 1; i < records.size(); ++i) {
+        QCOMPARE(records.at(i).size(), zt_result_rows::columns().size());
+        QCOMPARE(records.at(i).at(planColumn), cell);
+    }
+    QCOMPARE(records.at(4).mid(11, 4), (QStringList{"19", "1500", "600", "60.00"}));
+}
+
+void tst_report::csvCells_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+
+    QTest::newRow("plain") << "SN 0042"
+                           << "SN 0042";
+    QTest::newRow("comma") << "a,b"
+                           << "\"a,b\"";
+    QTest::newRow("quote") << "say \"hi\""
+                           << "\"say \"\"hi\"\"\"";
+    QTest::newRow("line break") << "a\nb"
+                                << "\"a\nb\"";
+    QTest::newRow("carriage return inside") << "a\rb"
+                                            << "\"a\rb\"";
+    QTest::newRow("=cmd") << "=cmd|' /C calc'!A0"
+                          << "\"'=cmd|' /C calc'!A0\"";
+    QTest::newRow("+") << "+1"
+                       << "\"'+1\"";
+    QTest::newRow("-") << "-1"
+                       << "\"'-1\"";
+    QTest::newRow("@") << "@SUM(A1)"
+                       << "\"'@SUM(A1)\"";
+    QTest::newRow("tab") << "\t1"
+                         << "\"'\t1\"";
+    QTest::newRow("CR") << "\r1"
+                        << "\"'\r1\"";
+    QTest::newRow("formula with quote") << "=\"a\""
+                                        << "\"'=\"\"a\"\"\"";
+    QTest::newRow("sign later is text") << "a=1-2"
+                                        << "a=1-2";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+// Every CSV the program writes goes through one field function; numbers stay numbers.
+void tst_report::csvCells()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    QCOMPARE(zt_text::csvField(text), field);
+
+    zt_result_row row;
+    row.id = QStringLiteral("id-1");
+    row.unit = text;
+    row.stepIndex = -2; // a negative number is a number, not a formula
+    row.channel = 7;
+    row.expected = 1500;
+    row.received = 0;
+    row.perPercent = 100;
+    row.verdict = QStringLiteral("fail");
+    const QString csv = zt_result_rows::csv({row});
+    const QString expected = QStringList{"id-1", "", "",  "",     field, "",       "",     "-2", "",
+                                         "",     "", "7", "1500", "0",   "100.00", "fail", "",   ""}
+                                 .join(QLatin1Char(','));
+    QCOMPARE(csv.mid(csv.indexOf(QLatin1Char('\n')) + 1), expected + QLatin1Char('\n'));
+
+    zt_per::ChannelRow channel = zt_per::errorRow(39, text);
+    const QString perCsv = zt_per::csv({channel});
+    QVERIFY2(perCsv.endsWith(QLatin1Char(',') + field + QLatin1Char('\n')), qPrintable(perCsv));
 }
 
 QTEST_MAIN(tst_report)

@@ -1,6 +1,7 @@
 #include "zt_per.h"
 
 #include "zt_sweep.h"
+#include "zt_text.h"
 
 #include <QStringList>
 
@@ -8,20 +9,11 @@ namespace zt_per {
 
 namespace {
 
+using zt_text::csvField;
+
 QString percent(double value)
 {
     return QString::number(value, 'f', 2);
-}
-
-// RFC 4180: a field with a comma, quote or line break is quoted, quotes doubled.
-QString csvField(const QString &qsText)
-{
-    if (!qsText.contains(QLatin1Char(',')) && !qsText.contains(QLatin1Char('"'))
-        && !qsText.contains(QLatin1Char('\n')))
-        return qsText;
-    QString quoted = qsText;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 } // namespace

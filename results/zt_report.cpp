@@ -1,6 +1,9 @@
 #include "zt_report.h"
 
+#include "zt_text.h"
+
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
@@ -20,6 +23,45 @@ QString safe(const QString &qsText)
         out += keep ? c : QLatin1Char('_');
     }
     return out.isEmpty() ? QStringLiteral("_") : out;
+}
+
+QJsonValue xmlSafe(const QJsonValue &value)
+{
+    if (value.isString())
+        return zt_text::xmlSafe(value.toString());
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &item : value.toArray())
+            out.append(xmlSafe(item));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            out.insert(zt_text::xmlSafe(it.key()), xmlSafe(it.value()));
+        return out;
+    }
+    return value;
+}
+
+// Names, messages and parameters come from plan files, operators and devices; XML cannot
+// carry every character they may hold, and one it cannot carry spoils the whole document.
+zt_plan::RunResult xmlSafe(const zt_plan::RunResult &run)
+{
+    zt_plan::RunResult out = run;
+    for (QString *text : {&out.runId, &out.plan, &out.planFile, &out.unit, &out.station, &out.port,
+                          &out.softwareVersion, &out.failure})
+        *text = zt_text::xmlSafe(*text);
+    for (zt_plan::StepResult &step : out.steps) {
+        step.name = zt_text::xmlSafe(step.name);
+        step.kind = zt_text::xmlSafe(step.kind);
+        step.message = zt_text::xmlSafe(step.message);
+        step.parameters = xmlSafe(QJsonValue(step.parameters)).toObject();
+        for (zt_per::ChannelRow &row : step.per)
+            row.error = zt_text::xmlSafe(row.error);
+    }
+    return out;
 }
 
 QString timeText(const QDateTime &time)
@@ -185,8 +227,9 @@ QByteArray perChartSvg(const QList<zt_per::ChannelRow> &rows, double limitPercen
     return out;
 }
 
-QByteArray html(const zt_plan::RunResult &run, Chart chart)
+QByteArray html(const zt_plan::RunResult &runGiven, Chart chart, bool *bOk)
 {
+    const zt_plan::RunResult run = xmlSafe(runGiven);
     QByteArray out;
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
@@ -266,11 +309,14 @@ QByteArray html(const zt_plan::RunResult &run, Chart chart)
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();
+    if (bOk)
+        *bOk = !xml.hasError();
     return out;
 }
 
-QByteArray junit(const zt_plan::RunResult &run)
+QByteArray junit(const zt_plan::RunResult &runGiven, bool *bOk)
 {
+    const zt_plan::RunResult run = xmlSafe(runGiven);
     int failures = 0;
     int errors = 0;
     int skipped = 0;
@@ -347,6 +393,8 @@ QByteArray junit(const zt_plan::RunResult &run)
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();
+    if (bOk)
+        *bOk = !xml.hasError();
     return out;
 }
 
@@ -367,9 +415,22 @@ bool write(const zt_plan::RunResult &run,
         return false;
     }
     const QString base = QDir(folder).filePath(baseName(run));
-    const QList<QPair<QString, QByteArray>> outputs{{base + QStringLiteral(".html"), html(run)},
-                                                    {base + QStringLiteral(".xml"), junit(run)},
-                                                    {base + QStringLiteral(".csv"), csv(rows)}};
+    bool htmlOk = false;
+    bool junitOk = false;
+    const QList<QPair<QString, QByteArray>> outputs{
+        {base + QStringLiteral(".html"), html(run, Chart::InlineSvg, &htmlOk)},
+        {base + QStringLiteral(".xml"), junit(run, &junitOk)},
+        {base + QStringLiteral(".csv"), csv(rows)}};
+    // A document the XML writer gave up on is not a report, however many bytes it has.
+    for (const auto &check :
+         {qMakePair(outputs.at(0).first, htmlOk), qMakePair(outputs.at(1).first, junitOk)}) {
+        if (!check.second) {
+            *qsError = QStringLiteral("ERROR: Cannot write the report %1: its text cannot be "
+                                      "written as XML")
+                           .arg(check.first);
+            return false;
+        }
+    }
     for (const auto &output : outputs) {
         QSaveFile file(output.first);
         if (!file.open(QIODevice::WriteOnly) || file.write(output.second) != output.second.size()

@@ -22,11 +22,12 @@ enum class Chart {
     ImageSource, // <img src="chart-N.png">, for a document that is given the pictures
 };
 
-// Well-formed XHTML, so it also parses as XML.
-QByteArray html(const zt_plan::RunResult &run, Chart chart = Chart::InlineSvg);
+// Well-formed XHTML, so it also parses as XML. Text XML cannot carry is shown as U+FFFD;
+// *bOk is false when the XML writer failed all the same.
+QByteArray html(const zt_plan::RunResult &run, Chart chart = Chart::InlineSvg, bool *bOk = nullptr);
 // The chart of one PER step as SVG: a bar per channel coloured by verdict, the limit a line.
 QByteArray perChartSvg(const QList<zt_per::ChannelRow> &rows, double limitPercent);
-QByteArray junit(const zt_plan::RunResult &run);
+QByteArray junit(const zt_plan::RunResult &run, bool *bOk = nullptr);
 QByteArray csv(const QList<zt_result_row> &rows);
 
 // Writes the three files into the folder (created when missing); *files gets their paths.

@@ -1,5 +1,7 @@
 #include "zt_result_rows.h"
 
+#include "zt_text.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -29,16 +31,6 @@ enum Column {
     SoftwareVersion,
     ColumnCount
 };
-
-QString csvField(const QString &qsText)
-{
-    if (!qsText.contains(QLatin1Char(',')) && !qsText.contains(QLatin1Char('"'))
-        && !qsText.contains(QLatin1Char('\n')) && !qsText.contains(QLatin1Char('\r')))
-        return qsText;
-    QString quoted = qsText;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
 
 zt_result_row baseRow(const zt_plan::RunResult &run, const zt_plan::StepResult &step)
 {
@@ -192,8 +184,10 @@ QString csv(const QList<zt_result_row> &rows)
                 fields << QString();
             else if (c == PerPercent)
                 fields << QString::number(v.toDouble(), 'f', 2);
-            else
-                fields << csvField(v.toString());
+            else if (v.type() == QVariant::String)
+                fields << zt_text::csvField(v.toString());
+            else // a number stays one, a negative one too
+                fields << v.toString();
         }
         out += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
