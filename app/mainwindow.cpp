@@ -11,6 +11,7 @@
 #include "zt_codec.h"
 #include "zt_edr_widget.h"
 #include "zt_settings.h"
+#include "zt_text.h"
 #include "zt_virtual_pair.h"
 
 #include <QAbstractItemView>
@@ -529,6 +530,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::showMessage(QString qsText, QColor qColor)
 {
+    // Names and device text may hold terminal controls; the view and the log file show them.
+    qsText = zt_text::printable(qsText);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     m_logList->appendLine(qsText, qColor, now);
     QString refusal;

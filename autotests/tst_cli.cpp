@@ -1,4 +1,5 @@
 #include "cli_options.h"
+#include "cli_output.h"
 #include "processrun.h"
 #include "zt_ble_widget.h"
 #include "zt_btsnoop.h"
@@ -63,6 +64,8 @@ private slots:
     void badValueRefusedBeforeThePortOpens();
     void unopenablePort();
     void colourOnlyWhenAsked();
+    void controlsEscapedInLines_data();
+    void controlsEscapedInLines();
     void existingCapture_data();
     void existingCapture();
     void helpDocumentsOptions();
@@ -467,6 +470,35 @@ void tst_cli::colourOnlyWhenAsked()
     QVERIFY(coloured.out.contains("\033[34m01 03 0C 00\033[0m\n"));
     QVERIFY(coloured.out.contains("\033[32mSent successfully!\033[0m\n"));
     QVERIFY(coloured.out.contains("\nreply data: 04 0E 04 01 03 0C 00\n"));
+}
+
+void tst_cli::controlsEscapedInLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("shown");
+
+    QTest::newRow("plain") << QString::fromUtf8("Step 1 第二: PASS")
+                           << QByteArray("Step 1 第二: PASS");
+    QTest::newRow("tab kept") << "\t TEST BLE" << QByteArray("\t TEST BLE");
+    QTest::newRow("ESC sequence") << "\x1b[2J\x1b]0;t\x07" << QByteArray("\\x1b[2J\\x1b]0;t\\x07");
+    QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + "b" << QByteArray("a\\x00b");
+    QTest::newRow("CR and LF") << "a\rb\nc" << QByteArray("a\\x0db\\x0ac");
+    QTest::newRow("DEL") << "a\x7f" << QByteArray("a\\x7f");
+    QTest::newRow("C1 CSI") << QString(QChar(0x9B)) + "2J" << QByteArray("\\x9b2J");
+    QTest::newRow("unpaired surrogate") << QStringLiteral("a") + QChar(0xD800) + "b"
+                                        << QByteArray("a\xEF\xBF\xBD"
+                                                      "b");
+    QTest::newRow("backslash as it is") << "C:\\x1b" << QByteArray("C:\\x1b");
+}
+
+// Every line sondry-cli prints, plain or coloured, shows controls escaped; its own colours stay.
+void tst_cli::controlsEscapedInLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(sondry_cli::plainLine(text), shown + '\n');
+    QCOMPARE(sondry_cli::ansiLine(text, sondry_cli::Severity::Error),
+             "\033[31m" + shown + "\033[0m\n");
 }
 
 void tst_cli::helpDocumentsOptions()

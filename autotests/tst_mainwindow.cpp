@@ -1,9 +1,11 @@
 #include "box_closer.h"
+#include "hostilenames.h"
 #include "logview.h"
 #include "mainwindow.h"
 #include "window_rig.h"
 #include "workdir.h"
 #include "zt_settings.h"
+#include "zt_text.h"
 #include "zt_virtual_controller.h"
 
 #include <QApplication>
@@ -44,6 +46,8 @@ private slots:
     void showMessageColour_data();
     void showMessageColour();
     void logFileCreatedOnFirstMessage();
+    void controlsShownEscaped_data();
+    void controlsShownEscaped();
     void testTypeRestore_data();
     void testTypeRestore();
     void baudText_data();
@@ -144,6 +148,26 @@ void tst_MainWindow::logFileCreatedOnFirstMessage()
     QFile file(name);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QString::fromUtf8("first\r\n第二 line\r\nthird\r\n").toUtf8());
+}
+
+void tst_MainWindow::controlsShownEscaped_data()
+{
+    addHostileNameRows();
+}
+
+// A plan, step or unit name, or a device's text, cannot drive the terminal a log is shown on.
+void tst_MainWindow::controlsShownEscaped()
+{
+    QFETCH(QString, name);
+    QVERIFY(startWindow());
+    const QString text = QStringLiteral("Step 1 %1: PASS").arg(name);
+    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "showMessage", Q_ARG(QString, text),
+                                      Q_ARG(QColor, QColor(Qt::black))));
+    QTRY_COMPARE(child<LogView>("logList")->count(), 1);
+    QCOMPARE(lines().first().text, zt_text::printable(text));
+    QByteArray log = contentOf(m_window->logFileName());
+    QVERIFY(log.endsWith("\r\n"));
+    QCOMPARE(rawControl(log.replace("\r\n", "\n")), QString());
 }
 
 void tst_MainWindow::testTypeRestore_data()

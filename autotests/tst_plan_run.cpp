@@ -1,3 +1,4 @@
+#include "hostilenames.h"
 #include "pgserver.h"
 #include "workdir.h"
 #include "zt_controller_identity.h"
@@ -6,6 +7,7 @@
 #include "zt_plan_station.h"
 #include "zt_results_store.h"
 #include "zt_sondry_test.h"
+#include "zt_text.h"
 #include "zt_virtual_pair.h"
 
 #include <QDir>
@@ -111,6 +113,8 @@ private slots:
     void probeDecidesWhatRuns();
     void commandLine();
     void commandLineInterrupted();
+    void hostileNamesOnTheCommandLine_data();
+    void hostileNamesOnTheCommandLine();
 
 private:
     static PgServer *s_server;
@@ -574,6 +578,90 @@ void tst_plan_run::commandLineInterrupted()
              QStringList{"ERROR: Stopped by the operator"});
     QCOMPARE(elementTexts(junit, "skipped", "message"),
              QStringList{"not run: stopped by the operator"});
+}
+
+void tst_plan_run::hostileNamesOnTheCommandLine_data()
+{
+    addHostileNameRows();
+}
+
+// A plan, its steps and the unit named to harm a terminal, a log, a report or a spreadsheet:
+// the run goes on, the terminal and the log see controls escaped, the reports parse, the CSV
+// starts no formula.
+void tst_plan_run::hostileNamesOnTheCommandLine()
+{
+    QFETCH(QString, name);
+    WorkDir workDir;
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    // The plan and unit make the file names too; their length is bounded elsewhere.
+    const QString label = name.size() > 100 ? name.right(40) : name;
+    QVERIFY(putFile("hostile.json",
+                    "{\"name\": " + jsonString(label) + ", \"steps\": [{\"type\": \"reset\", "
+                        + "\"name\": " + jsonString(name) + "}, {\"type\": \"wait\", \"ms\": 10, "
+                        + "\"name\": " + jsonString(name) + "}]}"));
+    // An argument is bytes: it can carry no NUL and no half of a surrogate pair.
+    const bool unitFits = !label.contains(QChar(0)) && QString::fromUtf8(label.toUtf8()) == label;
+    const QString unit = unitFits ? label : QStringLiteral("U1");
+    QProcess cli;
+    cli.start(QStringLiteral(SONDRY_CLI_BIN),
+              {"plan", "hostile.json", "--port", device.portPath(), "--unit", unit, "--report-dir",
+               "out", "--color", "never"});
+    QVERIFY(cli.waitForFinished(60000));
+    const QByteArray out = cli.readAllStandardOutput();
+    const QByteArray err = cli.readAllStandardError();
+    QCOMPARE(rawControl(err), QString());
+    if (cli.exitCode() == 2) {
+        // Refused when loaded: the reason is on the terminal, escaped like any other line.
+        QVERIFY2(err.startsWith("ERROR: hostile.json"), err.constData());
+        return;
+    }
+    QVERIFY2(cli.exitCode() == 0, (out + err).constData());
+    QCOMPARE(rawControl(out), QString());
+    QVERIFY2(out.contains(zt_text::printable(QStringLiteral("Plan \"%1\" on %2, unit %3")
+                                                 .arg(label, device.portPath(), unit))
+                              .toUtf8()),
+             out.constData());
+    QVERIFY2(out.contains(zt_text::printable(name).toUtf8()), out.constData());
+    QByteArray log = readAll(onlyFile("out", "*.log"));
+    QVERIFY(!log.isEmpty());
+    QCOMPARE(rawControl(log.replace("\r\n", "\n")), QString());
+    QVERIFY(log.contains(zt_text::printable(name).toUtf8()));
+
+    const QByteArray html = readAll(onlyFile("out", "*.html"));
+    QCOMPARE(badXmlText(html), QString());
+    const QStringList heading = elementTexts(html, "h1", QString());
+    QCOMPARE(heading, QStringList{(zt_text::xmlSafe(label) + ": PASS").simplified()});
+    const QByteArray junit = readAll(onlyFile("out", "*.xml"));
+    QCOMPARE(badXmlText(junit), QString());
+    QCOMPARE(elementTexts(junit, "testcase", "name"),
+             (QStringList{"1. " + zt_text::xmlSafe(name), "2. " + zt_text::xmlSafe(name)}));
+    QCOMPARE(elementTexts(junit, "property", "value").first(), zt_text::xmlSafe(unit));
+
+    // The report's CSV and the one results --csv prints from the results file.
+    const QString formula = QStringLiteral("=+-@\t\r").contains(label.at(0)) ? "'" : "";
+    const QByteArray cellBytes = (formula + label).toUtf8();
+    const QString cell = QString::fromUtf8(cellBytes.constData(), cellBytes.size());
+    const int planColumn = zt_result_rows::columns().indexOf("plan");
+    cli.start(QStringLiteral(SONDRY_CLI_BIN), {"results", "--csv"});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 0);
+    const QByteArray listed = cli.readAllStandardOutput();
+    // Text UTF-8 cannot hold comes back from the results file changed in its own way.
+    const bool storable = QString::fromUtf8(label.toUtf8()) == label
+                          && !label.contains(QChar(0xFFFF)) && !label.contains(QChar(0xFFFE));
+    for (const QByteArray &csv : {readAll(onlyFile("out", "*.csv")), listed}) {
+        const QList<QStringList> records
+            = csvRecords(QString::fromUtf8(csv.constData(), csv.size()));
+        QCOMPARE(records.size(), 3);
+        for (int i = 1; i < records.size(); ++i) {
+            QCOMPARE(records.at(i).size(), zt_result_rows::columns().size());
+            if (storable || csv != listed)
+                QCOMPARE(records.at(i).at(planColumn), cell);
+            else
+                QVERIFY(!QStringLiteral("=+-@\t\r'").contains(records.at(i).at(planColumn).at(0)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_plan_run)

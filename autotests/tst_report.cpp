@@ -5,8 +5,6 @@
 
 #include <QDir>
 #include <QJsonDocument>
-#include <QRegularExpression>
-#include <QTextCodec>
 #include <QTextDocument>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -75,63 +73,6 @@ QStringList texts(const QByteArray &qbaXml, const QString &qsElement, QString *q
     if (xml.hasError())
         *qsError = xml.errorString();
     return out;
-}
-
-// A character XML 1.0 cannot carry in the bytes of a document, or in a reference to one.
-QString badXmlText(const QByteArray &qbaXml)
-{
-    QTextCodec::ConverterState state;
-    const QString text
-        = QTextCodec::codecForName("UTF-8")->toUnicode(qbaXml.constData(), qbaXml.size(), &state);
-    if (state.invalidChars > 0)
-        return QStringLiteral("not UTF-8");
-    for (int i = 0; i < text.size(); ++i) {
-        const ushort u = text.at(i).unicode();
-        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF)
-            return QStringLiteral("character 0x%1 at %2").arg(u, 0, 16).arg(i);
-    }
-    const QRegularExpression reference(QStringLiteral("&#(x?)([0-9a-fA-F]+);"));
-    for (auto it = reference.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        const uint u = match.captured(2).toUInt(nullptr, match.captured(1).isEmpty() ? 10 : 16);
-        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || (u >= 0xD800 && u < 0xE000)
-            || u == 0xFFFE || u == 0xFFFF)
-            return QStringLiteral("reference ") + match.captured(0);
-    }
-    return QString();
-}
-
-// RFC 4180 records: quoted fields may hold commas, quotes doubled and line breaks.
-QList<QStringList> csvRecords(const QString &qsText)
-{
-    QList<QStringList> records;
-    QStringList record;
-    QString field;
-    bool quoted = false;
-    for (int i = 0; i < qsText.size(); ++i) {
-        const QChar c = qsText.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < qsText.size()
-                && qsText.at(i + 1) == QLatin1Char('"')) {
-                field += c;
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"' && field.isEmpty()) {
-            quoted = true;
-        } else if (c == ',') {
-            record << std::exchange(field, QString());
-        } else if (c == '\n') {
-            record << std::exchange(field, QString());
-            records << std::exchange(record, QStringList());
-        } else {
-            field += c;
-        }
-    }
-    return records;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "zt_sondry_test.h"
 #include "zt_sweep.h"
 #include "zt_test_values.h"
+#include "zt_text.h"
 #include "zt_worker_host.h"
 
 #include <QUuid>
@@ -57,8 +58,10 @@ zt_plan_runner::~zt_plan_runner()
     delete m_sweep;
 }
 
-void zt_plan_runner::show(const QString &qsText, const QColor &qColor)
+void zt_plan_runner::show(const QString &qsGiven, const QColor &qColor)
 {
+    // Plan, step and unit names and device text reach terminals and logs from here.
+    const QString qsText = zt_text::printable(qsGiven);
     if (m_log.isOpen()) {
         m_log.write(qsText.toUtf8() + "\r\n");
         m_log.flush();

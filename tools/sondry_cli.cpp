@@ -4,6 +4,7 @@
 #include "cli_per.h"
 #include "cli_plan.h"
 #include "cli_runner.h"
+#include "zt_text.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -21,7 +22,7 @@ int main(int argc, char *argv[])
 
     const sondry_cli::ParseResult parsed = sondry_cli::parseArguments(app.arguments());
     if (!parsed.ok) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(parsed.error));
+        std::fprintf(stderr, "%s\n", qUtf8Printable(zt_text::printable(parsed.error)));
         if (app.arguments().contains(QStringLiteral("--json"))) {
             const QByteArray out = sondry_cli::jsonLine(parsed.error, sondry_cli::Severity::Error)
                                    + sondry_cli::jsonResult(sondry_cli::ExitBadArguments, 0);

@@ -1,6 +1,7 @@
 #include "cli_output.h"
 
 #include "zt_hci_status.h"
+#include "zt_text.h"
 
 #include "zt_company.h"
 
@@ -39,7 +40,7 @@ QString severityName(Severity severity)
 
 QByteArray plainLine(const QString &qsText)
 {
-    return qsText.toUtf8() + '\n';
+    return zt_text::printable(qsText).toUtf8() + '\n';
 }
 
 QByteArray ansiLine(const QString &qsText, Severity severity)
@@ -59,7 +60,7 @@ QByteArray ansiLine(const QString &qsText, Severity severity)
     case Severity::Info:
         return plainLine(qsText);
     }
-    return QByteArray(colour) + qsText.toUtf8() + "\033[0m\n";
+    return QByteArray(colour) + zt_text::printable(qsText).toUtf8() + "\033[0m\n";
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "zt_plan.h"
 #include "zt_plan_station.h"
 #include "zt_results_store.h"
+#include "zt_text.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ void writeOut(const QByteArray &qbaBytes)
 
 void writeError(const QString &qsText)
 {
-    std::fprintf(stderr, "%s\n", qUtf8Printable(qsText));
+    std::fprintf(stderr, "%s\n", qUtf8Printable(zt_text::printable(qsText)));
 }
 
 void addPlanOptions(QCommandLineParser *parser)

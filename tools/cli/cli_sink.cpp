@@ -1,6 +1,7 @@
 #include "cli_sink.h"
 
 #include "zt_hci_status.h"
+#include "zt_text.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -43,7 +44,7 @@ void LineSink::log(const QString &qsText)
 {
     if (!m_log.isOpen())
         return;
-    m_log.write(qsText.toUtf8() + "\r\n");
+    m_log.write(zt_text::printable(qsText).toUtf8() + "\r\n");
     m_log.flush();
 }
 
