@@ -29,6 +29,16 @@ bool xmlControl(ushort u)
 
 QString printable(const QString &qsText)
 {
+    // Most lines need nothing: hand back the shared string without copying it.
+    const auto clean = [&qsText] {
+        for (int i = 0; i < qsText.size(); ++i) {
+            if (terminalControl(qsText.at(i).unicode()) || unpairedSurrogate(qsText, i))
+                return false;
+        }
+        return true;
+    };
+    if (clean())
+        return qsText;
     QString out;
     out.reserve(qsText.size());
     for (int i = 0; i < qsText.size(); ++i) {
