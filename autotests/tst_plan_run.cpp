@@ -465,10 +465,15 @@ void tst_plan_run::probeDecidesWhatRuns()
         {"type": "test_end"}]})";
     zt_plan_runner runner(planOf(plan), device.portPath(), {});
     QSignalSpy finished(&runner, &zt_plan_runner::finished);
+    QStringList lines;
+    connect(&runner, &zt_plan_runner::message, this,
+            [&lines](const QString &qsText) { lines << qsText; });
     runner.start();
     QVERIFY(finished.wait(30000));
     const zt_plan::RunResult run = finished.at(0).at(0).value<zt_plan::RunResult>();
     QCOMPARE(::verdicts(run), verdicts);
+    // Only the Test End's reply carries a count; the identity replies carry none.
+    QCOMPARE(lines.filter(QStringLiteral("Number_Of_Packets")).size(), 1);
     int sent = 0;
     for (const QList<QVariant> &frame : qAsConst(frames)) {
         const QByteArray bytes = frame.at(0).toByteArray();
