@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarLegendMarker>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
@@ -65,10 +66,14 @@ void restoreIndex(QComboBox *combo, const QString &qsKey)
 const QColor kPassColour(0x2e, 0x7d, 0x32);
 const QColor kFailColour(0xc6, 0x28, 0x28);
 const QColor kErrorColour(0x75, 0x75, 0x75);
+// More counted than sent is an error that must not look like a quiet gap.
+const QColor kExcessColour(0x8e, 0x00, 0x00);
 
-QColor verdictColour(zt_per::Verdict verdict)
+QColor verdictColour(const zt_per::ChannelRow &row)
 {
-    switch (verdict) {
+    if (row.excess)
+        return kExcessColour;
+    switch (row.verdict) {
     case zt_per::Verdict::Pass:
         return kPassColour;
     case zt_per::Verdict::Fail:
@@ -161,10 +166,12 @@ MeasurementPanel::MeasurementPanel(zt_sondry_test *dut, QWidget *parent)
     m_passSet = new QBarSet(QString(), bars);
     m_failSet = new QBarSet(QString(), bars);
     m_errorSet = new QBarSet(QString(), bars);
+    m_excessSet = new QBarSet(QString(), bars);
     m_passSet->setColor(kPassColour);
     m_failSet->setColor(kFailColour);
     m_errorSet->setColor(kErrorColour);
-    bars->append({m_passSet, m_failSet, m_errorSet});
+    m_excessSet->setColor(kExcessColour);
+    bars->append({m_passSet, m_failSet, m_errorSet, m_excessSet});
     m_limitLine = new QLineSeries(chart);
     QPen limitPen(QColor(0xef, 0x6c, 0x00));
     limitPen.setWidth(2);
@@ -297,6 +304,7 @@ void MeasurementPanel::retranslateUi()
     m_passSet->setLabel(tr("Pass"));
     m_failSet->setLabel(tr("Fail"));
     m_errorSet->setLabel(tr("Error"));
+    m_excessSet->setLabel(tr("More received than sent"));
     m_limitLine->setName(tr("Limit"));
     m_perAxis->setTitleText(tr("PER (%)"));
     m_channelAxis->setTitleText(tr("Channel"));
@@ -481,6 +489,16 @@ void MeasurementPanel::stopMeasurement()
     m_runner.stop();
 }
 
+void MeasurementPanel::showExcessInLegend(bool bShown)
+{
+    const QList<QLegendMarker *> markers = m_chartView->chart()->legend()->markers();
+    for (QLegendMarker *marker : markers) {
+        auto *bar = qobject_cast<QBarLegendMarker *>(marker);
+        if (bar && bar->barset() == m_excessSet)
+            bar->setVisible(bShown);
+    }
+}
+
 void MeasurementPanel::prepareChart(const QList<int> &channels)
 {
     QStringList categories;
@@ -489,12 +507,15 @@ void MeasurementPanel::prepareChart(const QList<int> &channels)
     m_passSet->remove(0, m_passSet->count());
     m_failSet->remove(0, m_failSet->count());
     m_errorSet->remove(0, m_errorSet->count());
+    m_excessSet->remove(0, m_excessSet->count());
+    showExcessInLegend(false);
     m_channelAxis->clear();
     m_channelAxis->append(categories);
     for (int i = 0; i < channels.size(); ++i) {
         m_passSet->append(0);
         m_failSet->append(0);
         m_errorSet->append(0);
+        m_excessSet->append(0);
     }
     const double limit = m_limitSpin->value();
     m_limitLine->replace(
@@ -510,8 +531,12 @@ void MeasurementPanel::showRow(const zt_per::ChannelRow &row)
         const double height = row.verdict == zt_per::Verdict::Error ? 100.0 : row.perPercent;
         m_passSet->replace(index, row.verdict == zt_per::Verdict::Pass ? height : 0);
         m_failSet->replace(index, row.verdict == zt_per::Verdict::Fail ? height : 0);
-        m_errorSet->replace(index, row.verdict == zt_per::Verdict::Error ? height : 0);
+        m_errorSet->replace(index,
+                            row.verdict == zt_per::Verdict::Error && !row.excess ? height : 0);
+        m_excessSet->replace(index, row.excess ? height : 0);
     }
+    if (row.excess)
+        showExcessInLegend(true);
     m_table->insertRow(index);
     const QStringList cells{QString::number(row.channel), QString::number(row.mhz),
                             zt_per::expectedText(row),    QString::number(row.received),
@@ -519,7 +544,7 @@ void MeasurementPanel::showRow(const zt_per::ChannelRow &row)
     for (int column = 0; column < cells.size(); ++column) {
         auto *item = new QTableWidgetItem(cells.at(column));
         if (column == VerdictColumn) {
-            item->setForeground(verdictColour(row.verdict));
+            item->setForeground(verdictColour(row));
             if (!row.error.isEmpty())
                 item->setToolTip(row.error);
         }

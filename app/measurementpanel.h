@@ -74,6 +74,8 @@ private:
     void exportCsvClicked();
     void exportPngClicked();
     QString verdictText(zt_per::Verdict verdict) const;
+    // The over-count's legend entry is shown only while a bar of it is drawn.
+    void showExcessInLegend(bool bShown);
 
     zt_sondry_test *m_dut = nullptr;
     zt_worker_host *m_referenceHost = nullptr;
@@ -113,6 +115,7 @@ private:
     QtCharts::QBarSet *m_passSet = nullptr;
     QtCharts::QBarSet *m_failSet = nullptr;
     QtCharts::QBarSet *m_errorSet = nullptr;
+    QtCharts::QBarSet *m_excessSet = nullptr;
     QtCharts::QLineSeries *m_limitLine = nullptr;
     QtCharts::QBarCategoryAxis *m_channelAxis = nullptr;
     QtCharts::QValueAxis *m_perAxis = nullptr;

@@ -33,9 +33,10 @@ QImage perChart(const QList<zt_per::ChannelRow> &rows, double limitPercent)
     for (int i = 0; i < rows.size(); ++i) {
         const zt_per::ChannelRow &row = rows.at(i);
         const double percent = row.verdict == zt_per::Verdict::Error ? 100.0 : row.perPercent;
-        const QColor colour = row.verdict == zt_per::Verdict::Pass   ? QColor(0x22, 0xaa, 0x22)
-                              : row.verdict == zt_per::Verdict::Fail ? QColor(0xdd, 0x22, 0x22)
-                                                                     : QColor(0xaa, 0xaa, 0xaa);
+        const QColor colour = row.verdict == zt_per::Verdict::Pass ? QColor(0x22, 0xaa, 0x22)
+                              : row.verdict == zt_per::Verdict::Fail || row.excess
+                                  ? QColor(0xdd, 0x22, 0x22)
+                                  : QColor(0xaa, 0xaa, 0xaa);
         const int x = left + i * (barWidth + gap);
         painter.fillRect(QRectF(x, y(percent), barWidth, qMax(1.0, top + plotHeight - y(percent))),
                          colour);

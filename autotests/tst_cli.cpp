@@ -553,6 +553,11 @@ void tst_cli::simulatorTool_data()
                                  << QStringList{"ble", "TEST_END_CMD"} << 0
                                  << "Number_Of_Packets: 0"
                                  << QStringList{"-> 04 0E 06 01 1F 20 00 00 00"};
+    // A receiver that miscounts, for trying the over-count and saturation checks by hand.
+    QTest::newRow("fixed count") << QStringList{"--count", "60000"}
+                                 << QStringList{"ble", "TEST_END_CMD"} << 0
+                                 << "Number_Of_Packets: 60000"
+                                 << QStringList{"-> 04 0E 06 01 1F 20 00 60 EA"};
 }
 
 // The simulator tool as the demonstration script uses it: path first, then the frames in words.

@@ -41,6 +41,8 @@ private slots:
     void initTestCase();
     void sweepsThePair_data();
     void sweepsThePair();
+    void overCountIsAnError_data();
+    void overCountIsAnError();
     void interruptedSweepEndsBothDevices();
     void refusedArguments_data();
     void refusedArguments();
@@ -114,6 +116,69 @@ void tst_cli_per::sweepsThePair()
     const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), run.rows.size() + 1);
     QVERIFY(lines.first().startsWith(QStringLiteral("channel,frequency_mhz,expected")));
+    QVERIFY(!m_pair.testRunning(zt_virtual_pair::Reference));
+    QVERIFY(!m_pair.testRunning(zt_virtual_pair::DeviceUnderTest));
+}
+
+void tst_cli_per::overCountIsAnError_data()
+{
+    QTest::addColumn<int>("count"); // what the device under test reports at every Test End
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("tester, 60000 against 1500")
+        << 60000 << QStringList{"--expected", "1500"}
+        << "ERROR: DUT on channel 20 counted 60000 packets, more than the 1500 that could have "
+           "been sent";
+    QTest::newRow("golden unit, 60000 after 100 ms")
+        << 60000 << QStringList{"--reference", "REF"}
+        << "ERROR: DUT on channel 20 counted 60000 packets, more than the ";
+    QTest::newRow("tester, counter at its top")
+        << 65535 << QStringList{"--expected", "1500"}
+        << "ERROR: DUT on channel 20: the packet counter reached 65535, the count is not usable";
+}
+
+// A device counting more than was sent fails the run (exit 1) with the channel an error in the
+// JSON, the CSV and the table, never a pass at 0 %.
+void tst_cli_per::overCountIsAnError()
+{
+    QFETCH(int, count);
+    QFETCH(QStringList, options);
+    QFETCH(QString, error);
+
+    m_pair.setLoss({});
+    m_pair.controller(zt_virtual_pair::DeviceUnderTest)->setFixedCount(count);
+    options.replaceInStrings(QStringLiteral("REF"), m_reference);
+    QTemporaryDir dir;
+    const QString csvFile = dir.filePath(QStringLiteral("per.csv"));
+    const Run json = runCli(QStringList{"-p", m_dut, "per", "--channels", "20", "--dwell", "100",
+                                        "--json", "--csv", csvFile}
+                            + options);
+    const Run text
+        = runCli(QStringList{"-p", m_dut, "per", "--channels", "20", "--dwell", "100"} + options);
+    m_pair.controller(zt_virtual_pair::DeviceUnderTest)->setFixedCount(-1);
+
+    QCOMPARE(json.exitCode, 1);
+    QCOMPARE(json.rows.size(), 1);
+    const QJsonObject row = json.rows.first();
+    QCOMPARE(row.value("verdict").toString(), QStringLiteral("error"));
+    QCOMPARE(row.value("excess").toBool(), true);
+    QCOMPARE(row.value("received").toInt(), count);
+    QVERIFY2(row.value("error").toString().startsWith(error),
+             qPrintable(row.value("error").toString()));
+    QCOMPARE(row.value("per_percent").toDouble(), 100.0);
+
+    QFile csv(csvFile);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(1).contains(QStringLiteral(",%1,100.00,error,\"").arg(count) + error),
+             qPrintable(lines.at(1)));
+
+    QCOMPARE(text.exitCode, 1);
+    QVERIFY2(text.out.contains(error.toUtf8()), text.out.right(800));
+    QVERIFY(text.out.contains("more received than sent"));
+    QVERIFY(!text.out.contains("pass"));
     QVERIFY(!m_pair.testRunning(zt_virtual_pair::Reference));
     QVERIFY(!m_pair.testRunning(zt_virtual_pair::DeviceUnderTest));
 }

@@ -200,6 +200,16 @@ void tst_hci::checkReply_data()
                                             << ReplyOutcome::Success << QString() << 10000;
     QTest::newRow("test end 65535 packets") << le << end << bytes("040e06011f2000ffff") << false
                                             << ReplyOutcome::Success << QString() << 65535;
+    // The information commands return their own parameters after the status.
+    QTest::newRow("version reply is no count")
+        << le << bytes("040e0c010110") << bytes("040e0c010110000b00000bffff0000") << false
+        << ReplyOutcome::Success << QString() << -1;
+    QTest::newRow("address reply is no count")
+        << le << bytes("040e0a010910") << bytes("040e0a0109100011223344556677") << false
+        << ReplyOutcome::Success << QString() << -1;
+    QTest::newRow("receiver start with trailing bytes is no count")
+        << le << bytes("040e06011d20") << bytes("040e06011d20001027") << false
+        << ReplyOutcome::Success << QString() << -1;
     QTest::newRow("one byte after the status is no count")
         << le << end << bytes("040e06011f200010") << false << ReplyOutcome::Success << QString()
         << -1;

@@ -16,8 +16,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtCharts/QBarLegendMarker>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QStackedBarSeries>
 
@@ -33,6 +35,8 @@ private slots:
     void cleanup();
 
     void goldenUnitFillsChartAndTable();
+    void overCountIsRedError_data();
+    void overCountIsRedError();
     void stopEndsBothDevices();
     void windowClosedMidSweep();
     void deviceMustBeOpen();
@@ -165,6 +169,62 @@ void tst_MeasurementPanel::goldenUnitFillsChartAndTable()
     QVERIFY(!m_window->measurementPanel()->exportCsv(out.filePath("missing/per.csv"), &error));
 }
 
+void tst_MeasurementPanel::overCountIsRedError_data()
+{
+    QTest::addColumn<int>("mode"); // the mode combo's index
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("tester, 60000 against 1500") << 0 << 60000;
+    QTest::newRow("golden unit, 60000 after 100 ms") << 1 << 60000;
+    QTest::newRow("tester, counter at its top") << 0 << 65535;
+}
+
+// A device counting more than could have been sent: an error channel, drawn red at full
+// height in a set of its own, its reason on the table's verdict.
+void tst_MeasurementPanel::overCountIsRedError()
+{
+    QFETCH(int, mode);
+    QFETCH(int, count);
+
+    m_window->virtualPair()->controller(zt_virtual_pair::DeviceUnderTest)->setFixedCount(count);
+    child<QComboBox>("perModeCombo")->setCurrentIndex(mode);
+    child<QSpinBox>("perExpectedSpin")->setValue(1500);
+    QVERIFY(prepare(QStringLiteral("4"), 100));
+    QBarSet *excess = barSet(3);
+    QVERIFY(excess);
+    const auto excessMarkerVisible = [this, excess] {
+        for (QLegendMarker *marker : child<QChartView>("perChart")->chart()->legend()->markers()) {
+            auto *bar = qobject_cast<QBarLegendMarker *>(marker);
+            if (bar && bar->barset() == excess)
+                return bar->isVisible();
+        }
+        return false;
+    };
+    QVERIFY(!excessMarkerVisible());
+    QVERIFY(runToEnd());
+
+    const QList<zt_per::ChannelRow> rows = m_window->measurementPanel()->rows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).verdict, zt_per::Verdict::Error);
+    QVERIFY(rows.at(0).excess);
+    auto *table = child<QTableWidget>("perTable");
+    QCOMPARE(table->item(0, 3)->text(), QString::number(count));
+    QCOMPARE(table->item(0, 4)->text(), QStringLiteral("more received than sent"));
+    QTableWidgetItem *verdict = table->item(0, 5);
+    QCOMPARE(verdict->text(), QStringLiteral("Error"));
+    QCOMPARE(verdict->toolTip(), rows.at(0).error);
+    const QColor colour = verdict->foreground().color();
+    QVERIFY2(colour.red() > 2 * colour.green() && colour.red() > 2 * colour.blue(),
+             qPrintable(colour.name()));
+    QCOMPARE(excess->color(), colour);
+    QCOMPARE(excess->at(0), 100.0);
+    for (int set = 0; set < 3; ++set)
+        QCOMPARE(barSet(set)->at(0), 0.0);
+    QVERIFY(excessMarkerVisible());
+    QVERIFY(waitForLine(rows.at(0).error));
+    QVERIFY(indexOf(QStringLiteral("PER sweep finished: 0 of 1 channels passed")) >= 0);
+}
+
 void tst_MeasurementPanel::stopEndsBothDevices()
 {
     QVERIFY(prepare(QStringLiteral("5,6"), 60000));
@@ -229,6 +289,7 @@ void tst_MeasurementPanel::captionsInChinese()
     QVERIFY(QMetaObject::invokeMethod(m_window.get(), "chineseActionTriggered"));
     QTRY_COMPARE(child<QPushButton>("perStartButton")->text(), QStringLiteral("开始"));
     QCOMPARE(child<QComboBox>("perModeCombo")->itemText(1), QStringLiteral("金机"));
+    QCOMPARE(barSet(3)->label(), QStringLiteral("收到多于发送"));
     QVERIFY(QMetaObject::invokeMethod(m_window.get(), "englishActionTriggered"));
     QTRY_COMPARE(child<QPushButton>("perStartButton")->text(), QStringLiteral("Start"));
 }

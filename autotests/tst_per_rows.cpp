@@ -40,9 +40,21 @@ void tst_per_rows::figures_data()
     QTest::newRow("one packet over the limit")
         << qint64(1000) << qint64(1000) << qint64(1000) << qint64(691) << limit << 30.9 << false
         << Verdict::Fail;
-    QTest::newRow("more than sent is shown, PER not below 0")
-        << qint64(1500) << qint64(1500) << qint64(1500) << qint64(1510) << limit << 0.0 << true
+    QTest::newRow("more than sent is an error, never 0 %")
+        << qint64(1500) << qint64(1500) << qint64(1500) << qint64(1510) << limit << 100.0 << true
+        << Verdict::Error;
+    QTest::newRow("60000 against 1500")
+        << qint64(1500) << qint64(1500) << qint64(1500) << qint64(60000) << limit << 100.0 << true
+        << Verdict::Error;
+    QTest::newRow("one above the top of the range")
+        << qint64(1600) << qint64(1598) << qint64(1602) << qint64(1603) << limit << 100.0 << true
+        << Verdict::Error;
+    QTest::newRow("at the top of the range")
+        << qint64(1600) << qint64(1598) << qint64(1602) << qint64(1602) << limit << 0.0 << false
         << Verdict::Pass;
+    QTest::newRow("over-count with a lenient limit")
+        << qint64(1000) << qint64(1000) << qint64(1000) << qint64(1001) << 100.0 << 100.0 << true
+        << Verdict::Error;
     QTest::newRow("above nominal but inside the range")
         << qint64(1600) << qint64(1598) << qint64(1602) << qint64(1601) << limit << 0.0 << false
         << Verdict::Pass;
@@ -74,8 +86,29 @@ void tst_per_rows::figures()
     QCOMPARE(row.verdict, verdict);
     QVERIFY(row.perPercent >= 0.0 && row.perPercent <= 100.0);
     QVERIFY(row.perMinPercent <= row.perPercent && row.perPercent <= row.perMaxPercent);
-    if (excess)
-        QVERIFY(zt_per::perText(row).contains(QStringLiteral("more received than sent")));
+    if (excess) {
+        // Named with the count and the most that could have been sent, in every output.
+        const QString error = QStringLiteral("ERROR: DUT on channel 17 counted %1 packets, more "
+                                             "than the %2 that could have been sent")
+                                  .arg(received)
+                                  .arg(expectedMax);
+        QCOMPARE(row.error, error);
+        QCOMPARE(zt_per::perText(row), QStringLiteral("more received than sent"));
+        QVERIFY(!zt_per::allPassed({row}));
+        QVERIFY(zt_per::table({row}).contains(error));
+        const QString line = zt_per::csv({row}).split(QLatin1Char('\n')).at(1);
+        QCOMPARE(line, QStringLiteral("17,2436,%1,%2,%3,%4,100.00,error,%5")
+                           .arg(expected)
+                           .arg(expectedMin)
+                           .arg(expectedMax)
+                           .arg(received)
+                           .arg(QLatin1Char('"') + error + QLatin1Char('"')));
+        const QJsonObject object = zt_per::json(row);
+        QCOMPARE(object.value("excess").toBool(), true);
+        QCOMPARE(object.value("verdict").toString(), QStringLiteral("error"));
+        QCOMPARE(object.value("received").toInt(), int(received));
+        QCOMPARE(object.value("error").toString(), error);
+    }
 }
 
 void tst_per_rows::errorRowsNeverPass()

@@ -87,6 +87,8 @@ private slots:
     void stopAfterAnExchangeEndedEndsBothDevices();
     void externalTester_data();
     void externalTester();
+    void unusableCounts_data();
+    void unusableCounts();
     void refusedSetups_data();
     void refusedSetups();
     void lossOption_data();
@@ -322,7 +324,7 @@ void tst_per_runner::externalTester_data()
     QTest::addColumn<bool>("excess");
 
     QTest::newRow("a tenth of the entered count missing") << true << -1 << "pass" << false;
-    QTest::newRow("more received than entered") << true << 10 << "pass" << true;
+    QTest::newRow("more received than entered") << true << 10 << "error" << true;
     QTest::newRow("tester silent") << false << 1500 << "fail" << false;
 }
 
@@ -361,9 +363,86 @@ void tst_per_runner::externalTester()
     QCOMPARE(row.excess, excess);
     if (!testerSends)
         QCOMPARE(row.received, qint64(0));
+    if (excess)
+        QCOMPARE(row.error, zt_per::excessError(8, row.received, expected));
     if (expected < 0)
         QVERIFY2(row.perPercent < 11.2, qPrintable(zt_per::perText(row)));
     QVERIFY(!bench.pair.testRunning(zt_virtual_pair::DeviceUnderTest));
+}
+
+void tst_per_runner::unusableCounts_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("count"); // what the device under test reports at every Test End
+    QTest::addColumn<bool>("stopOnError");
+    QTest::addColumn<QString>("verdicts");
+    QTest::addColumn<bool>("excess");
+    QTest::addColumn<QString>("error"); // "MOST": the over-count error against expectedMax
+
+    const int tester = int(Mode::ExternalTester);
+    const int golden = int(Mode::GoldenUnit);
+    const QString saturated = QStringLiteral("ERROR: DUT on channel 8: the packet counter reached "
+                                             "65535, the count is not usable");
+    QTest::newRow("tester, 60000 against 1500")
+        << tester << 60000 << false << "8:error,9:error" << true << "MOST";
+    QTest::newRow("golden unit, 60000 after 100 ms")
+        << golden << 60000 << false << "8:error,9:error" << true << "MOST";
+    QTest::newRow("tester, counter at its top")
+        << tester << 65535 << false << "8:error,9:error" << true << saturated;
+    QTest::newRow("golden unit, counter at its top")
+        << golden << 65535 << false << "8:error,9:error" << true << saturated;
+    QTest::newRow("stop at the first over-count")
+        << tester << 60000 << true << "8:error" << true << "MOST";
+    QTest::newRow("tester, exactly the entered count")
+        << tester << 1500 << false << "8:pass,9:pass" << false << "";
+}
+
+// A device that counts more than could have been sent is an error on that channel, never a
+// pass at 0 %; its figures stay in the row.
+void tst_per_runner::unusableCounts()
+{
+    QFETCH(int, mode);
+    QFETCH(int, count);
+    QFETCH(bool, stopOnError);
+    QFETCH(QString, verdicts);
+    QFETCH(bool, excess);
+    QFETCH(QString, error);
+
+    Bench bench;
+    bench.pair.controller(zt_virtual_pair::DeviceUnderTest)->setFixedCount(count);
+    QVERIFY(bench.open());
+    QStringList lines;
+    connect(&bench.runner, &zt_per_runner::message, this,
+            [&lines](const QString &qsText, const QColor &qColor) {
+                if (qColor == QColor(Qt::red))
+                    lines << qsText;
+            });
+    zt_per_setup setup;
+    setup.mode = Mode(mode);
+    if (setup.mode == Mode::ExternalTester)
+        bench.runner.setWorkers(bench.dut.worker());
+    setup.channels = {8, 9};
+    setup.dwellMs = 100;
+    setup.expectedPerChannel = 1500;
+    setup.stopOnError = stopOnError;
+    QVERIFY(bench.run(setup));
+
+    const QList<zt_per::ChannelRow> rows = bench.runner.rows();
+    QCOMPARE(::verdicts(rows), verdicts);
+    QVERIFY(bench.bothEnded());
+    const zt_per::ChannelRow &row = rows.first();
+    QCOMPARE(row.excess, excess);
+    QCOMPARE(row.received, qint64(count));
+    QVERIFY(row.expected > 0);
+    if (error == QLatin1String("MOST"))
+        error = zt_per::excessError(8, count, row.expectedMax);
+    QCOMPARE(row.error, error);
+    if (row.verdict == zt_per::Verdict::Error) {
+        // No PER of it reads as good, and the log says why in red.
+        QCOMPARE(row.perPercent, 100.0);
+        QVERIFY2(lines.contains(error), qPrintable(lines.join('\n')));
+        QCOMPARE(zt_per::perText(row), QStringLiteral("more received than sent"));
+    }
 }
 
 void tst_per_runner::refusedSetups_data()

@@ -111,6 +111,8 @@ private slots:
     void portThatCannotOpen();
     void probeDecidesWhatRuns_data();
     void probeDecidesWhatRuns();
+    void overCountingDeviceIsAnError_data();
+    void overCountingDeviceIsAnError();
     void commandLine();
     void commandLineInterrupted();
     void hostileNamesOnTheCommandLine_data();
@@ -469,10 +471,15 @@ void tst_plan_run::probeDecidesWhatRuns()
         {"type": "test_end"}]})";
     zt_plan_runner runner(planOf(plan), device.portPath(), {});
     QSignalSpy finished(&runner, &zt_plan_runner::finished);
+    QStringList lines;
+    connect(&runner, &zt_plan_runner::message, this,
+            [&lines](const QString &qsText) { lines << qsText; });
     runner.start();
     QVERIFY(finished.wait(30000));
     const zt_plan::RunResult run = finished.at(0).at(0).value<zt_plan::RunResult>();
     QCOMPARE(::verdicts(run), verdicts);
+    // Only the Test End's reply carries a count; the identity replies carry none.
+    QCOMPARE(lines.filter(QStringLiteral("Number_Of_Packets")).size(), 1);
     int sent = 0;
     for (const QList<QVariant> &frame : qAsConst(frames)) {
         const QByteArray bytes = frame.at(0).toByteArray();
@@ -485,6 +492,90 @@ void tst_plan_run::probeDecidesWhatRuns()
                  qPrintable(run.steps.at(1).message));
     if (identity.answersProbe)
         QVERIFY2(run.steps.at(0).message.contains("5.2"), qPrintable(run.steps.at(0).message));
+}
+
+void tst_plan_run::overCountingDeviceIsAnError_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("count"); // what the device under test reports at every Test End
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("tester, 60000 against 1500")
+        << "tester" << 60000
+        << "ERROR: DUT on channel 20 counted 60000 packets, more than the 1500 that could have "
+           "been sent";
+    QTest::newRow("golden unit, 60000 after 100 ms")
+        << "golden" << 60000 << "ERROR: DUT on channel 20 counted 60000 packets, more than the ";
+    QTest::newRow("tester, counter at its top")
+        << "tester" << 65535
+        << "ERROR: DUT on channel 20: the packet counter reached 65535, the count is not usable";
+}
+
+// A per_sweep on a device that counts more than was sent: the step is an error (exit 1), and
+// the reports and the database say which channel, what it counted and what could have come.
+void tst_plan_run::overCountingDeviceIsAnError()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, count);
+    QFETCH(QString, error);
+    WorkDir workDir;
+    QVERIFY(workDir.isValid());
+    zt_virtual_pair pair(5);
+    pair.controller(zt_virtual_pair::DeviceUnderTest)->setFixedCount(count);
+    QVERIFY(pair.start());
+    const QByteArray plan = R"({"name": "over", "settings": {"repeat_count": 2,
+        "repeat_interval_ms": 300}, "steps": [{"type": "per_sweep", "name": "per", "mode": ")"
+                            + mode.toUtf8() + R"(", "channels": [20], "dwell_ms": 100)"
+                            + (mode == "tester" ? R"(, "packets": 1500)" : "") + "}]}";
+    QVERIFY(putFile("over.json", plan));
+    QProcess cli;
+    cli.start(QStringLiteral(SONDRY_CLI_BIN),
+              {"plan", "over.json", "--port", pair.portPath(zt_virtual_pair::DeviceUnderTest),
+               "--reference", pair.portPath(zt_virtual_pair::Reference), "--unit", "U1",
+               "--report-dir", "out", "--no-capture"});
+    QVERIFY(cli.waitForFinished(60000));
+    const QByteArray out = cli.readAllStandardOutput();
+    QCOMPARE(cli.exitCode(), 1);
+    QVERIFY2(out.contains("Step 1 per: ERROR (channel 20: " + error.toUtf8()), out.right(800));
+    QVERIFY(!pair.testRunning(zt_virtual_pair::Reference));
+    QVERIFY(!pair.testRunning(zt_virtual_pair::DeviceUnderTest));
+
+    const auto named = [&error](const QStringList &texts, const QString &qsFigures) {
+        for (const QString &text : texts) {
+            if (text.startsWith(qsFigures) && text.contains(error))
+                return true;
+        }
+        return false;
+    };
+    // HTML: the channel's row names the error beside its figures; its bar is red.
+    const QByteArray html = readAll(onlyFile("out", "*.html"));
+    QCOMPARE(elementTexts(html, "span", ""), QStringList{"ERROR"});
+    const QStringList htmlRows = elementTexts(html, "tr", "");
+    QVERIFY2(named(htmlRows, QStringLiteral("20 2442 ")), qPrintable(htmlRows.join('\n')));
+    QVERIFY(elementTexts(html, "td", "").contains(QString::number(count)));
+    QCOMPARE(elementTexts(html, "rect", "class"), QStringList{"error"});
+    QCOMPARE(elementTexts(html, "rect", "fill"), QStringList{"#d22"});
+    // JUnit: the step is an error whose message names the channel's fault.
+    const QByteArray junit = readAll(onlyFile("out", "*.xml"));
+    QCOMPARE(elementTexts(junit, "testsuite", "errors"), QStringList{"1"});
+    QVERIFY2(named(elementTexts(junit, "error", "message"), QStringLiteral("channel 20: ")),
+             junit.right(800));
+    // CSV and the database: the channel row is an error with the reason and the count.
+    const QString csv = QString::fromUtf8(readAll(onlyFile("out", "*.csv")));
+    QVERIFY2(csv.contains(QStringLiteral(",20,")) && csv.contains(error), qPrintable(csv));
+    cli.start(QStringLiteral(SONDRY_CLI_BIN), {"results", "--unit", "U1", "--json"});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 0);
+    const QList<QByteArray> rows = cli.readAllStandardOutput().split('\n');
+    const QJsonObject row = QJsonDocument::fromJson(rows.first()).object();
+    QCOMPARE(row.value("channel").toInt(), 20);
+    QCOMPARE(row.value("verdict").toString(), QStringLiteral("error"));
+    QCOMPARE(row.value("received").toInt(), count);
+    QVERIFY2(row.value("message").toString().startsWith(error),
+             qPrintable(row.value("message").toString()));
+    cli.start(QStringLiteral(SONDRY_CLI_BIN), {"results", "--verdict", "pass", "--csv"});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.readAllStandardOutput().trimmed().split('\n').size(), 1); // the header only
 }
 
 void tst_plan_run::commandLine()

@@ -2,6 +2,8 @@
 #include "zt_sweep.h"
 #include "zt_virtual_controller.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,6 +24,8 @@ private slots:
     void frequencies();
     void sweepAgainstTheVirtualController();
     void failingChannelsAreReported();
+    void saturatedCountIsNoCount_data();
+    void saturatedCountIsNoCount();
 };
 
 void tst_sweep::segmentsCannotWrapTheCounter_data()
@@ -140,11 +144,12 @@ void tst_sweep::sweepAgainstTheVirtualController()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines.at(0), QStringLiteral("channel,frequency_mhz,packets"));
+    QCOMPARE(lines.at(0), QStringLiteral("channel,frequency_mhz,packets,error"));
     const QList<int> channels{0, 19, 39};
     for (int i = 0; i < channels.size(); ++i) {
         const QStringList fields = lines.at(i + 1).split(',');
-        QCOMPARE(fields.size(), 3);
+        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields.at(3), QString());
         QCOMPARE(fields.at(0).toInt(), channels.at(i));
         QCOMPARE(fields.at(1).toInt(), zt_sweep::bleChannelMhz(channels.at(i)));
         // At least 800 ms at 100000 packets/s, well past what one 16-bit count holds.
@@ -203,6 +208,65 @@ void tst_sweep::failingChannelsAreReported()
     for (const QByteArray &line : lines)
         bChannel6 = bChannel6 || line.startsWith(R"({"channel":6,"frequency_mhz":2414,"ok":true)");
     QVERIFY(bChannel6);
+    controller.stop();
+}
+
+void tst_sweep::saturatedCountIsNoCount_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("saturated");
+
+    QTest::newRow("counter at its top") << 65535 << 1 << true;
+    QTest::newRow("one below the top") << 65534 << 0 << false;
+}
+
+// A count stopped at the counter's top says only that at least that many came: the sweep
+// flags it as per and plans do, in every output and in the exit code.
+void tst_sweep::saturatedCountIsNoCount()
+{
+    QFETCH(int, count);
+    QFETCH(int, exitCode);
+    QFETCH(bool, saturated);
+
+    QTemporaryDir dir;
+    zt_virtual_controller controller;
+    controller.setFixedCount(count);
+    QVERIFY(controller.start());
+    const QString csv = dir.filePath("rx.csv");
+    for (const bool json : {true, false}) {
+        QProcess cli;
+        cli.setWorkingDirectory(dir.path());
+        QStringList arguments{
+            "--port", controller.portPath(), "sweep", "RX_TEST_CMD", "--channels", "7", "--dwell",
+            "50"};
+        arguments << (json ? QStringList{"--json"} : QStringList{"--csv", csv});
+        cli.start(QStringLiteral(SONDRY_CLI_BIN), arguments);
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), exitCode);
+        const QByteArray out = cli.readAllStandardOutput();
+        const QString error = zt_sweep::saturatedError(7);
+        QCOMPARE(out.contains(error.toUtf8()), saturated);
+        if (json) {
+            QJsonObject channel;
+            for (const QByteArray &line : out.split('\n')) {
+                const QJsonObject object = QJsonDocument::fromJson(line).object();
+                if (object.contains(QStringLiteral("channel")))
+                    channel = object;
+            }
+            QCOMPARE(channel.value("packets").toInt(), count);
+            QCOMPARE(channel.value("ok").toBool(), !saturated);
+            QCOMPARE(channel.value("saturated").toBool(), saturated);
+            continue;
+        }
+        QCOMPARE(out.contains("  saturated\n"), saturated);
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 QStringLiteral("channel,frequency_mhz,packets,error\n7,2416,%1,%2\n")
+                     .arg(count)
+                     .arg(saturated ? error : QString()));
+    }
     controller.stop();
 }
 

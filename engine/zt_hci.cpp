@@ -216,7 +216,10 @@ ReplyCheck checkReply(ReplyKind kind,
         return check;
     }
     check.outcome = ReplyOutcome::Success;
-    if (kind == ReplyKind::Ble && rest.size() >= 3) {
+    // Only LE Test End returns a count; the bytes after other commands' status are their own
+    // return parameters (versions, features, an address).
+    const quint16 opcode = quint16(quint8(qbaReply.at(4)) | (quint8(qbaReply.at(5)) << 8));
+    if (kind == ReplyKind::Ble && opcode == bleOpcode(BleCommand::TestEnd) && rest.size() >= 3) {
         check.hasPacketCount = true;
         check.packetCount = quint16(quint8(rest.at(1)) | (quint8(rest.at(2)) << 8));
     }

@@ -80,6 +80,15 @@ int packetCountFromLine(const QString &qsLine)
     return ok && count <= CounterLimit ? int(count) : -1;
 }
 
+QString saturatedError(int channel)
+{
+    // No comma, so the text is one CSV field as it stands.
+    return QStringLiteral("ERROR: Channel %1: the packet counter reached %2; the count is not "
+                          "usable")
+        .arg(channel)
+        .arg(CounterLimit);
+}
+
 QString table(const QList<ChannelResult> &results)
 {
     QString out = QStringLiteral("channel  MHz   packets  segments\n");
@@ -89,16 +98,22 @@ QString table(const QList<ChannelResult> &results)
                    .arg(r.mhz, 4)
                    .arg(r.packets, 8)
                    .arg(r.segments, 8)
-                   .arg(r.ok ? QString() : QStringLiteral("  failed"));
+                   .arg(r.saturated ? QStringLiteral("  saturated")
+                        : r.ok      ? QString()
+                                    : QStringLiteral("  failed"));
     }
     return out;
 }
 
 QString csv(const QList<ChannelResult> &results)
 {
-    QString out = QStringLiteral("channel,frequency_mhz,packets\n");
+    QString out = QStringLiteral("channel,frequency_mhz,packets,error\n");
     for (const ChannelResult &r : results)
-        out += QStringLiteral("%1,%2,%3\n").arg(r.channel).arg(r.mhz).arg(r.packets);
+        out += QStringLiteral("%1,%2,%3,%4\n")
+                   .arg(r.channel)
+                   .arg(r.mhz)
+                   .arg(r.packets)
+                   .arg(r.saturated ? saturatedError(r.channel) : QString());
     return out;
 }
 

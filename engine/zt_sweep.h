@@ -40,10 +40,16 @@ struct ChannelResult
     quint64 packets = 0;
     int segments = 0;
     bool ok = true; // every segment's exchanges succeeded
+    // A segment's count stopped at CounterLimit: packets holds no real count.
+    bool saturated = false;
 };
 
+// "ERROR: ..." for a channel whose count cannot be used, empty otherwise.
+QString saturatedError(int channel);
+
 QString table(const QList<ChannelResult> &results);
-// Header "channel,frequency_mhz,packets", then one line per channel.
+// Header "channel,frequency_mhz,packets,error", then one line per channel; error holds
+// saturatedError() for a channel whose counter stopped at its top.
 QString csv(const QList<ChannelResult> &results);
 
 } // namespace zt_sweep

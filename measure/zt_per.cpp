@@ -66,10 +66,25 @@ ChannelRow measuredRow(int channel,
     if (expected <= 0) {
         row.error = QStringLiteral("ERROR: No packets were expected on channel %1").arg(channel);
         row.verdict = Verdict::Error;
+    } else if (row.excess) {
+        // A receiver that counts what was never sent cannot be trusted with what it missed
+        // either: the channel is not measured, and no PER of it may read as good.
+        row.error = excessError(channel, received, row.expectedMax);
+        row.verdict = Verdict::Error;
+        row.perPercent = row.perMinPercent = row.perMaxPercent = 100.0;
     } else {
         row.verdict = verdict(row.perPercent, limitPercent);
     }
     return row;
+}
+
+QString excessError(int channel, qint64 received, qint64 mostSent)
+{
+    return QStringLiteral("ERROR: DUT on channel %1 counted %2 packets, more than the %3 that "
+                          "could have been sent")
+        .arg(channel)
+        .arg(received)
+        .arg(mostSent);
 }
 
 ChannelRow errorRow(int channel, const QString &qsError)
@@ -94,14 +109,14 @@ bool allPassed(const QList<ChannelRow> &rows)
 
 QString perText(const ChannelRow &row)
 {
+    if (row.excess)
+        return QStringLiteral("more received than sent");
     if (row.verdict == Verdict::Error)
         return QStringLiteral("-");
     QString text = percent(row.perPercent) + QStringLiteral(" %");
     if (row.expectedMin != row.expectedMax)
         text += QStringLiteral(" (%1 .. %2)")
                     .arg(percent(row.perMinPercent), percent(row.perMaxPercent));
-    if (row.excess)
-        text += QStringLiteral(" more received than sent");
     return text;
 }
 

@@ -33,7 +33,7 @@ struct ChannelRow
     double perPercent = 0;
     double perMinPercent = 0; // PER against expectedMin
     double perMaxPercent = 0; // PER against expectedMax
-    // More packets came than could have been sent: shown, never folded into 0 %.
+    // More packets came than could have been sent: an error row that keeps its figures.
     bool excess = false;
     Verdict verdict = Verdict::Error;
     QString error; // "ERROR: ..." when the channel could not be measured
@@ -48,10 +48,13 @@ ChannelRow measuredRow(int channel,
                        qint64 received,
                        double limitPercent);
 ChannelRow errorRow(int channel, const QString &qsError);
+// The error of a count above the most packets that could have been sent.
+QString excessError(int channel, qint64 received, qint64 mostSent);
 
 bool allPassed(const QList<ChannelRow> &rows);
 
-// "12.34 %" and, with a range, "12.34 % (12.30 .. 12.40)".
+// "12.34 %" and, with a range, "12.34 % (12.30 .. 12.40)"; "-" for an error, "more received
+// than sent" for an over-count.
 QString perText(const ChannelRow &row);
 // "1500" or "1500 ±2".
 QString expectedText(const ChannelRow &row);

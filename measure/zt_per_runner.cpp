@@ -367,19 +367,21 @@ void zt_per_runner::channelDone()
         row = zt_per::errorRow(channel, m_error);
     } else if (!m_channelComplete) {
         return; // stopped before its count was read: nothing measured
-    } else if (m_saturated) {
-        row = zt_per::errorRow(channel,
-                               QStringLiteral("ERROR: DUT on channel %1: the packet counter "
-                                              "reached %2, the count is not usable")
-                                   .arg(channel)
-                                   .arg(zt_sweep::CounterLimit));
-    } else if (m_setup.mode == zt_per_setup::Mode::GoldenUnit) {
-        row = zt_per::measuredRow(channel, m_expected, m_expectedMin, m_expectedMax, m_received,
-                                  m_setup.limitPercent);
     } else {
-        const qint64 expected = m_setup.expectedPerChannel;
-        row = zt_per::measuredRow(channel, expected, expected, expected, m_received,
+        const bool golden = m_setup.mode == zt_per_setup::Mode::GoldenUnit;
+        const qint64 expected = golden ? m_expected : m_setup.expectedPerChannel;
+        row = zt_per::measuredRow(channel, expected, golden ? m_expectedMin : expected,
+                                  golden ? m_expectedMax : expected, m_received,
                                   m_setup.limitPercent);
+        // A counter stopped at its top hides how many came; its figures stay for the record.
+        if (m_saturated) {
+            row.verdict = zt_per::Verdict::Error;
+            row.perPercent = row.perMinPercent = row.perMaxPercent = 100.0;
+            row.error = QStringLiteral("ERROR: DUT on channel %1: the packet counter reached %2, "
+                                       "the count is not usable")
+                            .arg(channel)
+                            .arg(zt_sweep::CounterLimit);
+        }
     }
     row.segments = m_segments.size();
     row.transmitUs = m_transmitUs;
@@ -397,7 +399,7 @@ void zt_per_runner::channelDone()
                      row.verdict == zt_per::Verdict::Pass ? QColor(Qt::darkGreen) : red());
     }
     emit rowReady(row);
-    if (row.verdict == zt_per::Verdict::Fail && m_setup.stopOnError)
+    if (row.verdict != zt_per::Verdict::Pass && m_setup.stopOnError)
         m_halt = true;
 }
 

@@ -156,10 +156,12 @@ void writeSvg(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &rows, doub
         xml.writeAttribute(QStringLiteral("width"), QString::number(barWidth));
         xml.writeAttribute(QStringLiteral("height"),
                            QString::number(std::max(0.5, top + plotHeight - y(percent)), 'f', 1));
+        // An over-count is an error that stands out as red, not as a grey gap.
         xml.writeAttribute(QStringLiteral("fill"),
-                           row.verdict == zt_per::Verdict::Pass   ? QStringLiteral("#2a2")
-                           : row.verdict == zt_per::Verdict::Fail ? QStringLiteral("#d22")
-                                                                  : QStringLiteral("#aaa"));
+                           row.verdict == zt_per::Verdict::Pass ? QStringLiteral("#2a2")
+                           : row.verdict == zt_per::Verdict::Fail || row.excess
+                               ? QStringLiteral("#d22")
+                               : QStringLiteral("#aaa"));
         xml.writeTextElement(
             QStringLiteral("title"),
             QStringLiteral("channel %1: %2").arg(row.channel).arg(zt_per::perText(row)));
@@ -197,8 +199,10 @@ void perTable(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &rows)
         cell(xml, QString::number(row.channel));
         cell(xml, QString::number(row.mhz));
         const bool measured = row.verdict != zt_per::Verdict::Error;
-        cell(xml, measured ? zt_per::expectedText(row) : QString());
-        cell(xml, measured ? QString::number(row.received) : QString());
+        // An unusable count (too many, or the counter at its top) keeps its figures in sight.
+        const bool counted = measured || row.expected > 0;
+        cell(xml, counted ? zt_per::expectedText(row) : QString());
+        cell(xml, counted ? QString::number(row.received) : QString());
         cell(xml, measured ? zt_per::perText(row) : row.error);
         cell(xml, zt_per::verdictName(row.verdict), zt_per::verdictName(row.verdict));
         xml.writeEndElement();

@@ -157,6 +157,8 @@ QByteArray zt_controller_core::answer(const QByteArray &qbaPacket, qint64 i64Now
         quint16 count = status == 0 ? packetCount(i64NowMs) : 0;
         if (status == 0 && m_air)
             count = m_air->endTest(m_station);
+        if (status == 0 && m_fixedCount >= 0)
+            count = quint16(m_fixedCount);
         if (status == 0)
             m_state = State::Idle;
         QByteArray extra;

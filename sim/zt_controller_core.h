@@ -41,6 +41,10 @@ public:
     // Packets per second the receiver counts; the 16-bit count stops at 0xFFFF, it never wraps.
     void setPacketRate(int packetsPerSecond) { m_packetRate = qMax(0, packetsPerSecond); }
     int packetRate() const { return m_packetRate; }
+    // A count LE Test End reports whatever the time or the air, as a receiver that miscounts
+    // does; -1 counts as usual.
+    void setFixedCount(int count) { m_fixedCount = qBound(-1, count, 0xFFFF); }
+    int fixedCount() const { return m_fixedCount; }
     bool receiverRunning() const { return m_state == State::Receiving; }
     bool transmitterRunning() const { return m_state == State::Transmitting; }
     void setIdentity(const zt_controller_identity &identity) { m_identity = identity; }
@@ -67,6 +71,7 @@ private:
     State m_state = State::Idle;
     qint64 m_rxStartMs = 0;
     int m_packetRate = DefaultPacketRate;
+    int m_fixedCount = -1;
     bool m_leOnly = false;
     zt_controller_identity m_identity;
     zt_sim_air *m_air = nullptr;

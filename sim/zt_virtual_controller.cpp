@@ -60,6 +60,12 @@ void zt_virtual_controller_engine::setPacketRate(int packetsPerSecond)
     m_core.setPacketRate(packetsPerSecond);
 }
 
+void zt_virtual_controller_engine::setFixedCount(int count)
+{
+    QMutexLocker locker(&m_mutex);
+    m_core.setFixedCount(count);
+}
+
 void zt_virtual_controller_engine::setIdentity(const zt_controller_identity &identity)
 {
     QMutexLocker locker(&m_mutex);
@@ -240,6 +246,7 @@ bool zt_virtual_controller::start()
     m_engine->setFault(m_fault, m_faultValue);
     m_engine->setLeOnly(m_leOnly);
     m_engine->setPacketRate(m_packetRate);
+    m_engine->setFixedCount(m_fixedCount);
     m_engine->setIdentity(m_identity);
     m_engine->setAir(m_air.get(), m_station);
     m_thread.start();
@@ -307,6 +314,13 @@ void zt_virtual_controller::setPacketRate(int packetsPerSecond)
     m_packetRate = packetsPerSecond;
     if (m_engine)
         m_engine->setPacketRate(packetsPerSecond);
+}
+
+void zt_virtual_controller::setFixedCount(int count)
+{
+    m_fixedCount = count;
+    if (m_engine)
+        m_engine->setFixedCount(count);
 }
 
 int zt_virtual_controller::commandCount() const

@@ -54,6 +54,8 @@ public:
     // Receiver packets per second for the LE Test End count (default 1600); the 16-bit count
     // saturates at 0xFFFF rather than wrapping.
     void setPacketRate(int packetsPerSecond);
+    // The LE Test End count whatever the test saw (a receiver that miscounts); -1 as usual.
+    void setFixedCount(int count);
     // Commands received since start().
     int commandCount() const;
     // What the controller says it is and can do (the information commands, v2 tests, PHYs).
@@ -73,6 +75,7 @@ private:
     int m_faultValue = 0;
     bool m_leOnly = false;
     int m_packetRate = zt_controller_core::DefaultPacketRate;
+    int m_fixedCount = -1;
     zt_controller_identity m_identity;
     std::shared_ptr<zt_sim_air> m_air;
     int m_station = 0;

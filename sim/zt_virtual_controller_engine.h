@@ -27,6 +27,7 @@ public:
     void clearFaultQueue();
     void setLeOnly(bool bLeOnly);
     void setPacketRate(int packetsPerSecond);
+    void setFixedCount(int count);
     void setIdentity(const zt_controller_identity &identity);
     void setAir(zt_sim_air *air, int station);
     int commandCount() const;

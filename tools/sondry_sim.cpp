@@ -161,6 +161,10 @@ int main(int argc, char *argv[])
     parser.addOptions({
         {"le-only", "Answer the BR/EDR block as an LE-only controller does (unknown command)."},
         {"packet-rate", "Receiver packets per second counted for LE Test End (default 1600).", "n"},
+        {"count",
+         "Fault: LE Test End reports this count whatever was sent, as a receiver that miscounts "
+         "does (e.g. 60000).",
+         "n"},
         {"silent", "Fault: never answer."},
         {"late", "Fault: answer each command after this many ms.", "ms"},
         {"split", "Fault: send each reply in three pieces, this many ms apart.", "ms"},
@@ -226,6 +230,14 @@ int main(int argc, char *argv[])
         }
         controller.setPacketRate(rate);
     }
+    uint count = 0;
+    QString countError;
+    if (!numberOption(parser, "count", 0xFFFF, &count, &countError)) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(countError));
+        return 2;
+    }
+    if (parser.isSet("count"))
+        controller.setFixedCount(int(count));
     controller.setLeOnly(parser.isSet("le-only"));
     QString identityError;
     if (!applyIdentity(parser, &controller, &identityError)) {

@@ -264,8 +264,16 @@ void cli_runner::onFinish(qint32 i32ErrorCode)
         if (i32ErrorCode != 0)
             result.ok = false;
         // A count after a refused start says nothing about this channel.
-        if (current.bCollect && i32ErrorCode == 0 && m_lastCount >= 0 && !m_segmentFailed)
+        if (current.bCollect && i32ErrorCode == 0 && m_lastCount >= 0 && !m_segmentFailed) {
             result.packets += quint64(m_lastCount);
+            // A counter at its top hides how many came, as per and plans say too.
+            if (m_lastCount >= zt_sweep::CounterLimit && !result.saturated) {
+                result.saturated = true;
+                result.ok = false;
+                m_failed = true;
+                show(zt_sweep::saturatedError(result.channel), Severity::Error);
+            }
+        }
         m_segmentFailed = !current.bCollect && i32ErrorCode != 0;
     }
     if (i32ErrorCode == 0 && current.dwellAfterMs > 0)
@@ -278,11 +286,13 @@ bool cli_runner::writeSweepOutput()
 {
     if (m_request.bJson) {
         for (const zt_sweep::ChannelResult &r : qAsConst(m_results)) {
-            const QJsonObject object{{"channel", r.channel},
-                                     {"frequency_mhz", r.mhz},
-                                     {"packets", qint64(r.packets)},
-                                     {"segments", r.segments},
-                                     {"ok", r.ok}};
+            QJsonObject object{{"channel", r.channel},
+                               {"frequency_mhz", r.mhz},
+                               {"packets", qint64(r.packets)},
+                               {"segments", r.segments},
+                               {"ok", r.ok}};
+            if (r.saturated)
+                object.insert(QStringLiteral("saturated"), true);
             sondry_cli::writeStdout(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
         }
     } else {
