@@ -6,6 +6,8 @@
 #include "zt_test_values.h"
 #include "zt_worker_host.h"
 
+#include "zt_safefile.h"
+
 #include <QUuid>
 
 using zt_plan::StepKind;
@@ -60,8 +62,14 @@ zt_plan_runner::~zt_plan_runner()
 void zt_plan_runner::show(const QString &qsText, const QColor &qColor)
 {
     if (m_log.isOpen()) {
-        m_log.write(qsText.toUtf8() + "\r\n");
-        m_log.flush();
+        const QByteArray line = qsText.toUtf8() + "\r\n";
+        // Said once: a full disk would otherwise make every later line a second error.
+        if ((m_log.write(line) != line.size() || !m_log.flush()) && !m_logFailed) {
+            m_logFailed = true;
+            emit message(QStringLiteral("ERROR: Cannot write the log file %1: %2")
+                             .arg(m_log.fileName(), m_log.errorString()),
+                         QColor(Qt::red));
+        }
     }
     emit message(qsText, qColor);
 }
@@ -72,6 +80,7 @@ void zt_plan_runner::start()
         return;
     m_running = true;
     m_abortSent = false;
+    m_logFailed = false;
     m_result = zt_plan::RunResult();
     m_result.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_result.plan = m_plan.name;
@@ -86,10 +95,13 @@ void zt_plan_runner::start()
     m_result.captureFile = m_context.captureFile;
 
     if (!m_context.logFile.isEmpty()) {
-        m_log.setFileName(m_context.logFile);
-        if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        // Never through a link or into a pipe left at the name.
+        QString reason;
+        if (zt_safefile::open(m_log, m_context.logFile,
+                              QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, &reason)
+            != zt_safefile::Outcome::Opened) {
             finish(QStringLiteral("ERROR: Cannot write the log file %1: %2")
-                       .arg(m_context.logFile, m_log.errorString()));
+                       .arg(m_context.logFile, reason));
             return;
         }
     }

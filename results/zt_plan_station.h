@@ -69,6 +69,7 @@ private:
     Options m_options;
     QList<zt_plan_runner *> m_runners;
     QList<QList<zt_result_row>> m_rows; // per runner, what the store was given
+    QStringList m_bases;                // per runner, the folder/name of its files
     QList<zt_plan::RunResult> m_results;
     QStringList m_reportFiles;
     int m_running = 0;

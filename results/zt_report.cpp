@@ -1,10 +1,14 @@
 #include "zt_report.h"
 
+#include "zt_safefile.h"
+
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zt_report {
@@ -166,6 +170,36 @@ void perTable(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &rows)
 
 } // namespace
 
+namespace {
+
+// safe() leaves only ASCII, so characters are bytes here.
+QString namePart(const QString &qsText)
+{
+    const QString part = safe(qsText);
+    if (part.size() <= NamePartBytes)
+        return part;
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(qsText.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    return part.left(NamePartBytes - hash.size() - 1) + QLatin1Char('-') + hash;
+}
+
+bool nameTaken(const QString &qsPath)
+{
+    return zt_safefile::kindOf(qsPath) != zt_safefile::Kind::Missing;
+}
+
+// Enough for every run of one unit on one port within a second.
+constexpr int kMaxCandidates = 1000;
+
+QString candidate(const QString &qsFolder, const QString &qsBase, int i32Number)
+{
+    const QString name
+        = i32Number > 1 ? QStringLiteral("%1-%2").arg(qsBase).arg(i32Number) : qsBase;
+    return QDir(qsFolder).filePath(name);
+}
+
+} // namespace
+
 QString baseName(const zt_plan::RunResult &run)
 {
     // "/dev/pts/3" and "/dev/ttyUSB0" as "pts_3" and "ttyUSB0".
@@ -173,8 +207,42 @@ QString baseName(const zt_plan::RunResult &run)
     if (port.startsWith(QLatin1String("/dev/")))
         port = port.mid(5);
     return QStringLiteral("%1_%2_%3_%4")
-        .arg(safe(run.plan), safe(run.unit), safe(port),
+        .arg(namePart(run.plan), namePart(run.unit), namePart(port),
              run.started.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+QStringList runFileSuffixes()
+{
+    return {QStringLiteral(".log"), QStringLiteral(".btsnoop"), QStringLiteral(".html"),
+            QStringLiteral(".xml"), QStringLiteral(".csv")};
+}
+
+QString reserveBase(const QString &qsFolder, const zt_plan::RunResult &run, QString *qsError)
+{
+    const QString folder = qsFolder.isEmpty() ? QStringLiteral(".") : qsFolder;
+    const QString name = baseName(run);
+    for (int number = 1; number <= kMaxCandidates; ++number) {
+        const QString base = candidate(folder, name, number);
+        const QStringList suffixes = runFileSuffixes();
+        if (std::any_of(suffixes.begin(), suffixes.end(),
+                        [&base](const QString &suffix) { return nameTaken(base + suffix); }))
+            continue;
+        // Made only if nothing is there, so whatever appeared meanwhile is passed over too.
+        QFile log;
+        QString reason;
+        const zt_safefile::Outcome outcome = zt_safefile::open(
+            log, base + QStringLiteral(".log"), QIODevice::WriteOnly | QIODevice::NewOnly, &reason);
+        if (outcome == zt_safefile::Outcome::Opened)
+            return base;
+        if (!nameTaken(base + QStringLiteral(".log"))) {
+            *qsError = zt_safefile::errorLine(outcome, base + QStringLiteral(".log"), reason);
+            return QString();
+        }
+    }
+    *qsError = QStringLiteral("ERROR: Every name for the files of this run is taken in %1, up to "
+                              "%2")
+                   .arg(folder, candidate(folder, name, kMaxCandidates));
+    return QString();
 }
 
 QByteArray perChartSvg(const QList<zt_per::ChannelRow> &rows, double limitPercent)
@@ -366,16 +434,35 @@ bool write(const zt_plan::RunResult &run,
         *qsError = QStringLiteral("ERROR: Cannot make the report folder %1").arg(folder);
         return false;
     }
-    const QString base = QDir(folder).filePath(baseName(run));
-    const QList<QPair<QString, QByteArray>> outputs{{base + QStringLiteral(".html"), html(run)},
-                                                    {base + QStringLiteral(".xml"), junit(run)},
-                                                    {base + QStringLiteral(".csv"), csv(rows)}};
+    const QString name = baseName(run);
+    for (int number = 1; number <= kMaxCandidates; ++number) {
+        const QString base = candidate(folder, name, number);
+        const QStringList suffixes = runFileSuffixes();
+        if (std::none_of(suffixes.begin(), suffixes.end(),
+                         [&base](const QString &suffix) { return nameTaken(base + suffix); }))
+            return writeAt(run, rows, base, files, qsError);
+    }
+    *qsError = QStringLiteral("ERROR: Every name for the files of this run is taken in %1, up to "
+                              "%2")
+                   .arg(folder, candidate(folder, name, kMaxCandidates));
+    return false;
+}
+
+bool writeAt(const zt_plan::RunResult &run,
+             const QList<zt_result_row> &rows,
+             const QString &qsBase,
+             QStringList *files,
+             QString *qsError)
+{
+    const QList<QPair<QString, QByteArray>> outputs{{qsBase + QStringLiteral(".html"), html(run)},
+                                                    {qsBase + QStringLiteral(".xml"), junit(run)},
+                                                    {qsBase + QStringLiteral(".csv"), csv(rows)}};
     for (const auto &output : outputs) {
-        QSaveFile file(output.first);
-        if (!file.open(QIODevice::WriteOnly) || file.write(output.second) != output.second.size()
-            || !file.commit()) {
-            *qsError = QStringLiteral("ERROR: Cannot write the report %1: %2")
-                           .arg(output.first, file.errorString());
+        QString reason;
+        if (!zt_safefile::commit(output.first, output.second, zt_safefile::Replace::Never,
+                                 &reason)) {
+            *qsError
+                = QStringLiteral("ERROR: Cannot write the report %1: %2").arg(output.first, reason);
             return false;
         }
         files->append(output.first);
