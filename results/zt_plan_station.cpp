@@ -167,8 +167,17 @@ void zt_plan_station::onRunFinished(zt_plan_runner *runner, const zt_plan::RunRe
     m_reportFiles << files;
     m_results << run;
     emit runFinished(run);
-    if (--m_running == 0)
-        emit finished();
+    if (--m_running != 0)
+        return;
+    // Said once more at the end, where a step failure's lines would otherwise cover it.
+    if (m_storeFailed)
+        emit message(QString(),
+                     tr("ERROR: Not every result of this plan reached the results database"),
+                     QColor(Qt::red));
+    if (m_reportFailed)
+        emit message(QString(), tr("ERROR: Not every report of this plan was written"),
+                     QColor(Qt::red));
+    emit finished();
 }
 
 int zt_plan_station::exitCode() const
@@ -179,11 +188,13 @@ int zt_plan_station::exitCode() const
         portFailed = portFailed || (!run.failure.isEmpty() && !run.bStopped);
         stepFailed = stepFailed || run.verdict != zt_plan::Verdict::Pass;
     }
+    // What is on record is incomplete: that comes first, whatever the verdicts, or a failed
+    // unit's missing row would pass for an ordinary failure.
+    if (m_storeFailed || m_reportFailed)
+        return 4;
     if (portFailed)
         return 3;
     if (stepFailed)
         return 1;
-    if (m_storeFailed || m_reportFailed)
-        return 4;
     return 0;
 }

@@ -47,8 +47,8 @@ public:
     QStringList reportFiles() const { return m_reportFiles; }
     bool storeFailed() const { return m_storeFailed; }
     bool reportFailed() const { return m_reportFailed; }
-    // 0 every step passed on every port, 1 a step failed or a run was stopped, 3 a port
-    // failed or went away, 4 a report or the results could not be written.
+    // 4 a report or the results could not be written (whatever the verdicts), else 3 a port
+    // failed or went away, 1 a step failed or a run was stopped, 0 every step passed.
     int exitCode() const;
 
     // "1.0.4 (revision)".
