@@ -198,6 +198,36 @@ QString candidate(const QString &qsFolder, const QString &qsBase, int i32Number)
     return QDir(qsFolder).filePath(name);
 }
 
+// The first of "<name>", "<name>-2", ... in the folder with none of a run's files; with bMakeLog
+// its log is made as a new file too, so whatever appeared meanwhile is passed over as well.
+QString freeBase(const QString &qsFolder, const QString &qsName, bool bMakeLog, QString *qsError)
+{
+    const QStringList suffixes = runFileSuffixes();
+    for (int number = 1; number <= kMaxCandidates; ++number) {
+        const QString base = candidate(qsFolder, qsName, number);
+        if (std::any_of(suffixes.begin(), suffixes.end(),
+                        [&base](const QString &suffix) { return nameTaken(base + suffix); }))
+            continue;
+        if (!bMakeLog)
+            return base;
+        const QString log = base + QStringLiteral(".log");
+        QFile file;
+        QString reason;
+        const zt_safefile::Outcome outcome
+            = zt_safefile::open(file, log, QIODevice::WriteOnly | QIODevice::NewOnly, &reason);
+        if (outcome == zt_safefile::Outcome::Opened)
+            return base;
+        if (!nameTaken(log)) {
+            *qsError = zt_safefile::errorLine(outcome, log, reason);
+            return QString();
+        }
+    }
+    *qsError = QStringLiteral("ERROR: Every name for the files of this run is taken in %1, up to "
+                              "%2")
+                   .arg(qsFolder, candidate(qsFolder, qsName, kMaxCandidates));
+    return QString();
+}
+
 } // namespace
 
 QString baseName(const zt_plan::RunResult &run)
@@ -220,29 +250,7 @@ QStringList runFileSuffixes()
 QString reserveBase(const QString &qsFolder, const zt_plan::RunResult &run, QString *qsError)
 {
     const QString folder = qsFolder.isEmpty() ? QStringLiteral(".") : qsFolder;
-    const QString name = baseName(run);
-    for (int number = 1; number <= kMaxCandidates; ++number) {
-        const QString base = candidate(folder, name, number);
-        const QStringList suffixes = runFileSuffixes();
-        if (std::any_of(suffixes.begin(), suffixes.end(),
-                        [&base](const QString &suffix) { return nameTaken(base + suffix); }))
-            continue;
-        // Made only if nothing is there, so whatever appeared meanwhile is passed over too.
-        QFile log;
-        QString reason;
-        const zt_safefile::Outcome outcome = zt_safefile::open(
-            log, base + QStringLiteral(".log"), QIODevice::WriteOnly | QIODevice::NewOnly, &reason);
-        if (outcome == zt_safefile::Outcome::Opened)
-            return base;
-        if (!nameTaken(base + QStringLiteral(".log"))) {
-            *qsError = zt_safefile::errorLine(outcome, base + QStringLiteral(".log"), reason);
-            return QString();
-        }
-    }
-    *qsError = QStringLiteral("ERROR: Every name for the files of this run is taken in %1, up to "
-                              "%2")
-                   .arg(folder, candidate(folder, name, kMaxCandidates));
-    return QString();
+    return freeBase(folder, baseName(run), true, qsError);
 }
 
 QByteArray perChartSvg(const QList<zt_per::ChannelRow> &rows, double limitPercent)
@@ -434,18 +442,8 @@ bool write(const zt_plan::RunResult &run,
         *qsError = QStringLiteral("ERROR: Cannot make the report folder %1").arg(folder);
         return false;
     }
-    const QString name = baseName(run);
-    for (int number = 1; number <= kMaxCandidates; ++number) {
-        const QString base = candidate(folder, name, number);
-        const QStringList suffixes = runFileSuffixes();
-        if (std::none_of(suffixes.begin(), suffixes.end(),
-                         [&base](const QString &suffix) { return nameTaken(base + suffix); }))
-            return writeAt(run, rows, base, files, qsError);
-    }
-    *qsError = QStringLiteral("ERROR: Every name for the files of this run is taken in %1, up to "
-                              "%2")
-                   .arg(folder, candidate(folder, name, kMaxCandidates));
-    return false;
+    const QString base = freeBase(folder, baseName(run), false, qsError);
+    return !base.isEmpty() && writeAt(run, rows, base, files, qsError);
 }
 
 bool writeAt(const zt_plan::RunResult &run,

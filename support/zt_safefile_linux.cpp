@@ -168,7 +168,7 @@ bool commit(const QString &qsPath, const QByteArray &qbaData, Replace replace, Q
 
     const QByteArray target = QFile::encodeName(qsPath);
     const QByteArray folder = QFile::encodeName(QFileInfo(qsPath).path());
-    // A short name of its own, so a target name near the length limit still has a partner.
+    // A short name of its own: a target name near the length limit leaves no room for a suffix.
     QByteArray temporary = folder + "/.sondry-XXXXXX";
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
