@@ -470,9 +470,11 @@ bool LogView::saveTo(const QString &qsFileName, QString *error) const
         bytes.append("\r\n", 2);
         file.write(bytes);
     }
-    if (!file.commit()) {
+    // A commit after a failed flush would still put the short file in place.
+    if (!file.flush() || !file.commit()) {
         if (error)
             *error = file.errorString();
+        file.cancelWriting();
         return false;
     }
     return true;

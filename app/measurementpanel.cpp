@@ -1,6 +1,7 @@
 #include "measurementpanel.h"
 
 #include "serialsettings.h"
+#include "zt_safefile.h"
 #include "zt_settings.h"
 #include "zt_sondry_test.h"
 #include "zt_sweep.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -572,11 +572,12 @@ void MeasurementPanel::onFinished(bool bStopped)
 
 bool MeasurementPanel::exportCsv(const QString &qsFileName, QString *qsError) const
 {
-    QSaveFile file(qsFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(zt_per::csv(m_rows).toUtf8()) < 0
-        || !file.commit()) {
+    // Every byte or nothing: an older file at the name stays as it was when the disk is full.
+    QString reason;
+    if (!zt_safefile::commit(qsFileName, zt_per::csv(m_rows).toUtf8(),
+                             zt_safefile::Replace::Allowed, &reason)) {
         if (qsError)
-            *qsError = file.errorString();
+            *qsError = reason;
         return false;
     }
     return true;

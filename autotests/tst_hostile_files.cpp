@@ -2,27 +2,36 @@
 // are never written through a link, and nothing blocks on a pipe.
 #include "box_closer.h"
 #include "logview.h"
+#include "processrun.h"
 #include "window_rig.h"
 #include "workdir.h"
 #include "zt_btsnoop.h"
 #include "zt_file.h"
+#include "zt_report.h"
+#include "zt_safefile.h"
 #include "zt_settings.h"
+#include "zt_virtual_controller.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QtTest>
 
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QByteArray kPrecious("someone else's data");
 
 // What sits at a name before the program uses it.
-enum class Planted { Link, DanglingLink, Pipe };
+enum class Planted { Link, DanglingLink, Pipe, HardLink };
 
 // Puts the thing at qsPath; a link leads to qsTarget (made with kPrecious unless dangling).
 bool plant(Planted planted, const QString &qsPath, const QString &qsTarget)
@@ -39,6 +48,38 @@ bool plant(Planted planted, const QString &qsPath, const QString &qsTarget)
         return QFile::link(qsTarget, qsPath);
     case Planted::Pipe:
         return ::mkfifo(QFile::encodeName(qsPath).constData(), 0600) == 0;
+    case Planted::HardLink: {
+        QFile target(qsTarget);
+        if (!target.open(QIODevice::WriteOnly) || target.write(kPrecious) != kPrecious.size())
+            return false;
+        target.close();
+        return ::link(QFile::encodeName(qsTarget).constData(),
+                      QFile::encodeName(qsPath).constData())
+               == 0;
+    }
+    }
+    return false;
+}
+
+bool isSymbolicLink(Planted planted)
+{
+    return planted == Planted::Link || planted == Planted::DanglingLink;
+}
+
+// The thing is still at qsPath as planted.
+bool stillPlanted(Planted planted, const QString &qsPath)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(qsPath).constData(), &info) != 0)
+        return false;
+    switch (planted) {
+    case Planted::Link:
+    case Planted::DanglingLink:
+        return S_ISLNK(info.st_mode);
+    case Planted::Pipe:
+        return S_ISFIFO(info.st_mode);
+    case Planted::HardLink:
+        return S_ISREG(info.st_mode) && info.st_nlink == 2;
     }
     return false;
 }
@@ -60,7 +101,11 @@ void addPlantedRows()
     QTest::newRow("link to a file") << Planted::Link;
     QTest::newRow("link to nothing") << Planted::DanglingLink;
     QTest::newRow("named pipe") << Planted::Pipe;
+    QTest::newRow("hard link to a file") << Planted::HardLink;
 }
+
+const QByteArray kShortPlan = R"({"name": "short", "steps": [{"type": "reset"},
+    {"type": "ble_rx", "channel": 1}, {"type": "wait", "ms": 50}, {"type": "test_end"}]})";
 
 } // namespace
 
@@ -81,7 +126,15 @@ private slots:
     void download();
     void settingsFile_data();
     void settingsFile();
-    void programStartsBesidePipes();
+    void programStartsBesideHostileFiles_data();
+    void programStartsBesideHostileFiles();
+    void commitLeavesPlantedAlone_data() { addPlantedRows(); }
+    void commitLeavesPlantedAlone();
+    void planRunPassesOverPlantedNames_data();
+    void planRunPassesOverPlantedNames();
+    void fullDiskKeepsTheOlderCsv_data();
+    void fullDiskKeepsTheOlderCsv();
+    void fullDiskPlanSaysSo();
     void damagedProgramSaysSo_data();
     void damagedProgramSaysSo();
 
@@ -122,7 +175,7 @@ void tst_hostile_files::runLog()
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(name), qPrintable(errors.first()));
     QVERIFY(targetUntouched(planted, target));
-    QCOMPARE(QFileInfo(name).isSymLink(), planted != Planted::Pipe);
+    QCOMPARE(QFileInfo(name).isSymLink(), isSymbolicLink(planted));
 }
 
 void tst_hostile_files::capture()
@@ -152,7 +205,7 @@ void tst_hostile_files::download()
     QVERIFY2(file.errorMessage().startsWith(QStringLiteral("ERROR: %1 ").arg(name)),
              qPrintable(file.errorMessage()));
     QVERIFY(targetUntouched(planted, target));
-    QCOMPARE(QFileInfo(name).isSymLink(), planted != Planted::Pipe);
+    QVERIFY(stillPlanted(planted, name));
 }
 
 void tst_hostile_files::settingsFile_data()
@@ -195,10 +248,22 @@ void tst_hostile_files::settingsFile()
     }
 }
 
-void tst_hostile_files::programStartsBesidePipes()
+void tst_hostile_files::programStartsBesideHostileFiles_data()
 {
-    for (const char *name : {"sondry-assist.ini", "trace_log.txt"})
-        QVERIFY(plant(Planted::Pipe, m_dir->filePath(QLatin1String(name)), QString()));
+    QTest::addColumn<Planted>("planted");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("named pipes") << Planted::Pipe << "is not a regular file";
+    QTest::newRow("hard link at the trace log") << Planted::HardLink << "is a hard link";
+    QTest::newRow("link at the trace log") << Planted::Link << "is a symbolic link";
+}
+
+void tst_hostile_files::programStartsBesideHostileFiles()
+{
+    QFETCH(Planted, planted);
+    QFETCH(QString, refusal);
+    const QString target = m_dir->filePath(QStringLiteral("target"));
+    QVERIFY(plant(Planted::Pipe, m_dir->filePath(QStringLiteral("sondry-assist.ini")), QString()));
+    QVERIFY(plant(planted, m_dir->filePath(QStringLiteral("trace_log.txt")), target));
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -209,16 +274,187 @@ void tst_hostile_files::programStartsBesidePipes()
     QVERIFY(program.waitForStarted());
     // Each refusal is one line on the error output; the window then comes up on defaults.
     QByteArray said;
+    const QByteArray traceRefused = "ERROR: trace_log.txt " + refusal.toUtf8();
     const auto saidBoth = [&] {
         said += program.readAllStandardError();
         return said.contains("ERROR: The settings file sondry-assist.ini is not a regular file")
-               && said.contains("ERROR: trace_log.txt is not a regular file");
+               && said.contains(traceRefused);
     };
     QVERIFY2(QTest::qWaitFor(saidBoth, 30000), said.constData());
     QCOMPARE(program.state(), QProcess::Running);
     program.kill();
     program.waitForFinished();
     QCOMPARE(said.count("ERROR: The settings file"), 1);
+    QVERIFY(targetUntouched(planted, target));
+}
+
+void tst_hostile_files::commitLeavesPlantedAlone()
+{
+    QFETCH(Planted, planted);
+    const QString name = m_dir->filePath(QStringLiteral("report.html"));
+    const QString target = m_dir->filePath(QStringLiteral("target"));
+    QVERIFY(plant(planted, name, target));
+
+    for (const auto replace : {zt_safefile::Replace::Allowed, zt_safefile::Replace::Never}) {
+        QString reason;
+        QVERIFY(!zt_safefile::commit(name, QByteArray("<html/>"), replace, &reason));
+        QVERIFY2(reason.startsWith(name + QStringLiteral(" is ")), qPrintable(reason));
+    }
+    QVERIFY(targetUntouched(planted, target));
+    QVERIFY(stillPlanted(planted, name));
+    // Nothing of the attempt is left beside it.
+    const QStringList expected = planted == Planted::Link || planted == Planted::HardLink
+                                     ? QStringList{"report.html", "target"}
+                                     : QStringList{"report.html"};
+    QCOMPARE(QDir(m_dir->path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             expected);
+}
+
+void tst_hostile_files::planRunPassesOverPlantedNames_data()
+{
+    QTest::addColumn<Planted>("planted");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("link to a file at the log") << Planted::Link << ".log";
+    QTest::newRow("named pipe at the log") << Planted::Pipe << ".log";
+    QTest::newRow("hard link at the log") << Planted::HardLink << ".log";
+    QTest::newRow("link to a file at the HTML report") << Planted::Link << ".html";
+    QTest::newRow("link to nothing at the JUnit file") << Planted::DanglingLink << ".xml";
+    QTest::newRow("hard link at the CSV report") << Planted::HardLink << ".csv";
+    QTest::newRow("named pipe at the capture") << Planted::Pipe << ".btsnoop";
+}
+
+// Names of the seconds to come, planted before a run: the run passes over them to names of
+// its own and never writes, truncates or blocks on what it finds.
+void tst_hostile_files::planRunPassesOverPlantedNames()
+{
+    QFETCH(Planted, planted);
+    QFETCH(QString, suffix);
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QFile plan(m_dir->filePath(QStringLiteral("short.json")));
+    QVERIFY(plan.open(QIODevice::WriteOnly));
+    plan.write(kShortPlan);
+    plan.close();
+
+    zt_plan::RunResult naming;
+    naming.plan = QStringLiteral("short");
+    naming.unit = QStringLiteral("H1");
+    naming.port = device.portPath();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList names;
+    QStringList targets;
+    for (int second = 0; second < 20; ++second) {
+        naming.started = now.addSecs(second);
+        names << m_dir->filePath(zt_report::baseName(naming) + suffix);
+        targets << m_dir->filePath(QStringLiteral("target-%1").arg(second));
+        QVERIFY(plant(planted, names.last(), targets.last()));
+    }
+
+    const ProcessRun run = runProgram(
+        QStringLiteral(SONDRY_CLI_BIN),
+        {"plan", "short.json", "--port", device.portPath(), "--unit", "H1", "--color", "never"},
+        m_dir->path());
+    QVERIFY2(run.exitCode == 0, run.out + run.err);
+    QCOMPARE(run.out.count("Report written: "), 3);
+    for (int i = 0; i < names.size(); ++i) {
+        QVERIFY2(stillPlanted(planted, names.at(i)), qPrintable(names.at(i)));
+        QVERIFY2(targetUntouched(planted, targets.at(i)), qPrintable(targets.at(i)));
+    }
+    // The run took the next name of its second, all its files under it.
+    const QStringList reports = QDir(m_dir->path()).entryList({"short_H1_*-2.html"}, QDir::Files);
+    QCOMPARE(reports.size(), 1);
+    const QString base = m_dir->filePath(reports.first().chopped(5));
+    for (const QString &own : zt_report::runFileSuffixes()) {
+        const QFileInfo info(base + own);
+        QVERIFY2(info.isFile() && !info.isSymLink() && info.size() > 0, qPrintable(base + own));
+    }
+    QFile log(base + QStringLiteral(".log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll().count("Plan \"short\" on "), 2); // its start and its verdict
+}
+
+void tst_hostile_files::fullDiskKeepsTheOlderCsv_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<bool>("older");
+    const QStringList sweep{"sweep", "EN_RX_TEST_CMD", "--channels", "0-39", "--dwell", "20"};
+    const QStringList per{"per", "--expected", "1500", "--channels", "0-39", "--dwell", "20"};
+    QTest::newRow("sweep over an older file") << sweep << true;
+    QTest::newRow("sweep, no file before") << sweep << false;
+    QTest::newRow("per over an older file") << per << true;
+}
+
+// Files capped below the CSV's size (above the port's lock file): the CSV is refused whole,
+// said, and the exit code tells a script.
+void tst_hostile_files::fullDiskKeepsTheOlderCsv()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(QStringList, command);
+    QFETCH(bool, older);
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    const QString csv = m_dir->filePath(QStringLiteral("out.csv"));
+    if (older) {
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kPrecious);
+    }
+    const ProcessRun run
+        = runProgramWithFileLimit(QStringLiteral(SONDRY_CLI_BIN),
+                                  QStringList{"--port", device.portPath(), "--color", "never"}
+                                      + command + QStringList{"--csv", csv},
+                                  m_dir->path(), 256);
+    QCOMPARE(run.exitCode, 4);
+    const QByteArray said = run.out + run.err;
+    QVERIFY2(said.contains("ERROR: Cannot write the CSV file " + csv.toUtf8() + ": File too large"),
+             said.constData());
+    QStringList expected;
+    if (older) {
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), kPrecious);
+        expected << QStringLiteral("out.csv");
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), expected);
+#else
+    QSKIP("needs a file size limit");
+#endif
+}
+
+// A results database that fills up in a plan whose unit fails: said at the end, and the exit
+// code is 4, not the failure's 1 under which it used to vanish.
+void tst_hostile_files::fullDiskPlanSaysSo()
+{
+#ifdef Q_OS_LINUX
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QJsonArray steps{QJsonObject{{"type", "ble_rx"}, {"channel", 1}}};
+    for (int i = 0; i < 30; ++i)
+        steps.append(QJsonObject{{"type", "wait"}, {"ms", 1}});
+    steps.append(QJsonObject{{"type", "test_end"}, {"expect", QJsonObject{{"min", 60000}}}});
+    QFile plan(m_dir->filePath(QStringLiteral("failing.json")));
+    QVERIFY(plan.open(QIODevice::WriteOnly));
+    plan.write(QJsonDocument(QJsonObject{{"name", "failing"}, {"steps", steps}}).toJson());
+    plan.close();
+    const QStringList arguments{"plan",   "failing.json", "--port",  device.portPath(),
+                                "--unit", "F1",           "--color", "never"};
+    // Made first without a cap, so the database itself opens; then its write-ahead log cannot
+    // grow past the cap while the reports (a few kB) still fit.
+    ProcessRun run = runProgram(QStringLiteral(SONDRY_CLI_BIN), arguments, m_dir->path());
+    QCOMPARE(run.exitCode, 1);
+    run = runProgramWithFileLimit(QStringLiteral(SONDRY_CLI_BIN), arguments, m_dir->path(), 33000);
+    QCOMPARE(run.exitCode, 4);
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    QVERIFY2(run.out.contains("ERROR: Cannot write the results file sondry-results.sqlite"),
+             run.out.constData());
+    QVERIFY(run.out.contains("Plan \"failing\" on " + device.portPath().toUtf8() + ": FAIL"));
+    QCOMPARE(run.out.count("Report written: "), 3);
+    QCOMPARE(lines.last(),
+             QByteArray("ERROR: Not every result of this plan reached the results database"));
+#else
+    QSKIP("needs a file size limit");
+#endif
 }
 
 void tst_hostile_files::damagedProgramSaysSo_data()

@@ -11,6 +11,9 @@
 #include "zt_virtual_pair.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QXmlStreamReader>
@@ -117,6 +120,9 @@ private slots:
     void commandLineInterrupted();
     void hostileNamesOnTheCommandLine_data();
     void hostileNamesOnTheCommandLine();
+    void quickRerunsKeepTheirOwnFiles();
+    void longNamesStillRun_data();
+    void longNamesStillRun();
 
 private:
     static PgServer *s_server;
@@ -753,6 +759,88 @@ void tst_plan_run::hostileNamesOnTheCommandLine()
                 QVERIFY(!QStringLiteral("=+-@\t\r'").contains(records.at(i).at(planColumn).at(0)));
         }
     }
+}
+
+// One unit tested again and again within moments: each run has its own log and reports.
+void tst_plan_run::quickRerunsKeepTheirOwnFiles()
+{
+    WorkDir workDir;
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    zt_results_store store(zt_results_store::Config{});
+    QString error;
+    QVERIFY(store.open(&error));
+    zt_plan_station station(&store);
+    QSignalSpy finished(&station, &zt_plan_station::finished);
+    zt_plan_station::Options options;
+    options.units = QStringList{"R1"};
+    QStringList logs;
+    QStringList reports;
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(station.start(planOf(R"({"name": "quick", "steps": [{"type": "reset"}]})"),
+                               {device.portPath()}, options, &error),
+                 qPrintable(error));
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(station.exitCode(), 0);
+        logs << station.results().first().logFile;
+        reports << station.reportFiles();
+    }
+    QCOMPARE(QSet<QString>(logs.begin(), logs.end()).size(), 3);
+    QCOMPARE(QSet<QString>(reports.begin(), reports.end()).size(), 9);
+    for (const char *suffix : {"*.log", "*.html", "*.xml", "*.csv", "*.btsnoop"})
+        QCOMPARE(QDir(".").entryList({suffix}, QDir::Files).size(), 3);
+    for (const QString &log : qAsConst(logs))
+        QCOMPARE(
+            readAll(log).count("Plan \"quick\" on " + device.portPath().toUtf8() + ", unit R1"), 1);
+}
+
+void tst_plan_run::longNamesStillRun_data()
+{
+    QTest::addColumn<QString>("plan");
+    QTest::addColumn<QString>("unit");
+    const QString longName = QString(228, QLatin1Char('P')) + QLatin1Char('1');
+    QTest::newRow("229-character plan name") << longName << "U1";
+    QTest::newRow("229-character unit") << "long" << QString(228, QLatin1Char('U')) + "1";
+    // Three bytes each in UTF-8.
+    QTest::newRow("229 Chinese characters in the unit") << "long" << QString(229, QChar(0x5E8F));
+}
+
+// Name parts are cut in file names so they fit; the reports carry the whole name.
+void tst_plan_run::longNamesStillRun()
+{
+    QFETCH(QString, plan);
+    QFETCH(QString, unit);
+    WorkDir workDir;
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    zt_results_store store(zt_results_store::Config{});
+    QString error;
+    QVERIFY(store.open(&error));
+    zt_plan_station station(&store);
+    QSignalSpy finished(&station, &zt_plan_station::finished);
+    zt_plan_station::Options options;
+    options.units = QStringList{unit};
+    const QByteArray json = QJsonDocument(QJsonObject{
+                                              {"name", plan},
+                                              {"steps", QJsonArray{QJsonObject{{"type", "reset"}}}},
+                                          })
+                                .toJson();
+    QVERIFY2(station.start(planOf(json), {device.portPath()}, options, &error), qPrintable(error));
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(station.exitCode(), 0);
+    const zt_plan::RunResult run = station.results().first();
+    QCOMPARE(run.failure, QString());
+    QCOMPARE(verdicts(run), QStringList{"pass"});
+    QCOMPARE(station.reportFiles().size(), 3);
+    for (const QString &file : station.reportFiles() + QStringList{run.logFile, run.captureFile})
+        QVERIFY2(QFileInfo(file).fileName().toUtf8().size() <= 255, qPrintable(file));
+    const QString html = QString::fromUtf8(readAll(onlyFile(".", "*.html")));
+    QVERIFY(html.contains(plan));
+    QVERIFY(html.contains(unit));
+    QList<zt_result_row> stored;
+    QVERIFY(store.query({}, &stored, &error));
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().unit, unit);
 }
 
 QTEST_GUILESS_MAIN(tst_plan_run)

@@ -4,10 +4,16 @@
 #include "zt_text.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTextDocument>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -90,6 +96,10 @@ private slots:
     void hostileNames();
     void csvCells_data();
     void csvCells();
+    void longNamePartsFit_data();
+    void longNamePartsFit();
+    void laterRunTakesTheNextName();
+    void fullDiskLeavesNoReport();
 };
 
 void tst_report::htmlReport()
@@ -359,6 +369,100 @@ void tst_report::csvCells()
     zt_per::ChannelRow channel = zt_per::errorRow(39, text);
     const QString perCsv = zt_per::csv({channel});
     QVERIFY2(perCsv.endsWith(QLatin1Char(',') + field + QLatin1Char('\n')), qPrintable(perCsv));
+}
+
+void tst_report::longNamePartsFit_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("name");
+    const QString ascii = QString(228, QLatin1Char('x'));
+    QTest::newRow("229-character plan") << "plan" << ascii;
+    QTest::newRow("229-character unit") << "unit" << ascii;
+    QTest::newRow("229-character port") << "port"
+                                        << "/dev/serial/by-id/" + ascii;
+    QTest::newRow("229 Chinese characters in the unit") << "unit" << QString(228, QChar(0x5E8F));
+}
+
+void tst_report::longNamePartsFit()
+{
+    QFETCH(QString, part);
+    QFETCH(QString, name);
+    const auto named = [&part](const QString &qsName) {
+        zt_plan::RunResult run = sampleRun();
+        (part == "plan" ? run.plan : part == "unit" ? run.unit : run.port) = qsName;
+        return zt_report::baseName(run);
+    };
+    const QString base = named(name + "1");
+    // The longest suffix and the highest counter still fit a file name.
+    QVERIFY2((base + "-1000.btsnoop").toUtf8().size() <= 255, qPrintable(base));
+    // The cut keeps the start of the name.
+    const QChar last = name.at(name.size() - 1);
+    QVERIFY(base.contains(QString(40, last.unicode() < 128 ? last : QChar('_'))));
+    // Names that differ only past the cut still give different files.
+    QVERIFY(named(name + "2") != base);
+    QCOMPARE(named(name + "1"), base);
+}
+
+void tst_report::laterRunTakesTheNextName()
+{
+    WorkDir workDir;
+    const zt_plan::RunResult run = sampleRun();
+    const QList<zt_result_row> rows = zt_result_rows::fromRun(run);
+    const QString base = "BLE_line___PER_SN_0042_ttyUSB1_20261231-080000";
+    QStringList first;
+    QStringList second;
+    QString error;
+    QVERIFY2(zt_report::write(run, rows, ".", &first, &error), qPrintable(error));
+    QFile mark(first.first());
+    QVERIFY(mark.open(QIODevice::Append));
+    mark.write("<!-- first -->");
+    mark.close();
+    QVERIFY2(zt_report::write(run, rows, ".", &second, &error), qPrintable(error));
+    QCOMPARE(second, (QStringList{"./" + base + "-2.html", "./" + base + "-2.xml",
+                                  "./" + base + "-2.csv"}));
+    QFile kept(first.first());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QVERIFY(kept.readAll().endsWith("<!-- first -->"));
+
+    // A name whose log is taken is passed over as a whole, the log made new.
+    QVERIFY(QFile::link("elsewhere", base + "-3.log"));
+    const QString reserved = zt_report::reserveBase(".", run, &error);
+    QCOMPARE(reserved, "./" + base + "-4");
+    QCOMPARE(QFileInfo(reserved + ".log").size(), qint64(0));
+    QVERIFY(QFileInfo(base + "-3.log").isSymLink());
+}
+
+void tst_report::fullDiskLeavesNoReport()
+{
+#ifdef Q_OS_LINUX
+    WorkDir workDir;
+    const zt_plan::RunResult run = sampleRun();
+    const QList<zt_result_row> rows = zt_result_rows::fromRun(run);
+    QVERIFY(zt_report::html(run).size() > 1024);
+    QStringList written;
+    QString error;
+    bool ok = true;
+    {
+        // Every file of this process capped, as a full disk would.
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = saved;
+        capped.rlim_cur = 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &capped), 0);
+        ok = zt_report::write(run, rows, ".", &written, &error);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    QVERIFY(!ok);
+    const QString html = "./BLE_line___PER_SN_0042_ttyUSB1_20261231-080000.html";
+    QCOMPARE(error, "ERROR: Cannot write the report " + html + ": File too large");
+    QVERIFY(written.isEmpty());
+    // Nothing at the name, nothing left beside it.
+    QCOMPARE(QDir(".").entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+#else
+    QSKIP("needs a file size limit");
+#endif
 }
 
 QTEST_MAIN(tst_report)

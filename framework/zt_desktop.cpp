@@ -1,8 +1,9 @@
 #include "zt_desktop.h"
 
+#include "zt_safefile.h"
+
 #include <QDesktopServices>
 #include <QDir>
-#include <QSaveFile>
 
 namespace zt_desktop {
 
@@ -43,13 +44,9 @@ qint32 writeAndOpen(const QByteArray &qbaData, const QString &qsFileName)
         return QFileDevice::OpenError;
 
     const QString qsPath = QDir::tempPath() + QLatin1Char('/') + qsFileName;
-    QSaveFile file(qsPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return file.error();
-    if (file.write(qbaData) != qbaData.size() || !file.commit()) {
-        const qint32 i32Error = file.error();
-        return i32Error != QFileDevice::NoError ? i32Error : qint32(QFileDevice::WriteError);
-    }
+    // A shared folder: a link left at the name is refused, never written through.
+    if (!zt_safefile::commit(qsPath, qbaData, zt_safefile::Replace::Allowed, nullptr))
+        return qint32(QFileDevice::WriteError);
     openWithDesktop(qsPath);
     return 0;
 }

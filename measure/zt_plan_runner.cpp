@@ -7,6 +7,8 @@
 #include "zt_text.h"
 #include "zt_worker_host.h"
 
+#include "zt_safefile.h"
+
 #include <QUuid>
 
 using zt_plan::StepKind;
@@ -63,8 +65,14 @@ void zt_plan_runner::show(const QString &qsGiven, const QColor &qColor)
     // Plan, step and unit names and device text reach terminals and logs from here.
     const QString qsText = zt_text::printable(qsGiven);
     if (m_log.isOpen()) {
-        m_log.write(qsText.toUtf8() + "\r\n");
-        m_log.flush();
+        const QByteArray line = qsText.toUtf8() + "\r\n";
+        // Said once: a full disk would otherwise make every later line a second error.
+        if ((m_log.write(line) != line.size() || !m_log.flush()) && !m_logFailed) {
+            m_logFailed = true;
+            emit message(QStringLiteral("ERROR: Cannot write the log file %1: %2")
+                             .arg(m_log.fileName(), m_log.errorString()),
+                         QColor(Qt::red));
+        }
     }
     emit message(qsText, qColor);
 }
@@ -75,6 +83,7 @@ void zt_plan_runner::start()
         return;
     m_running = true;
     m_abortSent = false;
+    m_logFailed = false;
     m_result = zt_plan::RunResult();
     m_result.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_result.plan = m_plan.name;
@@ -89,10 +98,13 @@ void zt_plan_runner::start()
     m_result.captureFile = m_context.captureFile;
 
     if (!m_context.logFile.isEmpty()) {
-        m_log.setFileName(m_context.logFile);
-        if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        // Never through a link or into a pipe left at the name.
+        QString reason;
+        if (zt_safefile::open(m_log, m_context.logFile,
+                              QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, &reason)
+            != zt_safefile::Outcome::Opened) {
             finish(QStringLiteral("ERROR: Cannot write the log file %1: %2")
-                       .arg(m_context.logFile, m_log.errorString()));
+                       .arg(m_context.logFile, reason));
             return;
         }
     }

@@ -83,6 +83,7 @@ private:
     zt_worker_host *m_reference = nullptr;
     QPointer<zt_per_runner> m_sweep;
     QFile m_log;
+    bool m_logFailed = false;
     QTimer m_wait;
 
     int m_next = 0;

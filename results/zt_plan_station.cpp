@@ -6,6 +6,7 @@
 #include "zt_results_store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 
 zt_plan_station::zt_plan_station(zt_results_store *store, QObject *parent)
@@ -66,18 +67,38 @@ bool zt_plan_station::start(const zt_plan::Plan &plan,
         return false;
     }
 
+    // Each run's own name, made now so that a run in the same second takes the next one.
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    QStringList bases;
+    for (int i = 0; i < ports.size(); ++i) {
+        zt_plan::RunResult naming;
+        naming.plan = plan.name;
+        naming.unit
+            = options.units.isEmpty() ? QString() : options.units.value(i, options.units.first());
+        naming.port = ports.at(i);
+        naming.started = started;
+        const QString base = zt_report::reserveBase(folder, naming, &error);
+        if (base.isEmpty()) {
+            for (const QString &reserved : qAsConst(bases))
+                QFile::remove(reserved + QStringLiteral(".log"));
+            *qsError = error;
+            return false;
+        }
+        bases << base;
+    }
+
     qDeleteAll(m_runners);
     m_runners.clear();
     m_rows.clear();
     m_results.clear();
     m_reportFiles.clear();
+    m_bases = bases;
     m_storeFailed = false;
     m_reportFailed = false;
     m_options = options;
     if (m_store)
         m_store->sendKept();
 
-    const QDateTime started = QDateTime::currentDateTimeUtc();
     for (int i = 0; i < ports.size(); ++i) {
         zt_plan_context context;
         context.unit
@@ -87,12 +108,7 @@ bool zt_plan_station::start(const zt_plan::Plan &plan,
         context.planFile = options.planFile;
         context.referencePort = options.referencePort;
         context.started = started;
-        zt_plan::RunResult naming;
-        naming.plan = plan.name;
-        naming.unit = context.unit;
-        naming.port = ports.at(i);
-        naming.started = started;
-        const QString base = QDir(folder).filePath(zt_report::baseName(naming));
+        const QString base = bases.at(i);
         context.logFile = base + QStringLiteral(".log");
         if (options.bCapture)
             context.captureFile = base + QStringLiteral(".btsnoop");
@@ -142,7 +158,7 @@ void zt_plan_station::onRunFinished(zt_plan_runner *runner, const zt_plan::RunRe
     const int index = m_runners.indexOf(runner);
     QStringList files;
     QString error;
-    if (!zt_report::write(run, m_rows.at(index), m_options.reportFolder, &files, &error)) {
+    if (!zt_report::writeAt(run, m_rows.at(index), m_bases.at(index), &files, &error)) {
         m_reportFailed = true;
         emit message(run.port, error, QColor(Qt::red));
     }
@@ -151,8 +167,17 @@ void zt_plan_station::onRunFinished(zt_plan_runner *runner, const zt_plan::RunRe
     m_reportFiles << files;
     m_results << run;
     emit runFinished(run);
-    if (--m_running == 0)
-        emit finished();
+    if (--m_running != 0)
+        return;
+    // Said once more at the end, where a step failure's lines would otherwise cover it.
+    if (m_storeFailed)
+        emit message(QString(),
+                     tr("ERROR: Not every result of this plan reached the results database"),
+                     QColor(Qt::red));
+    if (m_reportFailed)
+        emit message(QString(), tr("ERROR: Not every report of this plan was written"),
+                     QColor(Qt::red));
+    emit finished();
 }
 
 int zt_plan_station::exitCode() const
@@ -163,11 +188,13 @@ int zt_plan_station::exitCode() const
         portFailed = portFailed || (!run.failure.isEmpty() && !run.bStopped);
         stepFailed = stepFailed || run.verdict != zt_plan::Verdict::Pass;
     }
+    // What is on record is incomplete: that comes first, whatever the verdicts, or a failed
+    // unit's missing row would pass for an ordinary failure.
+    if (m_storeFailed || m_reportFailed)
+        return 4;
     if (portFailed)
         return 3;
     if (stepFailed)
         return 1;
-    if (m_storeFailed || m_reportFailed)
-        return 4;
     return 0;
 }

@@ -47,8 +47,8 @@ public:
     QStringList reportFiles() const { return m_reportFiles; }
     bool storeFailed() const { return m_storeFailed; }
     bool reportFailed() const { return m_reportFailed; }
-    // 0 every step passed on every port, 1 a step failed or a run was stopped, 3 a port
-    // failed or went away, 4 a report or the results could not be written.
+    // 4 a report or the results could not be written (whatever the verdicts), else 3 a port
+    // failed or went away, 1 a step failed or a run was stopped, 0 every step passed.
     int exitCode() const;
 
     // "1.0.4 (revision)".
@@ -69,6 +69,7 @@ private:
     Options m_options;
     QList<zt_plan_runner *> m_runners;
     QList<QList<zt_result_row>> m_rows; // per runner, what the store was given
+    QStringList m_bases;                // per runner, the folder/name of its files
     QList<zt_plan::RunResult> m_results;
     QStringList m_reportFiles;
     int m_running = 0;

@@ -1,13 +1,16 @@
 #include "zt_report.h"
 
+#include "zt_safefile.h"
 #include "zt_text.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zt_report {
@@ -212,6 +215,66 @@ void perTable(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &rows)
 
 } // namespace
 
+namespace {
+
+// safe() leaves only ASCII, so characters are bytes here.
+QString namePart(const QString &qsText)
+{
+    const QString part = safe(qsText);
+    if (part.size() <= NamePartBytes)
+        return part;
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(qsText.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    return part.left(NamePartBytes - hash.size() - 1) + QLatin1Char('-') + hash;
+}
+
+bool nameTaken(const QString &qsPath)
+{
+    return zt_safefile::kindOf(qsPath) != zt_safefile::Kind::Missing;
+}
+
+// Enough for every run of one unit on one port within a second.
+constexpr int kMaxCandidates = 1000;
+
+QString candidate(const QString &qsFolder, const QString &qsBase, int i32Number)
+{
+    const QString name
+        = i32Number > 1 ? QStringLiteral("%1-%2").arg(qsBase).arg(i32Number) : qsBase;
+    return QDir(qsFolder).filePath(name);
+}
+
+// The first of "<name>", "<name>-2", ... in the folder with none of a run's files; with bMakeLog
+// its log is made as a new file too, so whatever appeared meanwhile is passed over as well.
+QString freeBase(const QString &qsFolder, const QString &qsName, bool bMakeLog, QString *qsError)
+{
+    const QStringList suffixes = runFileSuffixes();
+    for (int number = 1; number <= kMaxCandidates; ++number) {
+        const QString base = candidate(qsFolder, qsName, number);
+        if (std::any_of(suffixes.begin(), suffixes.end(),
+                        [&base](const QString &suffix) { return nameTaken(base + suffix); }))
+            continue;
+        if (!bMakeLog)
+            return base;
+        const QString log = base + QStringLiteral(".log");
+        QFile file;
+        QString reason;
+        const zt_safefile::Outcome outcome
+            = zt_safefile::open(file, log, QIODevice::WriteOnly | QIODevice::NewOnly, &reason);
+        if (outcome == zt_safefile::Outcome::Opened)
+            return base;
+        if (!nameTaken(log)) {
+            *qsError = zt_safefile::errorLine(outcome, log, reason);
+            return QString();
+        }
+    }
+    *qsError = QStringLiteral("ERROR: Every name for the files of this run is taken in %1, up to "
+                              "%2")
+                   .arg(qsFolder, candidate(qsFolder, qsName, kMaxCandidates));
+    return QString();
+}
+
+} // namespace
+
 QString baseName(const zt_plan::RunResult &run)
 {
     // "/dev/pts/3" and "/dev/ttyUSB0" as "pts_3" and "ttyUSB0".
@@ -219,8 +282,20 @@ QString baseName(const zt_plan::RunResult &run)
     if (port.startsWith(QLatin1String("/dev/")))
         port = port.mid(5);
     return QStringLiteral("%1_%2_%3_%4")
-        .arg(safe(run.plan), safe(run.unit), safe(port),
+        .arg(namePart(run.plan), namePart(run.unit), namePart(port),
              run.started.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+QStringList runFileSuffixes()
+{
+    return {QStringLiteral(".log"), QStringLiteral(".btsnoop"), QStringLiteral(".html"),
+            QStringLiteral(".xml"), QStringLiteral(".csv")};
+}
+
+QString reserveBase(const QString &qsFolder, const zt_plan::RunResult &run, QString *qsError)
+{
+    const QString folder = qsFolder.isEmpty() ? QStringLiteral(".") : qsFolder;
+    return freeBase(folder, baseName(run), true, qsError);
 }
 
 QByteArray perChartSvg(const QList<zt_per::ChannelRow> &rows, double limitPercent)
@@ -418,13 +493,22 @@ bool write(const zt_plan::RunResult &run,
         *qsError = QStringLiteral("ERROR: Cannot make the report folder %1").arg(folder);
         return false;
     }
-    const QString base = QDir(folder).filePath(baseName(run));
+    const QString base = freeBase(folder, baseName(run), false, qsError);
+    return !base.isEmpty() && writeAt(run, rows, base, files, qsError);
+}
+
+bool writeAt(const zt_plan::RunResult &run,
+             const QList<zt_result_row> &rows,
+             const QString &qsBase,
+             QStringList *files,
+             QString *qsError)
+{
     bool htmlOk = false;
     bool junitOk = false;
     const QList<QPair<QString, QByteArray>> outputs{
-        {base + QStringLiteral(".html"), html(run, Chart::InlineSvg, &htmlOk)},
-        {base + QStringLiteral(".xml"), junit(run, &junitOk)},
-        {base + QStringLiteral(".csv"), csv(rows)}};
+        {qsBase + QStringLiteral(".html"), html(run, Chart::InlineSvg, &htmlOk)},
+        {qsBase + QStringLiteral(".xml"), junit(run, &junitOk)},
+        {qsBase + QStringLiteral(".csv"), csv(rows)}};
     // A document the XML writer gave up on is not a report, however many bytes it has.
     for (const auto &check :
          {qMakePair(outputs.at(0).first, htmlOk), qMakePair(outputs.at(1).first, junitOk)}) {
@@ -436,11 +520,11 @@ bool write(const zt_plan::RunResult &run,
         }
     }
     for (const auto &output : outputs) {
-        QSaveFile file(output.first);
-        if (!file.open(QIODevice::WriteOnly) || file.write(output.second) != output.second.size()
-            || !file.commit()) {
-            *qsError = QStringLiteral("ERROR: Cannot write the report %1: %2")
-                           .arg(output.first, file.errorString());
+        QString reason;
+        if (!zt_safefile::commit(output.first, output.second, zt_safefile::Replace::Never,
+                                 &reason)) {
+            *qsError
+                = QStringLiteral("ERROR: Cannot write the report %1: %2").arg(output.first, reason);
             return false;
         }
         files->append(output.first);

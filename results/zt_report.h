@@ -14,8 +14,20 @@
 namespace zt_report {
 
 // "<plan>_<unit>_<port>_<yyyyMMdd-HHmmss>" with anything but letters, digits, "-", "_" and
-// "." made "_".
+// "." made "_". A part longer than NamePartBytes is cut and ends in a short hash of the whole
+// name, so the files of two long names stay apart and every name fits the file system's limit;
+// the reports themselves carry the full names.
+enum { NamePartBytes = 64 };
 QString baseName(const zt_plan::RunResult &run);
+
+// The suffixes of the files that go with a run.
+QStringList runFileSuffixes(); // ".log", ".btsnoop", ".html", ".xml", ".csv"
+
+// A folder/baseName no file of an earlier run uses: the first of "<base>", "<base>-2", ... with
+// none of the run's files present and its ".log" made as a new empty file, so runs in the same
+// second (in this or another process) never share a name. Links, pipes and files already at a
+// name are passed over, never opened. Empty with an "ERROR: ..." text when none can be made.
+QString reserveBase(const QString &qsFolder, const zt_plan::RunResult &run, QString *qsError);
 
 enum class Chart {
     InlineSvg,   // an <svg> element in the page, for files opened in a browser
@@ -30,11 +42,20 @@ QByteArray perChartSvg(const QList<zt_per::ChannelRow> &rows, double limitPercen
 QByteArray junit(const zt_plan::RunResult &run, bool *bOk = nullptr);
 QByteArray csv(const QList<zt_result_row> &rows);
 
-// Writes the three files into the folder (created when missing); *files gets their paths.
+// Writes the three files into the folder (created when missing) under a name no earlier run's
+// files use; *files gets their paths.
 bool write(const zt_plan::RunResult &run,
            const QList<zt_result_row> &rows,
            const QString &qsFolder,
            QStringList *files,
            QString *qsError);
+
+// Writes the three files at qsBase (a reserved folder/name without suffix). Each counts as
+// written only once every byte reached it, and it never replaces a file already there.
+bool writeAt(const zt_plan::RunResult &run,
+             const QList<zt_result_row> &rows,
+             const QString &qsBase,
+             QStringList *files,
+             QString *qsError);
 
 } // namespace zt_report

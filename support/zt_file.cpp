@@ -52,17 +52,16 @@ ZT_File::writeFile(const QByteArray &qbaData, const QString &qsPath, bool bRelat
                                 .arg(qbaData.size()));
     };
 
-    // A link would carry the write to its target; a pipe or device is nobody's download.
+    // A link would carry the write to its target, a second name would change someone else's
+    // file; a pipe or device is nobody's download.
     const zt_safefile::Kind kind = zt_safefile::kindOf(path);
-    if (kind == zt_safefile::Kind::Link || kind == zt_safefile::Kind::Special) {
-        const zt_safefile::Outcome outcome = kind == zt_safefile::Kind::Link
-                                                 ? zt_safefile::Outcome::RefusedLink
-                                                 : zt_safefile::Outcome::RefusedSpecial;
+    const QString refusal = zt_safefile::refusalFor(kind, path);
+    if (!refusal.isEmpty()) {
         setError(int(QFileDevice::OpenError),
-                 zt_safefile::errorLine(outcome, path,
-                                        kind == zt_safefile::Kind::Link
-                                            ? zt_safefile::linkRefusal(path)
-                                            : zt_safefile::specialRefusal(path)));
+                 zt_safefile::errorLine(kind == zt_safefile::Kind::Special
+                                            ? zt_safefile::Outcome::RefusedSpecial
+                                            : zt_safefile::Outcome::RefusedLink,
+                                        path, refusal));
         return -6;
     }
     // Written beside the target and renamed over it, so a failure never leaves a partial file.
@@ -76,7 +75,12 @@ ZT_File::writeFile(const QByteArray &qbaData, const QString &qsPath, bool bRelat
         saveFile.cancelWriting();
         return writeFailed(qMax<qint64>(written, 0));
     }
-    // Nothing reached the target when the final flush or the rename fails.
+    // Nothing reached the target when the final flush or the rename fails; the flush is asked
+    // first because a commit after a failed flush still renames the short file into place.
+    if (!saveFile.flush()) {
+        saveFile.cancelWriting();
+        return writeFailed(0);
+    }
     if (!saveFile.commit())
         return writeFailed(0);
     return m_errorCode;

@@ -11,6 +11,36 @@ QString linkRefusal(const QString &qsPath)
         .arg(qsPath);
 }
 
+QString hardLinkRefusal(const QString &qsPath)
+{
+    return QCoreApplication::translate(
+               "zt_safefile",
+               "%1 is a hard link to a file of other names; nothing is written to it")
+        .arg(qsPath);
+}
+
+QString existsRefusal(const QString &qsPath)
+{
+    return QCoreApplication::translate("zt_safefile", "%1 already exists; it is left alone")
+        .arg(qsPath);
+}
+
+QString refusalFor(Kind kind, const QString &qsPath)
+{
+    switch (kind) {
+    case Kind::Link:
+        return linkRefusal(qsPath);
+    case Kind::HardLink:
+        return hardLinkRefusal(qsPath);
+    case Kind::Special:
+        return specialRefusal(qsPath);
+    case Kind::Missing:
+    case Kind::Regular:
+        break;
+    }
+    return QString();
+}
+
 QString specialRefusal(const QString &qsPath)
 {
     return QCoreApplication::translate("zt_safefile", "%1 is not a regular file; it is left alone")

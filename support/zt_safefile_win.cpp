@@ -1,6 +1,7 @@
 #include "zt_safefile.h"
 
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace zt_safefile {
 
@@ -30,6 +31,7 @@ Outcome open(QFile &file, const QString &qsPath, QIODevice::OpenMode mode, QStri
     QString text;
     switch (kindOf(qsPath)) {
     case Kind::Link:
+    case Kind::HardLink:
         outcome = Outcome::RefusedLink;
         break;
     case Kind::Special:
@@ -49,6 +51,25 @@ Outcome open(QFile &file, const QString &qsPath, QIODevice::OpenMode mode, QStri
                     : outcome == Outcome::RefusedSpecial ? specialRefusal(qsPath)
                                                          : text;
     return outcome;
+}
+
+bool commit(const QString &qsPath, const QByteArray &qbaData, Replace replace, QString *qsReason)
+{
+    const Kind kind = kindOf(qsPath);
+    QString text = kind == Kind::Regular && replace == Replace::Never ? existsRefusal(qsPath)
+                                                                      : refusalFor(kind, qsPath);
+    if (text.isEmpty()) {
+        QSaveFile file(qsPath);
+        // The flush is checked here: a commit after a failed flush would still rename.
+        if (file.open(QIODevice::WriteOnly) && file.write(qbaData) == qbaData.size() && file.flush()
+            && file.commit())
+            return true;
+        text = file.errorString();
+        file.cancelWriting();
+    }
+    if (qsReason)
+        *qsReason = text;
+    return false;
 }
 
 } // namespace zt_safefile

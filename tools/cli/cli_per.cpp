@@ -1,11 +1,11 @@
 #include "cli_per.h"
 
 #include "zt_interrupt.h"
+#include "zt_safefile.h"
 #include "zt_sondry_test.h"
 #include "zt_worker_host.h"
 
 #include <QJsonDocument>
-#include <QSaveFile>
 
 using sondry_cli::Severity;
 
@@ -171,11 +171,12 @@ bool cli_per::writeCsv()
 {
     if (m_request.csvFile.isEmpty())
         return true;
-    QSaveFile file(m_request.csvFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(zt_per::csv(m_runner.rows()).toUtf8()) < 0
-        || !file.commit()) {
+    // Every byte or nothing: an older file at the name stays as it was when the disk is full.
+    QString reason;
+    if (!zt_safefile::commit(m_request.csvFile, zt_per::csv(m_runner.rows()).toUtf8(),
+                             zt_safefile::Replace::Allowed, &reason)) {
         show(QStringLiteral("ERROR: Cannot write the CSV file %1: %2")
-                 .arg(m_request.csvFile, file.errorString()),
+                 .arg(m_request.csvFile, reason),
              Severity::Error);
         return false;
     }

@@ -131,7 +131,8 @@ int runPlan(const QCommandLineParser &parser)
             writeOut(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
             return;
         }
-        const QString text = several || qsPort.isEmpty()
+        // Lines of the whole plan (the results store's, the closing ones) belong to no port.
+        const QString text = several && !qsPort.isEmpty()
                                  ? QStringLiteral("[%1] %2").arg(shortPort(qsPort), qsText)
                                  : qsText;
         writeOut(ansi ? ansiLine(text, severity) : plainLine(text));
@@ -300,7 +301,8 @@ QString planHelpText()
         "\nExit codes: 0 every step passed on every port, 1 a step failed or the run was stopped "
         "(Ctrl-C ends each device's running test first), 2 bad arguments or "
         "plan, 3 a port cannot be opened or went away, 4 a report or the results cannot be "
-        "written.\n");
+        "written. 4 comes before 3 and 1: a run whose results are not all on record ends with "
+        "4 whatever its verdicts, which the JSON summary's runs still give.\n");
     return text;
 }
 

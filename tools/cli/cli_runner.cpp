@@ -2,6 +2,7 @@
 
 #include "cli_relay.h"
 #include "zt_hci_status.h"
+#include "zt_safefile.h"
 #include "zt_sondry_test.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <chrono>
 
@@ -302,11 +302,12 @@ bool cli_runner::writeSweepOutput()
     }
     if (m_request.csvFile.isEmpty())
         return true;
-    QSaveFile file(m_request.csvFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(zt_sweep::csv(m_results).toUtf8()) < 0
-        || !file.commit()) {
+    // Every byte or nothing: an older file at the name stays as it was when the disk is full.
+    QString reason;
+    if (!zt_safefile::commit(m_request.csvFile, zt_sweep::csv(m_results).toUtf8(),
+                             zt_safefile::Replace::Allowed, &reason)) {
         show(QStringLiteral("ERROR: Cannot write the CSV file %1: %2")
-                 .arg(m_request.csvFile, file.errorString()),
+                 .arg(m_request.csvFile, reason),
              Severity::Error);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "cli_sink.h"
 
 #include "zt_hci_status.h"
+#include "zt_safefile.h"
 #include "zt_text.h"
 
 #include <cstdio>
@@ -19,13 +20,13 @@ bool LineSink::open(QString *qsError)
 {
     if (m_logFile.isEmpty() || m_log.isOpen())
         return true;
-    m_log.setFileName(m_logFile);
-    if (m_log.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Never through a link or into a pipe left at the name.
+    QString reason;
+    if (zt_safefile::open(m_log, m_logFile, QIODevice::WriteOnly | QIODevice::Append, &reason)
+        == zt_safefile::Outcome::Opened)
         return true;
-    if (qsError) {
-        *qsError = QStringLiteral("ERROR: Cannot write the log file %1: %2")
-                       .arg(m_logFile, m_log.errorString());
-    }
+    if (qsError)
+        *qsError = QStringLiteral("ERROR: Cannot write the log file %1: %2").arg(m_logFile, reason);
     return false;
 }
 
