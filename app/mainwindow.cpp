@@ -10,6 +10,7 @@
 #include "zt_ble_widget.h"
 #include "zt_codec.h"
 #include "zt_edr_widget.h"
+#include "zt_interrupt.h"
 #include "zt_settings.h"
 #include "zt_virtual_pair.h"
 
@@ -553,15 +554,26 @@ bool MainWindow::askStopAndClose()
     box.button(QMessageBox::Cancel)->setText(tr("Cancel"));
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
+    m_closeBox = &box;
     const bool stop = box.exec() == QMessageBox::Ok;
+    // A termination request may have taken the close over meanwhile.
+    if (m_closing != Closing::Asking)
+        return false;
     m_closing = Closing::No;
     return stop;
+}
+
+bool MainWindow::closeOnInterrupt()
+{
+    return zt_interrupt::onInterrupt(this, [this] { stopAndClose(); });
 }
 
 void MainWindow::stopAndClose()
 {
     if (m_closing == Closing::Stopping || m_closing == Closing::Done)
         return;
+    if (m_closeBox)
+        m_closeBox->done(QMessageBox::Cancel);
     if (!runInProgress()) {
         closeNow();
         return;

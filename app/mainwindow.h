@@ -5,6 +5,8 @@
 #include "zt_sondry_test.h"
 
 #include <QColor>
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QThread>
 
@@ -62,6 +64,9 @@ public:
     void setCloseWaitMs(int i32Ms) { m_closeWaitMs = i32Ms; }
     static constexpr int DefaultCloseWaitMs = 5000;
     static constexpr int CloseGraceMs = 1000;
+    // A termination request (SIGTERM, Ctrl+C in the terminal that started the program) closes
+    // the window as an agreed close does, without asking; false when the process cannot be told.
+    bool closeOnInterrupt();
 
     // The open failure's box: the port's device and the reason, and for a refused permission
     // how to get it.
@@ -195,6 +200,7 @@ private:
     enum class Closing { No, Asking, Stopping, Done };
     Closing m_closing = Closing::No;
     QTimer *m_closeTimer = nullptr;
+    QPointer<QMessageBox> m_closeBox;
     int m_closeWaitMs = DefaultCloseWaitMs;
     // Each expiry of the close's wait cuts more short: the awaited answers, then every device
     // not yet ended, then the window closes.

@@ -24,6 +24,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QStackedBarSeries>
 
+#include <csignal>
 #include <memory>
 
 using namespace QtCharts;
@@ -41,6 +42,8 @@ private slots:
     void closingMidSweep_data();
     void closingMidSweep();
     void closingWithASilentReference();
+    void terminationRequest_data();
+    void terminationRequest();
     void deviceMustBeOpen();
     void notWhileTheWindowTests();
     void captionsInChinese();
@@ -293,6 +296,37 @@ void tst_MeasurementPanel::closingWithASilentReference()
     QVERIFY(indexOf(QStringLiteral("ERROR: DUT may still be in a test: The test was stopped")) < 0);
     QTRY_VERIFY(!pair->testRunning(zt_virtual_pair::DeviceUnderTest));
     QCOMPARE(dutFrames.last().at(0).toByteArray(), QByteArray::fromHex("011F2000"));
+}
+
+void tst_MeasurementPanel::terminationRequest_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::newRow("idle window") << false;
+    QTest::newRow("mid sweep") << true;
+}
+
+// A SIGTERM (a session's end, a kill) closes the window as an agreed close does, with nobody to
+// ask: the sweep's devices are ended first.
+void tst_MeasurementPanel::terminationRequest()
+{
+    QFETCH(bool, running);
+    QVERIFY(m_window->closeOnInterrupt());
+    zt_virtual_pair *pair = m_window->virtualPair();
+    if (running) {
+        QVERIFY(prepare(QStringLiteral("5"), 60000));
+        QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
+        QTRY_VERIFY(pair->testRunning(zt_virtual_pair::Reference)
+                    && pair->testRunning(zt_virtual_pair::DeviceUnderTest));
+    }
+    BoxCloser boxes;
+    QCOMPARE(std::raise(SIGTERM), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 20000);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    QCOMPARE(boxes.texts(), QStringList());
+    QVERIFY(!m_window->measurementPanel()->isRunning());
+    QVERIFY(!pair->testRunning(zt_virtual_pair::Reference));
+    QVERIFY(!pair->testRunning(zt_virtual_pair::DeviceUnderTest));
 }
 
 void tst_MeasurementPanel::deviceMustBeOpen()
