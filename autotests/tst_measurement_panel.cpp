@@ -42,6 +42,7 @@ private slots:
     void closingMidSweep_data();
     void closingMidSweep();
     void closingWithASilentReference();
+    void closingWhileTheReferenceIsProbed();
     void terminationRequest_data();
     void terminationRequest();
     void deviceMustBeOpen();
@@ -296,6 +297,32 @@ void tst_MeasurementPanel::closingWithASilentReference()
     QVERIFY(indexOf(QStringLiteral("ERROR: DUT may still be in a test: The test was stopped")) < 0);
     QTRY_VERIFY(!pair->testRunning(zt_virtual_pair::DeviceUnderTest));
     QCOMPARE(dutFrames.last().at(0).toByteArray(), QByteArray::fromHex("011F2000"));
+}
+
+// Stopped before its sweep began (the reference is still being probed), the start ends there:
+// no device is put into a test after the window agreed to close.
+void tst_MeasurementPanel::closingWhileTheReferenceIsProbed()
+{
+    QVERIFY(prepare(QStringLiteral("5"), 60000));
+    zt_virtual_pair *pair = m_window->virtualPair();
+    // Its probe answers come too late: the probe takes its whole wait.
+    pair->controller(zt_virtual_pair::Reference)
+        ->setFault(zt_virtual_controller::Fault::Late, 2000);
+    MeasurementPanel *panel = m_window->measurementPanel();
+    QSignalSpy channels(panel->runner(), &zt_per_runner::channelStarted);
+    QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
+    QVERIFY(panel->isRunning());
+    QVERIFY(!panel->runner()->isRunning());
+
+    BoxCloser boxes;
+    m_window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 20000);
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY(indexOf(QStringLiteral("PER sweep stopped before it started")) >= 0);
+    QVERIFY(!panel->isRunning());
+    QCOMPARE(channels.count(), 0);
+    QVERIFY(!pair->testRunning(zt_virtual_pair::Reference));
+    QVERIFY(!pair->testRunning(zt_virtual_pair::DeviceUnderTest));
 }
 
 void tst_MeasurementPanel::terminationRequest_data()
