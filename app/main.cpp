@@ -142,6 +142,8 @@ int main(int argc, char *argv[])
     int exitCode = 0;
     {
         MainWindow window;
+        // A session's end or a kill stops a run and ends its devices' tests before the window goes.
+        window.closeOnInterrupt();
         if (parser.isSet(options.virtualDevice))
             window.startVirtualDevice();
         window.show();

@@ -10,6 +10,7 @@
 #include "zt_ble_widget.h"
 #include "zt_codec.h"
 #include "zt_edr_widget.h"
+#include "zt_interrupt.h"
 #include "zt_settings.h"
 #include "zt_text.h"
 #include "zt_virtual_pair.h"
@@ -190,6 +191,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildMeasurementDock();
     buildPlanDock();
+    connect(m_measurement, &MeasurementPanel::runningChanged, this, &MainWindow::closeWhenEnded);
+    connect(m_plans, &PlanPage::runningChanged, this, &MainWindow::closeWhenEnded);
 
     const QString testType = readSetting(QStringLiteral("test_type"));
     if (testType == QLatin1String("BLE"))
@@ -520,12 +523,118 @@ void MainWindow::startWork()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_closing != Closing::Done && runInProgress()) {
+        // Closed now, the devices would stay in their test modes: they are ended first.
+        event->ignore();
+        if (m_closing == Closing::No && askStopAndClose())
+            stopAndClose();
+        return;
+    }
     // Send stays disabled exactly while a test runs; its waits must not outlive the window.
     if (!m_sendButton->isEnabled())
         m_worker.abortTest();
     if (m_worker.isOpen())
         emit m_worker.closeDevice();
     event->accept();
+}
+
+bool MainWindow::runInProgress() const
+{
+    return m_measurement->isRunning() || m_plans->isRunning();
+}
+
+bool MainWindow::askStopAndClose()
+{
+    m_closing = Closing::Asking;
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    tr("A PER sweep or a test plan is running. Stop it, end the test on every "
+                       "device and close the window?"),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("stopAndCloseBox"));
+    box.button(QMessageBox::Ok)->setText(tr("Stop and close"));
+    box.button(QMessageBox::Cancel)->setText(tr("Cancel"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    m_closeBox = &box;
+    const bool stop = box.exec() == QMessageBox::Ok;
+    // A termination request may have taken the close over meanwhile.
+    if (m_closing != Closing::Asking)
+        return false;
+    m_closing = Closing::No;
+    return stop;
+}
+
+bool MainWindow::closeOnInterrupt()
+{
+    return zt_interrupt::onInterrupt(this, [this] { stopAndClose(); });
+}
+
+void MainWindow::stopAndClose()
+{
+    if (m_closing == Closing::Stopping || m_closing == Closing::Done)
+        return;
+    if (m_closeBox)
+        m_closeBox->done(QMessageBox::Cancel);
+    if (!runInProgress()) {
+        closeNow();
+        return;
+    }
+    m_closing = Closing::Stopping;
+    m_closeWaitsOver = 0;
+    showMessage(tr("Closing: the run is stopped and every device's test ended first"),
+                QColor("black"));
+    if (!m_closeTimer) {
+        m_closeTimer = new QTimer(this);
+        m_closeTimer->setSingleShot(true);
+        connect(m_closeTimer, &QTimer::timeout, this, &MainWindow::closeWaitOver);
+    }
+    m_closeTimer->start(m_closeWaitMs);
+    m_measurement->stopMeasurement();
+    m_plans->stop();
+    closeWhenEnded();
+}
+
+void MainWindow::closeWhenEnded()
+{
+    if (m_closing == Closing::Stopping && !runInProgress())
+        closeNow();
+}
+
+void MainWindow::closeWaitOver()
+{
+    if (m_closing != Closing::Stopping)
+        return;
+    if (m_closeWaitsOver >= 2) {
+        closeNow();
+        return;
+    }
+    // First the devices whose answer is late; then, should the run still not end, every device
+    // it has not ended yet.
+    const bool awaitedOnly = m_closeWaitsOver == 0;
+    ++m_closeWaitsOver;
+    QList<zt_sondry_test *> devices = m_measurement->devicesInTest(awaitedOnly);
+    for (zt_sondry_test *device : m_plans->devicesInTest(awaitedOnly)) {
+        if (!devices.contains(device))
+            devices << device;
+    }
+    for (zt_sondry_test *device : qAsConst(devices)) {
+        showMessage(tr("ERROR: Device[%1] did not answer in time; it may still be in a test mode")
+                        .arg(SerialSettings::portLocation(device->portName())),
+                    QColor(Qt::red));
+        // A device that waits its turn gets its test end still, only the answer is not waited
+        // for; the run can end and write what it has.
+        device->abortTest();
+    }
+    m_closeTimer->start(CloseGraceMs);
+}
+
+void MainWindow::closeNow()
+{
+    m_closing = Closing::Done;
+    if (m_closeTimer)
+        m_closeTimer->stop();
+    // Out of the signal that ended the run, whose sender may go with the window.
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void MainWindow::showMessage(QString qsText, QColor qColor)

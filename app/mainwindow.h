@@ -5,6 +5,8 @@
 #include "zt_sondry_test.h"
 
 #include <QColor>
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QThread>
 
@@ -55,6 +57,16 @@ public:
     PlanPage *planPage() const { return m_plans; }
     // What the last probe of the open port learned; empty while none answered.
     const zt_probe::DeviceInfo &deviceInfo() const { return m_deviceInfo; }
+    // A PER sweep or a plan holds devices in their test modes.
+    bool runInProgress() const;
+    // How long a close waits for the devices' test ends before it cuts the awaited answers
+    // short; short graces follow for the runs to end and write what they have.
+    void setCloseWaitMs(int i32Ms) { m_closeWaitMs = i32Ms; }
+    static constexpr int DefaultCloseWaitMs = 5000;
+    static constexpr int CloseGraceMs = 1000;
+    // A termination request (SIGTERM, Ctrl+C in the terminal that started the program) closes
+    // the window as an agreed close does, without asking; false when the process cannot be told.
+    bool closeOnInterrupt();
 
     // The open failure's box: the port's device and the reason, and for a refused permission
     // how to get it.
@@ -65,6 +77,11 @@ public:
 signals:
     // A refresh of the port list has been applied.
     void portListRefreshed();
+
+public slots:
+    // Stops a running sweep or plan, ends the test on every device, then closes the window;
+    // closes at once when nothing runs. What a close does once the operator agreed to it.
+    void stopAndClose();
 
 private slots:
     void requestProbe();
@@ -117,6 +134,11 @@ private:
     void updateReferencePorts();
     void buildPlanDock();
     void retranslatePlans();
+    // The box a close during a run asks with; true for "Stop and close".
+    bool askStopAndClose();
+    void closeWhenEnded();
+    void closeWaitOver();
+    void closeNow();
 
     zt_edr_widget *m_edrPage = nullptr;
     zt_ble_widget *m_blePage = nullptr;
@@ -175,6 +197,14 @@ private:
     bool m_openPending = false;
     bool m_workStarted = false;
     bool m_logRefused = false;
+    enum class Closing { No, Asking, Stopping, Done };
+    Closing m_closing = Closing::No;
+    QTimer *m_closeTimer = nullptr;
+    QPointer<QMessageBox> m_closeBox;
+    int m_closeWaitMs = DefaultCloseWaitMs;
+    // Each expiry of the close's wait cuts more short: the awaited answers, then every device
+    // not yet ended, then the window closes.
+    int m_closeWaitsOver = 0;
 
     zt_sondry_test m_worker;
     QThread m_workerThread;

@@ -423,6 +423,10 @@ void MeasurementPanel::startMeasurement()
             m_referenceHost, &zt_worker_host::opened, this,
             [this](qint32 code, const QString &qsMessage) {
                 m_starting = false;
+                if (m_startStopped) {
+                    endStoppedStart();
+                    return;
+                }
                 const QString name = m_referenceHost->worker()->portName();
                 if (code != 0) {
                     emit testMessage(
@@ -442,6 +446,10 @@ void MeasurementPanel::startMeasurement()
                     if (!m_starting)
                         return;
                     m_starting = false;
+                    if (m_startStopped) {
+                        endStoppedStart();
+                        return;
+                    }
                     m_referenceInfo = info;
                     runSweep();
                 });
@@ -455,6 +463,7 @@ void MeasurementPanel::startMeasurement()
     line.stopBits = m_dut->stopBits();
     line.flowControl = m_dut->flowControl();
     m_referenceHost->worker()->setRepeat(m_dut->repeatCount(), m_dut->repeatInterval());
+    m_startStopped = false;
     if (!m_referenceHost->open(line, &error)) {
         emit testMessage(QStringLiteral("ERROR: Failed to open device[%1], %2").arg(port, error),
                          QColor(Qt::red));
@@ -486,6 +495,11 @@ void MeasurementPanel::runSweep()
 
 void MeasurementPanel::stopMeasurement()
 {
+    // The reference's open or probe is on its way; the sweep is not started after it.
+    if (m_starting) {
+        m_startStopped = true;
+        return;
+    }
     m_runner.stop();
 }
 
@@ -497,6 +511,15 @@ void MeasurementPanel::showExcessInLegend(bool bShown)
         if (bar && bar->barset() == m_excessSet)
             bar->setVisible(bShown);
     }
+}
+
+void MeasurementPanel::endStoppedStart()
+{
+    m_startStopped = false;
+    if (m_referenceHost)
+        m_referenceHost->close();
+    emit testMessage(tr("PER sweep stopped before it started"), QColor(Qt::red));
+    setRunning(false);
 }
 
 void MeasurementPanel::prepareChart(const QList<int> &channels)

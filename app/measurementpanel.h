@@ -42,6 +42,12 @@ public:
     // a preferred item (a virtual reference) is chosen when it first appears.
     void setPortItems(const QStringList &items, const QString &qsPreferred = QString());
     bool isRunning() const;
+    // The workers whose device may still be in a test while a sweep has not ended; or only
+    // those whose answer is awaited now.
+    QList<zt_sondry_test *> devicesInTest(bool bAwaitedOnly = false) const
+    {
+        return m_runner.devicesInTest(bAwaitedOnly);
+    }
     // The window's own test is on the device under test; a sweep may not start meanwhile.
     void setDeviceBusy(bool bBusy) { m_deviceBusy = bBusy; }
     QList<zt_per::ChannelRow> rows() const { return m_rows; }
@@ -71,6 +77,8 @@ private:
     void prepareChart(const QList<int> &channels);
     void showRow(const zt_per::ChannelRow &row);
     void onFinished(bool bStopped);
+    // Ends a start that was stopped before its sweep began.
+    void endStoppedStart();
     void exportCsvClicked();
     void exportPngClicked();
     QString verdictText(zt_per::Verdict verdict) const;
@@ -85,6 +93,8 @@ private:
     zt_probe::DeviceInfo m_referenceInfo; // probed here after each open
     QList<zt_per::ChannelRow> m_rows;
     bool m_starting = false;
+    // Stop was asked for while the reference was opened or probed: the start ends there.
+    bool m_startStopped = false;
     bool m_deviceBusy = false;
     QString m_preferredPort;
 

@@ -410,6 +410,11 @@ bool PlanPage::isRunning() const
     return m_station && m_station->isRunning();
 }
 
+QList<zt_sondry_test *> PlanPage::devicesInTest(bool bAwaitedOnly) const
+{
+    return m_station ? m_station->devicesInTest(bAwaitedOnly) : QList<zt_sondry_test *>();
+}
+
 QList<zt_plan::RunResult> PlanPage::results() const
 {
     return m_station ? m_station->results() : QList<zt_plan::RunResult>();

@@ -18,6 +18,7 @@ class QPushButton;
 class QTableWidget;
 class zt_plan_station;
 class zt_results_store;
+class zt_sondry_test;
 
 // The Plans page: open a plan, tick the devices to run it on, type or scan the unit, run and
 // stop; the table shows each step's progress and verdict on every device. Reports go to the
@@ -42,6 +43,9 @@ public:
     QString reportFolder() const;
 
     bool isRunning() const;
+    // The workers whose device may still be in a test while a run has not ended; or only those
+    // whose answer is awaited now.
+    QList<zt_sondry_test *> devicesInTest(bool bAwaitedOnly = false) const;
     QList<zt_plan::RunResult> results() const;
     // Writes the report of the run on the port (the first run when empty) as PDF.
     bool saveReportPdf(const QString &qsFileName, const QString &qsPort, QString *qsError);

@@ -1,7 +1,9 @@
+#include "box_closer.h"
 #include "measurementpanel.h"
 #include "window_rig.h"
 #include "workdir.h"
 #include "zt_settings.h"
+#include "zt_virtual_controller.h"
 #include "zt_virtual_pair.h"
 
 #include <QCheckBox>
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -23,6 +26,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QStackedBarSeries>
 
+#include <csignal>
 #include <memory>
 
 using namespace QtCharts;
@@ -39,6 +43,12 @@ private slots:
     void overCountIsRedError();
     void stopEndsBothDevices();
     void windowClosedMidSweep();
+    void closingMidSweep_data();
+    void closingMidSweep();
+    void closingWithASilentReference();
+    void closingWhileTheReferenceIsProbed();
+    void terminationRequest_data();
+    void terminationRequest();
     void deviceMustBeOpen();
     void notWhileTheWindowTests();
     void captionsInChinese();
@@ -256,10 +266,154 @@ void tst_MeasurementPanel::windowClosedMidSweep()
     zt_virtual_pair *pair = m_window->virtualPair();
     QTRY_VERIFY(pair->testRunning(zt_virtual_pair::Reference)
                 && pair->testRunning(zt_virtual_pair::DeviceUnderTest));
+    // The close asks first, and goes on stopping while the window is taken down.
+    BoxCloser boxes;
     m_window->close();
+    QCOMPARE(boxes.texts().size(), 1);
     m_window.reset();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+void tst_MeasurementPanel::closingMidSweep_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("stop and close") << int(QMessageBox::Ok);
+    QTest::newRow("cancel") << int(QMessageBox::Cancel);
+}
+
+// A close during a golden-unit sweep asks; agreed to, it ends both devices' tests first.
+void tst_MeasurementPanel::closingMidSweep()
+{
+    QFETCH(int, answer);
+    QVERIFY(prepare(QStringLiteral("5,6"), 60000));
+    zt_virtual_pair *pair = m_window->virtualPair();
+    QSignalSpy referenceFrames(pair->controller(zt_virtual_pair::Reference),
+                               &zt_virtual_controller::frameReceived);
+    QSignalSpy dutFrames(pair->controller(zt_virtual_pair::DeviceUnderTest),
+                         &zt_virtual_controller::frameReceived);
+    MeasurementPanel *panel = m_window->measurementPanel();
+    QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
+    QTRY_VERIFY(pair->testRunning(zt_virtual_pair::Reference)
+                && pair->testRunning(zt_virtual_pair::DeviceUnderTest));
+
+    BoxCloser boxes;
+    boxes.setAnswer(answer);
+    QVERIFY(!m_window->close());
+    QCOMPARE(boxes.texts(),
+             QStringList{"A PER sweep or a test plan is running. Stop it, end the test on every "
+                         "device and close the window?"});
+    const QByteArray testEnd = QByteArray::fromHex("011F2000");
+    if (answer == QMessageBox::Cancel) {
+        QVERIFY(m_window->isVisible());
+        QVERIFY(panel->isRunning());
+        QVERIFY(pair->testRunning(zt_virtual_pair::Reference));
+        QVERIFY(pair->testRunning(zt_virtual_pair::DeviceUnderTest));
+        // Still the operator's to stop.
+        QSignalSpy done(panel->runner(), &zt_per_runner::finished);
+        QTest::mouseClick(child<QPushButton>("perStopButton"), Qt::LeftButton);
+        QVERIFY(done.wait(10000));
+        QVERIFY(m_window->isVisible());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 20000);
+    QVERIFY(!panel->isRunning());
+    QVERIFY(!pair->testRunning(zt_virtual_pair::Reference));
+    QVERIFY(!pair->testRunning(zt_virtual_pair::DeviceUnderTest));
+    QTRY_VERIFY(!referenceFrames.isEmpty() && !dutFrames.isEmpty());
+    QCOMPARE(referenceFrames.last().at(0).toByteArray(), testEnd);
+    QCOMPARE(dutFrames.last().at(0).toByteArray(), testEnd);
+    QVERIFY(indexOf(QStringLiteral("Closing: the run is stopped and every device's test ended "
+                                   "first"))
+            >= 0);
+    QVERIFY(indexOf(QStringLiteral("PER sweep stopped: 0 of 2 channels passed")) >= 0);
+}
+
+// A reference that stopped answering holds the close only for the bounded wait; the device
+// under test still gets its test end, and the log names the one that may still transmit.
+void tst_MeasurementPanel::closingWithASilentReference()
+{
+    QVERIFY(prepare(QStringLiteral("5"), 60000));
+    m_window->setCloseWaitMs(300);
+    zt_virtual_pair *pair = m_window->virtualPair();
+    QSignalSpy dutFrames(pair->controller(zt_virtual_pair::DeviceUnderTest),
+                         &zt_virtual_controller::frameReceived);
+    QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
+    QTRY_VERIFY(pair->testRunning(zt_virtual_pair::Reference)
+                && pair->testRunning(zt_virtual_pair::DeviceUnderTest));
+    pair->controller(zt_virtual_pair::Reference)->setFault(zt_virtual_controller::Fault::Silent);
+
+    BoxCloser boxes;
+    m_window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 20000);
+    QVERIFY(waitForLine(QStringLiteral("ERROR: Device[%1] did not answer in time; it may still be "
+                                       "in a test mode")
+                            .arg(m_window->virtualReferencePath())));
+    // The device under test answered its test end, so it is not named.
+    QCOMPARE(indexOf(QStringLiteral("ERROR: Device[%1] did not answer in time; it may still be in "
+                                    "a test mode")
+                         .arg(m_window->virtualDevicePath())),
+             -1);
+    QVERIFY(indexOf(QStringLiteral("ERROR: DUT may still be in a test: The test was stopped")) < 0);
+    QTRY_VERIFY(!pair->testRunning(zt_virtual_pair::DeviceUnderTest));
+    QCOMPARE(dutFrames.last().at(0).toByteArray(), QByteArray::fromHex("011F2000"));
+}
+
+// Stopped before its sweep began (the reference is still being probed), the start ends there:
+// no device is put into a test after the window agreed to close.
+void tst_MeasurementPanel::closingWhileTheReferenceIsProbed()
+{
+    QVERIFY(prepare(QStringLiteral("5"), 60000));
+    zt_virtual_pair *pair = m_window->virtualPair();
+    // Its probe answers come too late: the probe takes its whole wait.
+    pair->controller(zt_virtual_pair::Reference)
+        ->setFault(zt_virtual_controller::Fault::Late, 2000);
+    MeasurementPanel *panel = m_window->measurementPanel();
+    QSignalSpy channels(panel->runner(), &zt_per_runner::channelStarted);
+    QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
+    QVERIFY(panel->isRunning());
+    QVERIFY(!panel->runner()->isRunning());
+
+    BoxCloser boxes;
+    m_window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 20000);
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY(indexOf(QStringLiteral("PER sweep stopped before it started")) >= 0);
+    QVERIFY(!panel->isRunning());
+    QCOMPARE(channels.count(), 0);
+    QVERIFY(!pair->testRunning(zt_virtual_pair::Reference));
+    QVERIFY(!pair->testRunning(zt_virtual_pair::DeviceUnderTest));
+}
+
+void tst_MeasurementPanel::terminationRequest_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::newRow("idle window") << false;
+    QTest::newRow("mid sweep") << true;
+}
+
+// A SIGTERM (a session's end, a kill) closes the window as an agreed close does, with nobody to
+// ask: the sweep's devices are ended first.
+void tst_MeasurementPanel::terminationRequest()
+{
+    QFETCH(bool, running);
+    QVERIFY(m_window->closeOnInterrupt());
+    zt_virtual_pair *pair = m_window->virtualPair();
+    if (running) {
+        QVERIFY(prepare(QStringLiteral("5"), 60000));
+        QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
+        QTRY_VERIFY(pair->testRunning(zt_virtual_pair::Reference)
+                    && pair->testRunning(zt_virtual_pair::DeviceUnderTest));
+    }
+    BoxCloser boxes;
+    QCOMPARE(std::raise(SIGTERM), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 20000);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    QCOMPARE(boxes.texts(), QStringList());
+    QVERIFY(!m_window->measurementPanel()->isRunning());
+    QVERIFY(!pair->testRunning(zt_virtual_pair::Reference));
+    QVERIFY(!pair->testRunning(zt_virtual_pair::DeviceUnderTest));
 }
 
 void tst_MeasurementPanel::deviceMustBeOpen()

@@ -1,3 +1,4 @@
+#include "box_closer.h"
 #include "planpage.h"
 #include "serialsettings.h"
 #include "window_rig.h"
@@ -45,6 +46,8 @@ private slots:
     void faultyPlanNotRun();
     void stopFromThePage();
     void windowOffersPlans();
+    void closingMidPlan_data();
+    void closingMidPlan();
 };
 
 void tst_plan_page::runOnTwoDevices()
@@ -177,6 +180,67 @@ void tst_plan_page::windowOffersPlans()
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.at(0).at(0).toString(),
              "ERROR: Port " + port + " is open in the window; close it there or untick it");
+}
+
+void tst_plan_page::closingMidPlan_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("answering device") << false;
+    QTest::newRow("device no longer answers") << true;
+}
+
+// Closed during a plan, the window ends the device's transmitter and writes the run's reports,
+// marked as stopped, before it goes; a device that no longer answers holds it only a while.
+void tst_plan_page::closingMidPlan()
+{
+    QFETCH(bool, silent);
+    WorkDir workDir;
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QSignalSpy frames(&device, &zt_virtual_controller::frameReceived);
+    QVERIFY(putFile("long.json", R"({"name": "long", "steps": [
+        {"type": "ble_tx", "channel": 2}, {"type": "wait", "ms": 600000},
+        {"type": "test_end"}]})"));
+    QVERIFY(startWindow());
+    m_window->setCloseWaitMs(300);
+    PlanPage *page = m_window->planPage();
+    QVERIFY(page->loadPlan("long.json"));
+    page->setPortItems({device.portPath()});
+    page->setPortChecked(device.portPath(), true);
+    page->setUnit("CLOSE-1");
+    page->setReportFolder("reports");
+    page->run();
+    QTRY_COMPARE_WITH_TIMEOUT(column(page->progressTable(), 0).value(1), QStringLiteral("running"),
+                              20000);
+    if (silent)
+        device.setFault(zt_virtual_controller::Fault::Silent);
+
+    BoxCloser boxes;
+    m_window->close();
+    QCOMPARE(boxes.texts().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 20000);
+    QVERIFY(!page->isRunning());
+    QTRY_COMPARE(frames.last().at(0).toByteArray(), QByteArray::fromHex("011F2000"));
+    const QString unanswered = "ERROR: The device on " + device.portPath()
+                               + " did not answer the test end; it may still be in a test";
+    QCOMPARE(indexOf(unanswered) >= 0, silent);
+    QCOMPARE(indexOf("ERROR: Device[" + device.portPath()
+                     + "] did not answer in time; it may still be in a test mode")
+                 >= 0,
+             silent);
+
+    const QStringList html = QDir("reports").entryList({"*CLOSE-1*.html"}, QDir::Files);
+    QCOMPARE(html.size(), 1);
+    QFile report(QDir("reports").filePath(html.first()));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QByteArray text = report.readAll();
+    QVERIFY(text.contains("<th>Stopped</th>"));
+    QVERIFY(text.contains("not run: stopped by the operator"));
+    const QStringList junit = QDir("reports").entryList({"*CLOSE-1*.xml"}, QDir::Files);
+    QCOMPARE(junit.size(), 1);
+    QFile xml(QDir("reports").filePath(junit.first()));
+    QVERIFY(xml.open(QIODevice::ReadOnly));
+    QVERIFY(xml.readAll().contains(R"(<property name="stopped" value="true"/>)"));
 }
 
 QTEST_MAIN(tst_plan_page)

@@ -359,6 +359,9 @@ void tst_plan_run::stopCutsASilentWaitShort()
     const zt_plan::RunResult run = finished.at(0).at(0).value<zt_plan::RunResult>();
     QCOMPARE(verdicts(run), QStringList{"error"});
     QCOMPARE(run.failure, QStringLiteral("ERROR: Stopped by the operator"));
+    // The receiver may have started though it did not say so: its end is sent all the same.
+    QTRY_COMPARE(frames.count(), 2);
+    QCOMPARE(frames.last().at(0).toByteArray(), QByteArray::fromHex("011F2000"));
 }
 
 // The stop lands after the worker has ended the step's exchange but before the runner has

@@ -246,9 +246,13 @@ bool zt_sondry_test::writeFrame(const QByteArray &qbaFrame)
         m_capture.sent(qbaFrame, nowUs());
     // The port may hand a short frame to the line at once; then there is nothing to wait for.
     QDeadlineTimer deadline(m_repeatInterval);
+    // A stop lets the frame have one slice to reach the line: a test end asked for after a stop
+    // still goes out, only its reply is not waited for.
+    bool triedOnce = false;
     while (bytesToWrite() > 0) {
-        if (deadline.hasExpired() || stopRequested())
+        if (deadline.hasExpired() || (stopRequested() && triedOnce))
             return false;
+        triedOnce = true;
         const int slice = int(qMin<qint64>(deadline.remainingTime(), WaitSliceMs));
         if (!waitForBytesWritten(slice) && (error() != QSerialPort::TimeoutError || deviceGone()))
             return false;

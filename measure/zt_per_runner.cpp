@@ -101,6 +101,7 @@ bool zt_per_runner::start(const zt_per_setup &setup, QString *qsError)
     m_halt = false;
     m_waiting = false;
     m_inChannel = false;
+    m_cleanupPlanned = false;
     m_channelIndex = -1;
     m_clock.start();
     // Whatever test a device was left in ends first; a refusal there is no failure.
@@ -139,6 +140,35 @@ void zt_per_runner::stop()
     m_actions = cleanupActions();
     m_cleanupPlanned = true;
     next();
+}
+
+QList<zt_sondry_test *> zt_per_runner::devicesInTest(bool bAwaitedOnly) const
+{
+    QList<zt_sondry_test *> devices;
+    if (!m_running)
+        return devices;
+    const auto add = [this, &devices](Target target) {
+        zt_sondry_test *worker = target == Target::Dut ? m_dut : m_reference;
+        if (worker && !devices.contains(worker))
+            devices << worker;
+    };
+    if (bAwaitedOnly) {
+        if (m_waiting)
+            add(m_current.target);
+        return devices;
+    }
+    if (!m_cleanupPlanned) {
+        for (const Action &action : cleanupActions())
+            add(action.target);
+        return devices;
+    }
+    if (m_waiting)
+        add(m_current.target);
+    for (const Action &action : m_actions) {
+        if (action.role == Role::Cleanup)
+            add(action.target);
+    }
+    return devices;
 }
 
 QList<zt_per_runner::Action> zt_per_runner::cleanupActions() const

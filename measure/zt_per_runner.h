@@ -56,6 +56,9 @@ public:
     // Cuts the exchange on the line short, ends both devices' tests, then finished(true).
     void stop();
     bool isRunning() const { return m_running; }
+    // The workers whose device may still be in a test: not yet ended, or its end unanswered;
+    // or only the one whose answer is awaited now.
+    QList<zt_sondry_test *> devicesInTest(bool bAwaitedOnly = false) const;
     QList<zt_per::ChannelRow> rows() const { return m_rows; }
     zt_per_setup setup() const { return m_setup; }
 

@@ -169,6 +169,17 @@ zt_sondry_test *zt_plan_runner::worker() const
     return m_host ? m_host->worker() : nullptr;
 }
 
+QList<zt_sondry_test *> zt_plan_runner::devicesInTest(bool bAwaitedOnly) const
+{
+    if (!m_running || !m_host)
+        return {};
+    if (m_sweep)
+        return m_sweep->devicesInTest(bAwaitedOnly);
+    if (m_busy || (m_deviceTesting && !bAwaitedOnly))
+        return {m_host->worker()};
+    return {};
+}
+
 void zt_plan_runner::runStep()
 {
     if (!m_running)
@@ -308,6 +319,11 @@ void zt_plan_runner::onWorkerFinish(qint32 i32ErrorCode)
     if (m_endingTest) {
         m_endingTest = false;
         m_deviceTesting = false;
+        if (i32ErrorCode != 0 && m_lastReply.isEmpty())
+            show(tr("ERROR: The device on %1 did not answer the test end; it may still be in "
+                    "a test")
+                     .arg(m_port),
+                 QColor(Qt::red));
         finish(QStringLiteral("ERROR: Stopped by the operator"));
         return;
     }
@@ -318,6 +334,15 @@ void zt_plan_runner::onWorkerFinish(qint32 i32ErrorCode)
         return;
     }
     if (i32ErrorCode != 0) {
+        // Stopped while the start was on the line: the device may have begun its test. It did
+        // not answer the start, so the end is sent without waiting for its answer.
+        if (m_stopping
+            && (step.kind == StepKind::BleTx || step.kind == StepKind::BleRx
+                || step.kind == StepKind::Edr)) {
+            m_deviceTesting = true;
+            m_deviceTestIsEdr = step.kind == StepKind::Edr;
+            m_endUnawaited = true;
+        }
         const QString error = m_lastError.isEmpty()
                                   ? QStringLiteral("ERROR: Test failed, code %1").arg(i32ErrorCode)
                                   : m_lastError;
@@ -504,8 +529,13 @@ void zt_plan_runner::endDeviceTest()
         = m_deviceTestIsEdr ? zt_hci::BleCommand::LeReset : zt_hci::BleCommand::TestEnd;
     const QByteArray frame = zt_hci::bleFrame(command, {});
     show(zt_hci::hexText(frame), QColor(Qt::blue));
+    m_lastReply.clear();
     m_endingTest = true;
     sendFrame(false, frame, zt_hci::bleExpectedHeader(command));
+    if (m_endUnawaited) {
+        m_endUnawaited = false;
+        m_host->worker()->abortTest();
+    }
 }
 
 bool zt_plan_runner::portGone() const

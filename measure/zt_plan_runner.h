@@ -50,6 +50,9 @@ public:
     zt_plan::RunResult result() const { return m_result; }
     // The port's worker once started (its signals can be watched; it lives in its own thread).
     zt_sondry_test *worker() const;
+    // The workers whose device may still be in a test while the run has not ended; or only the
+    // one whose answer is awaited now.
+    QList<zt_sondry_test *> devicesInTest(bool bAwaitedOnly = false) const;
 
 signals:
     // Every line of the run, also written to the port's log file.
@@ -95,6 +98,7 @@ private:
     bool m_abortSent = false;     // the stop asked the worker to cut the exchange short
     bool m_deviceTesting = false; // a transmitter or receiver test is running on the device
     bool m_deviceTestIsEdr = false;
+    bool m_endUnawaited = false; // the stop's end goes out without waiting for its answer
     QString m_lastError;
     qint64 m_lastCount = -1;
     QByteArray m_lastReply;

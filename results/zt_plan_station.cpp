@@ -140,6 +140,14 @@ void zt_plan_station::stop()
         runner->stop();
 }
 
+QList<zt_sondry_test *> zt_plan_station::devicesInTest(bool bAwaitedOnly) const
+{
+    QList<zt_sondry_test *> devices;
+    for (const zt_plan_runner *runner : m_runners)
+        devices << runner->devicesInTest(bAwaitedOnly);
+    return devices;
+}
+
 void zt_plan_station::onStepFinished(zt_plan_runner *runner, const zt_plan::StepResult &step)
 {
     const int index = m_runners.indexOf(runner);

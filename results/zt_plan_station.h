@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class zt_plan_runner;
+class zt_sondry_test;
 class zt_results_store;
 
 // One plan on several ports at once: a runner (and so a worker thread) per port, each with its
@@ -42,6 +43,9 @@ public:
                QString *qsError);
     void stop();
     bool isRunning() const { return m_running > 0; }
+    // The workers of runs not yet ended whose device may still be in a test; or only those
+    // whose answer is awaited now.
+    QList<zt_sondry_test *> devicesInTest(bool bAwaitedOnly = false) const;
 
     QList<zt_plan::RunResult> results() const { return m_results; }
     QStringList reportFiles() const { return m_reportFiles; }

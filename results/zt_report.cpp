@@ -345,6 +345,8 @@ QByteArray html(const zt_plan::RunResult &runGiven, Chart chart, bool *bOk)
     fact(xml, QStringLiteral("Started"), timeText(run.started));
     fact(xml, QStringLiteral("Finished"), timeText(run.finished));
     fact(xml, QStringLiteral("Run"), run.runId);
+    if (run.bStopped)
+        fact(xml, QStringLiteral("Stopped"), QStringLiteral("by the operator, before its end"));
     xml.writeEndElement();
 
     xml.writeTextElement(QStringLiteral("h2"), QStringLiteral("Steps"));
@@ -427,10 +429,12 @@ QByteArray junit(const zt_plan::RunResult &runGiven, bool *bOk)
     xml.writeAttribute(QStringLiteral("timestamp"), timeText(run.started));
     xml.writeAttribute(QStringLiteral("time"), seconds(run.started, run.finished));
     xml.writeStartElement(QStringLiteral("properties"));
-    const QList<QPair<QString, QString>> properties{
+    QList<QPair<QString, QString>> properties{
         {"unit", run.unit},          {"station", run.station},
         {"port", run.port},          {"software_version", run.softwareVersion},
         {"plan_file", run.planFile}, {"run_id", run.runId}};
+    if (run.bStopped)
+        properties.append({QStringLiteral("stopped"), QStringLiteral("true")});
     for (const auto &property : properties) {
         xml.writeEmptyElement(QStringLiteral("property"));
         xml.writeAttribute(QStringLiteral("name"), property.first);
