@@ -195,9 +195,6 @@ void tst_cli::refusedArguments_data()
     QTest::newRow("sweep dwell above an hour")
         << QStringList{"sweep", "RX_TEST_CMD", "--dwell", "3600001"}
         << "ERROR: Invalid --dwell \"3600001\", expected a whole number 1..3600000";
-    QTest::newRow("packet rate above one per 625 us")
-        << QStringList{"sweep", "RX_TEST_CMD", "--packet-rate", "1601"}
-        << "ERROR: Invalid --packet-rate \"1601\", expected a whole number 1..1600";
     QTest::newRow("bad parity") << QStringList{"--parity", "none", "edr"}
                                 << "ERROR: Invalid Parity none";
     QTest::newRow("no kind") << QStringList{} << "Missing test kind";

@@ -18,9 +18,8 @@ namespace sondry_cli {
 
 namespace {
 
-// The plan's bound for a dwell; a receiver sees at most one test packet per 625 us.
+// The plan's bound for a dwell.
 constexpr int MaxDwellMs = 3600000;
-constexpr int MaxPacketRate = 1600;
 
 struct FieldOption
 {
@@ -126,8 +125,8 @@ void addOptions(QCommandLineParser *parser)
         {"dwell", "Sweep: time on each channel in ms, 1..3600000. Default 1000.", "ms"},
         {"packet-rate",
          "Sweep: highest packet rate per second the receiver can see, used to split long "
-         "dwells so the 16-bit packet counter cannot wrap, 1..1600. Default: the PHY's (1600, "
-         "coded 800).",
+         "dwells so the 16-bit packet counter cannot wrap. Default: the PHY's (1600, coded "
+         "800).",
          "n"},
         {"csv",
          "Sweep: write channel, frequency in MHz and packets to this file. PER: channel, MHz, "
@@ -559,7 +558,8 @@ ParseResult parseArguments(const QStringList &arguments)
         request.packetRate = zt_sweep::maxPacketRate(
             request.test.command == BleCommand::RxTest ? 1 : request.ble.phy);
         if (!parsePositive(parser, "dwell", 1, MaxDwellMs, &request.dwellMs, &error)
-            || !parsePositive(parser, "packet-rate", 1, MaxPacketRate, &request.packetRate, &error))
+            || !parsePositive(parser, "packet-rate", 1, std::numeric_limits<int>::max(),
+                              &request.packetRate, &error))
             return refuse(error);
         request.csvFile = parser.value("csv");
     }
