@@ -27,6 +27,7 @@ private slots:
     void hostileFiles_data() { addHostilePlanRows(); }
     void hostileFiles();
     void boundsThemselvesLoad();
+    void faultListBounded();
     void linkToAPlanLoads();
 };
 
@@ -319,6 +320,20 @@ void tst_plan::boundsThemselvesLoad()
     QCOMPARE(result.plan.steps.size(), zt_plan::MaxSteps);
     QCOMPARE(result.plan.steps.first().channels.size(), zt_plan::MaxSweepChannels);
     QCOMPARE(result.plan.steps.at(1).name, QStringLiteral("[{ not a list"));
+}
+
+// A file made of faults is told in a list of bounded length, the rest counted.
+void tst_plan::faultListBounded()
+{
+    QByteArray steps = R"({"type": "wait", "ms": 0})";
+    for (int i = 1; i < 250; ++i)
+        steps += R"(, {"type": "wait", "ms": 0})";
+    const zt_plan::LoadResult result = zt_plan::parse(R"({"name": "p", "steps": [)" + steps + "]}");
+    QCOMPARE(result.errors.size(), zt_plan::MaxFaults + 1);
+    QCOMPARE(result.errors.first(), QStringLiteral("step 1: ms 0 is outside 1..3600000"));
+    QCOMPARE(result.errors.at(zt_plan::MaxFaults - 1),
+             QStringLiteral("step %1: ms 0 is outside 1..3600000").arg(zt_plan::MaxFaults));
+    QCOMPARE(result.errors.last(), QStringLiteral("150 more faults not listed"));
 }
 
 // A plan given by the user may well be a link to the file; only what it leads to counts.

@@ -696,8 +696,9 @@ QString decodedText(const char *data, int size)
 
 // The two faults the JSON reader does not report: nesting beyond MaxNesting (before the reader
 // recurses into it) and a key given twice in one object, of which the reader silently keeps
-// the last. A syntax fault ends the scan quietly; the reader names it.
-void scanStructure(Checker &check, const QByteArray &qbaJson, const Places &places)
+// the last. A syntax fault ends the scan quietly; the reader names it. False when the text is
+// nested too deeply, which ends the scan.
+bool scanStructure(Checker &check, const QByteArray &qbaJson, const Places &places)
 {
     struct Level
     {
@@ -720,7 +721,7 @@ void scanStructure(Checker &check, const QByteArray &qbaJson, const Places &plac
                 check.fault(QStringLiteral("nested deeper than %1 levels at %2")
                                 .arg(MaxNesting)
                                 .arg(places.of(i)));
-                return;
+                return false;
             }
             Level level;
             level.object = c == '{';
@@ -737,7 +738,7 @@ void scanStructure(Checker &check, const QByteArray &qbaJson, const Places &plac
             levels << level;
         } else if (c == '}' || c == ']') {
             if (levels.isEmpty())
-                return;
+                return true;
             levels.removeLast();
         } else if (c == ',') {
             if (!levels.isEmpty()) {
@@ -752,7 +753,7 @@ void scanStructure(Checker &check, const QByteArray &qbaJson, const Places &plac
             while (end < size && data[end] != '"')
                 end += data[end] == '\\' ? 2 : 1;
             if (end >= size)
-                return;
+                return true;
             if (!levels.isEmpty() && levels.last().object && levels.last().expectKey) {
                 Level &level = levels.last();
                 const QString key = decodedText(data + i + 1, end - i - 1);
@@ -771,6 +772,7 @@ void scanStructure(Checker &check, const QByteArray &qbaJson, const Places &plac
         }
         ++i;
     }
+    return true;
 }
 
 // The first character of a text that no name, report or database should carry: an unpaired
@@ -991,9 +993,8 @@ LoadResult parse(const QByteArray &qbaJson)
     // only have recursed into it.
     QStringList structure;
     Checker structureCheck(&structure);
-    scanStructure(structureCheck, qbaJson, places);
-    const bool tooDeep = !structure.isEmpty() && structure.first().startsWith("nested deeper");
-    if (tooDeep) {
+    if (!scanStructure(structureCheck, qbaJson, places)) {
+        structureCheck.finish();
         result.errors = structure;
         return result;
     }
