@@ -182,6 +182,22 @@ void tst_cli::refusedArguments_data()
         << QStringList{"sweep", "TEST_END_CMD"} << "not TEST_END_CMD";
     QTest::newRow("bad baud") << QStringList{"--baud", "fast", "edr"}
                               << "ERROR: Invalid Baudrate fast";
+    // The serial port takes the rate signed; this one turned into -1.
+    QTest::newRow("baud beyond a signed rate")
+        << QStringList{"--baud", "0xFFFFFFFF", "edr"}
+        << "ERROR: Invalid Baudrate 0xFFFFFFFF, expected 0..2147483647";
+    // The worker bounded these quietly to its own limits.
+    QTest::newRow("repeat count above 100")
+        << QStringList{"--repeat-count", "101", "edr"}
+        << "ERROR: Invalid --repeat-count \"101\", expected a whole number 1..100";
+    QTest::newRow("repeat interval above a minute")
+        << QStringList{"--repeat-interval", "60001", "edr"}
+        << "ERROR: Invalid --repeat-interval \"60001\", expected a whole number 1..60000";
+    QTest::newRow("repeat count 0")
+        << QStringList{"--repeat-count", "0", "edr"} << "expected a whole number 1..100";
+    QTest::newRow("sweep dwell above an hour")
+        << QStringList{"sweep", "RX_TEST_CMD", "--dwell", "3600001"}
+        << "ERROR: Invalid --dwell \"3600001\", expected a whole number 1..3600000";
     QTest::newRow("bad parity") << QStringList{"--parity", "none", "edr"}
                                 << "ERROR: Invalid Parity none";
     QTest::newRow("no kind") << QStringList{} << "Missing test kind";

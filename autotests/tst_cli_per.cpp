@@ -215,6 +215,18 @@ void tst_cli_per::refusedArguments_data()
     QTest::newRow("limit above 100")
         << QStringList{"-p", "/dev/null", "per", "--expected", "9", "--limit", "120"}
         << "Invalid --limit";
+    QTest::newRow("limit not a number")
+        << QStringList{"-p", "/dev/null", "per", "--expected", "9", "--limit", "nan"}
+        << "Invalid --limit \"nan\", expected a percentage 0..100 such as 30.8";
+    QTest::newRow("limit infinite")
+        << QStringList{"-p", "/dev/null", "per", "--expected", "9", "--limit", "inf"}
+        << "Invalid --limit \"inf\", expected a percentage 0..100";
+    QTest::newRow("limit negative")
+        << QStringList{"-p", "/dev/null", "per", "--expected", "9", "--limit", "-0.5"}
+        << "Invalid --limit \"-0.5\", expected a percentage 0..100";
+    QTest::newRow("dwell above an hour")
+        << QStringList{"-p", "/dev/null", "per", "--expected", "9", "--dwell", "3600001"}
+        << "Invalid --dwell \"3600001\", expected a whole number 1..3600000";
     QTest::newRow("single channel option")
         << QStringList{"-p", "/dev/null", "per", "--expected", "9", "--channel", "3"}
         << "per does not take --channel";

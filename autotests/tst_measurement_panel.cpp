@@ -54,6 +54,8 @@ private slots:
     void captionsInChinese();
     void settingsKept_data();
     void settingsKept();
+    void limitTakesOnlyAPercentage_data();
+    void limitTakesOnlyAPercentage();
 
 private:
     // Opens the virtual device under test and sets the panel's channels and dwell.
@@ -488,6 +490,32 @@ void tst_MeasurementPanel::settingsKept()
     QCOMPARE(child<QDoubleSpinBox>("perLimitSpin")->value(),
              hostile ? zt_per::DefaultLimitPercent : 10.5);
     QCOMPARE(child<QCheckBox>("perStopOnErrorCheck")->isChecked(), !hostile);
+}
+
+void tst_MeasurementPanel::limitTakesOnlyAPercentage_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *text : {"nan", "inf", "-1", "101", "1e999"})
+        QTest::newRow(text) << QString::fromLatin1(text);
+}
+
+// What sondry-cli refuses in --limit never becomes the panel's limit either: not from the
+// settings file, not typed into the field.
+void tst_MeasurementPanel::limitTakesOnlyAPercentage()
+{
+    QFETCH(QString, text);
+    m_window.reset();
+    writeSetting(QStringLiteral("MEASURE/limit"), text);
+    QVERIFY(startWindow(true));
+    auto *limit = child<QDoubleSpinBox>("perLimitSpin");
+    QCOMPARE(limit->value(), zt_per::DefaultLimitPercent);
+
+    limit->setValue(12.5);
+    limit->selectAll();
+    QTest::keyClicks(limit, text);
+    QTest::keyClick(limit, Qt::Key_Return);
+    QVERIFY2(std::isfinite(limit->value()) && limit->value() >= 0 && limit->value() <= 100,
+             qPrintable(QString::number(limit->value())));
 }
 
 QTEST_MAIN(tst_MeasurementPanel)

@@ -1,3 +1,6 @@
+#include "hostileplans.h"
+#include "processrun.h"
+#include "workdir.h"
 #include "zt_plan.h"
 
 #include <QDir>
@@ -21,6 +24,11 @@ private slots:
     void everyFaultReported();
     void examplesLoad_data();
     void examplesLoad();
+    void hostileFiles_data() { addHostilePlanRows(); }
+    void hostileFiles();
+    void boundsThemselvesLoad();
+    void faultListBounded();
+    void linkToAPlanLoads();
 };
 
 namespace {
@@ -268,6 +276,75 @@ void tst_plan::examplesLoad()
     const zt_plan::LoadResult result = zt_plan::load(file);
     QCOMPARE(result.errors, QStringList());
     QVERIFY(!result.plan.steps.isEmpty());
+}
+
+// Each hostile file is refused with its one fault, by the loader and by the real command line,
+// before any port is opened; none of them waits on a pipe or reads a device.
+void tst_plan::hostileFiles()
+{
+    QFETCH(QString, error);
+    WorkDir workDir;
+    QVERIFY(workDir.isValid());
+    const QString path
+        = plantHostilePlan(QString::fromLatin1(QTest::currentDataTag()), workDir.path());
+    QVERIFY(!path.isEmpty());
+    PipeWatch watch(path, 10000);
+
+    const zt_plan::LoadResult result = zt_plan::load(path);
+    QVERIFY2(!watch.freedReader(), "the loader waited for a writer on the pipe");
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errors, QStringList{error});
+
+    const ProcessRun run = runProgram(QStringLiteral(SONDRY_CLI_BIN),
+                                      {"plan", path, "--port", "/dev/null"}, workDir.path());
+    QVERIFY2(!watch.freedReader(), "sondry-cli waited for a writer on the pipe");
+    QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("ERROR: %1: %2\n").arg(path, error));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.out.isEmpty());
+}
+
+// A plan at every bound, not beyond, is a plan: the bounds refuse only what no real plan needs.
+void tst_plan::boundsThemselvesLoad()
+{
+    QByteArray steps = R"({"type": "per_sweep", "mode": "tester", "packets": 10, "channels": )"
+                       R"("0-39", "name": ")"
+                       + QByteArray(500, 's') + "\"}";
+    for (int i = 1; i < zt_plan::MaxSteps; ++i)
+        steps += R"(, {"type": "reset", "name": "[{ not a list"})";
+    const QByteArray json = R"({"name": ")" + QByteArray(499, 'n') + R"(\u00e9",)"
+                            + R"( "description": "line one\n\tline two )" + QByteArray(3980, 'd')
+                            + R"(", "steps": [)" + steps + "]}";
+    const zt_plan::LoadResult result = zt_plan::parse(json);
+    QCOMPARE(result.errors, QStringList());
+    QCOMPARE(result.plan.name.size(), zt_plan::MaxNameChars);
+    QCOMPARE(result.plan.steps.size(), zt_plan::MaxSteps);
+    QCOMPARE(result.plan.steps.first().channels.size(), zt_plan::MaxSweepChannels);
+    QCOMPARE(result.plan.steps.at(1).name, QStringLiteral("[{ not a list"));
+}
+
+// A file made of faults is told in a list of bounded length, the rest counted.
+void tst_plan::faultListBounded()
+{
+    QByteArray steps = R"({"type": "wait", "ms": 0})";
+    for (int i = 1; i < 250; ++i)
+        steps += R"(, {"type": "wait", "ms": 0})";
+    const zt_plan::LoadResult result = zt_plan::parse(R"({"name": "p", "steps": [)" + steps + "]}");
+    QCOMPARE(result.errors.size(), zt_plan::MaxFaults + 1);
+    QCOMPARE(result.errors.first(), QStringLiteral("step 1: ms 0 is outside 1..3600000"));
+    QCOMPARE(result.errors.at(zt_plan::MaxFaults - 1),
+             QStringLiteral("step %1: ms 0 is outside 1..3600000").arg(zt_plan::MaxFaults));
+    QCOMPARE(result.errors.last(), QStringLiteral("150 more faults not listed"));
+}
+
+// A plan given by the user may well be a link to the file; only what it leads to counts.
+void tst_plan::linkToAPlanLoads()
+{
+    WorkDir workDir;
+    QVERIFY(putFile("real.json", R"({"name": "linked", "steps": [{"type": "reset"}]})"));
+    QVERIFY(QFile::link("real.json", "plan.json"));
+    const zt_plan::LoadResult result = zt_plan::load("plan.json");
+    QCOMPARE(result.errors, QStringList());
+    QCOMPARE(result.plan.name, QStringLiteral("linked"));
 }
 
 QTEST_GUILESS_MAIN(tst_plan)

@@ -1,12 +1,15 @@
 #include "box_closer.h"
+#include "hostileplans.h"
 #include "planpage.h"
 #include "serialsettings.h"
 #include "window_rig.h"
 #include "workdir.h"
 #include "zt_virtual_controller.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,6 +51,9 @@ private slots:
     void windowOffersPlans();
     void closingMidPlan_data();
     void closingMidPlan();
+    // A folder picked in the dialog is entered, not opened.
+    void hostilePlanOpened_data() { addHostilePlanRows(false); }
+    void hostilePlanOpened();
 };
 
 void tst_plan_page::runOnTwoDevices()
@@ -241,6 +247,60 @@ void tst_plan_page::closingMidPlan()
     QFile xml(QDir("reports").filePath(junit.first()));
     QVERIFY(xml.open(QIODevice::ReadOnly));
     QVERIFY(xml.readAll().contains(R"(<property name="stopped" value="true"/>)"));
+}
+
+// "Open plan..." with a hostile file picked in its dialog: the window stays responsive, says
+// what is wrong, and the plan loaded before no longer runs.
+void tst_plan_page::hostilePlanOpened()
+{
+    QFETCH(QString, error);
+    WorkDir workDir;
+    QVERIFY(workDir.isValid());
+    const QString path
+        = plantHostilePlan(QString::fromLatin1(QTest::currentDataTag()), workDir.path());
+    QVERIFY(!path.isEmpty());
+    PlanPage page;
+    page.show();
+    QVERIFY(putFile("good.json", kPlan));
+    QVERIFY(page.loadPlan("good.json"));
+    auto *run = page.findChild<QPushButton *>("runPlanButton");
+    QVERIFY(run->isEnabled());
+
+    PipeWatch watch(path, 10000);
+    QSignalSpy messages(&page, &PlanPage::testMessage);
+    bool picked = false;
+    QStringList selected;
+    QTimer picker;
+    connect(&picker, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        picker.stop();
+        // Typed as a person would: the name field decides over the file the dialog opened
+        // with, even once its folder has loaded.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            dialog->reject();
+            return;
+        }
+        name->setText(path);
+        selected = dialog->selectedFiles();
+        // Accepting checks the name as the dialog's Open button does.
+        static_cast<QDialog *>(dialog)->accept();
+        picked = true;
+    });
+    picker.start(10);
+    QTest::mouseClick(page.findChild<QPushButton *>("openPlanButton"), Qt::LeftButton);
+    QVERIFY(picked);
+    QCOMPARE(selected, QStringList{path});
+    QVERIFY2(!watch.freedReader(), "the window waited for a writer on the pipe");
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("ERROR: %1: %2").arg(path, error));
+    QCOMPARE(messages.at(0).at(1).value<QColor>(), QColor(Qt::red));
+    QVERIFY(!run->isEnabled());
+    QCOMPARE(
+        page.findChild<QLabel *>("planName")->text(),
+        QStringLiteral("%1 cannot run: 1 faults, see the log").arg(QFileInfo(path).fileName()));
 }
 
 QTEST_MAIN(tst_plan_page)

@@ -23,6 +23,24 @@ bool hasStepPlace(const QString &qsError)
     return i > 5 && qsError.mid(i, 2) == QLatin1String(": ");
 }
 
+// A name a report, a log and the results database can carry: valid UTF-16, no control
+// character, within the bound.
+bool cleanName(const QString &qsName)
+{
+    if (qsName.size() > zt_plan::MaxNameChars)
+        return false;
+    for (int i = 0; i < qsName.size(); ++i) {
+        const QChar c = qsName.at(i);
+        if (c.isHighSurrogate() && i + 1 < qsName.size() && qsName.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -30,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     const zt_plan::LoadResult result = zt_plan::parse(bytes);
     require(result.ok == result.errors.isEmpty());
+    // A file made of faults gets a bounded list, the rest counted in one line.
+    require(result.errors.size() <= zt_plan::MaxFaults + 1);
     for (const QString &error : result.errors) {
         require(!error.isEmpty());
         if (error.startsWith(QLatin1String("step ")))
@@ -39,11 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const zt_plan::Plan &plan = result.plan;
     require(!plan.name.trimmed().isEmpty());
-    require(!plan.steps.isEmpty());
+    require(!plan.steps.isEmpty() && plan.steps.size() <= zt_plan::MaxSteps);
+    require(cleanName(plan.name));
     require(plan.settings.line.baudRate > 0);
     require(plan.settings.repeatCount <= 100 && plan.settings.repeatIntervalMs <= 60000);
     for (const zt_plan::Step &step : plan.steps) {
-        require(!step.name.isNull());
+        require(!step.name.isNull() && cleanName(step.name));
         require(step.ble.channel <= 39 && step.ble.power <= 10 && step.ble.phy >= 1
                 && step.ble.phy <= 4);
         require(step.edr.channel <= 78 && step.edr.power <= 10);
@@ -55,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             require(step.expectMin <= step.expectMax && step.expectMax <= 65535);
             break;
         case zt_plan::StepKind::PerSweep:
-            require(!step.channels.isEmpty());
+            require(!step.channels.isEmpty() && step.channels.size() <= zt_plan::MaxSweepChannels);
             for (const int channel : step.channels)
                 require(channel >= 0 && channel <= 39);
             require(step.dwellMs >= 1 && step.limitPercent >= 0 && step.limitPercent <= 100);

@@ -67,7 +67,7 @@ bool zt_per_runner::start(const zt_per_setup &setup, QString *qsError)
         error = QStringLiteral("ERROR: The dwell must be at least 1 ms");
     else if (!zt_le_timing::phyFromHciCode(setup.phy, &phy))
         error = QStringLiteral("ERROR: Invalid PHY code %1").arg(setup.phy);
-    else if (setup.limitPercent < 0 || setup.limitPercent > 100)
+    else if (!(setup.limitPercent >= 0 && setup.limitPercent <= 100)) // NaN too
         error = QStringLiteral("ERROR: The PER limit must lie in 0..100 %");
     else if (!golden && setup.expectedPerChannel <= 0)
         error = QStringLiteral("ERROR: Enter how many packets the tester sends per channel");

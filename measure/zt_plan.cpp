@@ -5,12 +5,24 @@
 #include "zt_test_values.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSet>
+#include <QVector>
 
+#include <algorithm>
 #include <cmath>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using zt_hci::BleCommand;
 using zt_test_values::BleField;
@@ -87,6 +99,28 @@ QString withoutErrorPrefix(const QString &qsText)
     return qsText.startsWith(prefix) ? qsText.mid(prefix.size()) : qsText;
 }
 
+// A text from the file as a message quotes it: control characters and unpaired surrogates
+// escaped, a long one cut, so a hostile key cannot drive the terminal or flood the log.
+QString shown(const QString &qsText)
+{
+    const int limit = 60;
+    QString out;
+    for (int i = 0; i < qsText.size() && i < limit; ++i) {
+        const QChar c = qsText.at(i);
+        const ushort u = c.unicode();
+        const bool paired
+            = (c.isHighSurrogate() && i + 1 < qsText.size() && qsText.at(i + 1).isLowSurrogate())
+              || (c.isLowSurrogate() && i > 0 && qsText.at(i - 1).isHighSurrogate());
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || (c.isSurrogate() && !paired))
+            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    if (qsText.size() > limit)
+        out += QChar(0x2026);
+    return out;
+}
+
 // Collects faults with the place they belong to ("step 3", "settings").
 class Checker
 {
@@ -98,14 +132,26 @@ public:
     void setPlace(const QString &qsPlace) { m_place = qsPlace; }
     void fault(const QString &qsText)
     {
+        // A file made of faults must not make a list as large as itself.
+        if (m_errors->size() >= MaxFaults) {
+            ++m_untold;
+            return;
+        }
         m_errors->append(m_place.isEmpty() ? qsText : m_place + QStringLiteral(": ") + qsText);
+    }
+    bool hasFaults() const { return !m_errors->isEmpty(); }
+    void finish()
+    {
+        if (m_untold > 0)
+            m_errors->append(QStringLiteral("%1 more faults not listed").arg(m_untold));
+        m_untold = 0;
     }
 
     void unknownKeys(const QJsonObject &object, const QStringList &known, const QString &qsWhere)
     {
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (!known.contains(it.key()))
-                fault(QStringLiteral("%1unknown key \"%2\"").arg(qsWhere, it.key()));
+                fault(QStringLiteral("%1unknown key \"%2\"").arg(qsWhere, shown(it.key())));
         }
     }
 
@@ -146,6 +192,7 @@ public:
 private:
     QStringList *m_errors;
     QString m_place;
+    int m_untold = 0;
 };
 
 QString bleKey(BleField field)
@@ -344,8 +391,8 @@ void perSweep(Checker &check, const QJsonObject &object, Step *step)
         else if (mode == QLatin1String("golden"))
             step->perMode = PerMode::Golden;
         else
-            check.fault(
-                QStringLiteral("mode \"%1\" is unknown, accepted: tester, golden").arg(mode));
+            check.fault(QStringLiteral("mode \"%1\" is unknown, accepted: tester, golden")
+                            .arg(shown(mode)));
     }
     const bool golden = step->perMode == PerMode::Golden;
 
@@ -386,6 +433,11 @@ void perSweep(Checker &check, const QJsonObject &object, Step *step)
                                    "numbers, not %1")
                         .arg(typeOf(channels)));
     }
+
+    if (step->channels.size() > MaxSweepChannels)
+        check.fault(QStringLiteral("channels lists %1 channels, at most %2")
+                        .arg(step->channels.size())
+                        .arg(MaxSweepChannels));
 
     qint64 number = 0;
     if (object.contains("dwell_ms")
@@ -433,7 +485,7 @@ void parseStep(Checker &check, const QJsonObject &object, Step *step)
     const KindInfo *info = kindInfo(type);
     if (!info) {
         check.fault(QStringLiteral("type \"%1\" is unknown, accepted: %2")
-                        .arg(type, kindNames().join(", ")));
+                        .arg(shown(type), kindNames().join(", ")));
         return;
     }
     step->kind = info->kind;
@@ -565,20 +617,347 @@ void parseSettings(Checker &check, const QJsonValue &value, Settings *settings)
         settings->repeatIntervalMs = quint32(number);
 }
 
-// Line and column of a byte offset, for a parse error a person can find.
-QString placeOf(const QByteArray &qbaJson, int offset)
+// Line and column of byte offsets, for a fault a person can find; one pass over the text,
+// however many faults there are.
+class Places
 {
-    int line = 1;
-    int column = 1;
-    for (int i = 0; i < offset && i < qbaJson.size(); ++i) {
-        if (qbaJson.at(i) == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
+public:
+    explicit Places(const QByteArray &qbaJson)
+    {
+        m_starts << 0;
+        for (int i = 0; i < qbaJson.size(); ++i) {
+            if (qbaJson.at(i) == '\n')
+                m_starts << i + 1;
         }
     }
-    return QStringLiteral("line %1, column %2").arg(line).arg(column);
+
+    QString of(int offset) const
+    {
+        const int line
+            = int(std::upper_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin());
+        return QStringLiteral("line %1, column %2")
+            .arg(line)
+            .arg(offset - m_starts.at(line - 1) + 1);
+    }
+
+private:
+    QVector<int> m_starts;
+};
+
+// The text of a JSON string between its quotes, escapes resolved as the reader does.
+QString decodedText(const char *data, int size)
+{
+    QString out;
+    QByteArray run;
+    const auto flush = [&] {
+        out += QString::fromUtf8(run);
+        run.clear();
+    };
+    for (int i = 0; i < size; ++i) {
+        if (data[i] != '\\') {
+            run += data[i];
+            continue;
+        }
+        flush();
+        if (++i >= size)
+            break;
+        switch (data[i]) {
+        case 'b':
+            out += QChar(0x08);
+            break;
+        case 'f':
+            out += QChar(0x0c);
+            break;
+        case 'n':
+            out += QChar(0x0a);
+            break;
+        case 'r':
+            out += QChar(0x0d);
+            break;
+        case 't':
+            out += QChar(0x09);
+            break;
+        case 'u':
+            if (i + 4 < size) {
+                bool ok = false;
+                const ushort unit = QByteArray(data + i + 1, 4).toUShort(&ok, 16);
+                if (ok)
+                    out += QChar(unit);
+                i += 4;
+            }
+            break;
+        default:
+            out += QLatin1Char(data[i]);
+        }
+    }
+    flush();
+    return out;
+}
+
+// The two faults the JSON reader does not report: nesting beyond MaxNesting (before the reader
+// recurses into it) and a key given twice in one object, of which the reader silently keeps
+// the last. A syntax fault ends the scan quietly; the reader names it. False when the text is
+// nested too deeply, which ends the scan.
+bool scanStructure(Checker &check, const QByteArray &qbaJson, const Places &places)
+{
+    struct Level
+    {
+        bool object = false;
+        bool expectKey = false;
+        int index = 0;            // a list: the entry being read
+        QString key;              // an object: the key whose value is being read
+        QString place;            // "step 3", "settings" or none
+        QHash<QString, int> keys; // an object: each key and where it first stood
+    };
+    QVector<Level> levels;
+    const char *data = qbaJson.constData();
+    const int size = qbaJson.size();
+    int i = qbaJson.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < size) {
+        const char c = data[i];
+        if (c == '{' || c == '[') {
+            if (levels.size() >= MaxNesting) {
+                check.setPlace(QString());
+                check.fault(QStringLiteral("nested deeper than %1 levels at %2")
+                                .arg(MaxNesting)
+                                .arg(places.of(i)));
+                return false;
+            }
+            Level level;
+            level.object = c == '{';
+            level.expectKey = level.object;
+            if (!levels.isEmpty()) {
+                const Level &parent = levels.last();
+                level.place = parent.place;
+                if (levels.size() == 1 && parent.object && parent.key == QLatin1String("settings"))
+                    level.place = QStringLiteral("settings");
+                else if (levels.size() == 2 && !parent.object
+                         && levels.first().key == QLatin1String("steps"))
+                    level.place = QStringLiteral("step %1").arg(parent.index + 1);
+            }
+            levels << level;
+        } else if (c == '}' || c == ']') {
+            if (levels.isEmpty())
+                return true;
+            levels.removeLast();
+        } else if (c == ',') {
+            if (!levels.isEmpty()) {
+                Level &level = levels.last();
+                if (level.object)
+                    level.expectKey = true;
+                else
+                    ++level.index;
+            }
+        } else if (c == '"') {
+            int end = i + 1;
+            while (end < size && data[end] != '"')
+                end += data[end] == '\\' ? 2 : 1;
+            if (end >= size)
+                return true;
+            if (!levels.isEmpty() && levels.last().object && levels.last().expectKey) {
+                Level &level = levels.last();
+                const QString key = decodedText(data + i + 1, end - i - 1);
+                const auto first = level.keys.constFind(key);
+                if (first != level.keys.constEnd()) {
+                    check.setPlace(level.place);
+                    check.fault(QStringLiteral("duplicate key \"%1\" at %2 (first at %3)")
+                                    .arg(shown(key), places.of(i), places.of(*first)));
+                } else {
+                    level.keys.insert(key, i);
+                }
+                level.key = key;
+                level.expectKey = false;
+            }
+            i = end;
+        }
+        ++i;
+    }
+    return true;
+}
+
+// The first character of a text that no name, report or database should carry: an unpaired
+// surrogate, a control character (tab and line breaks only where lines are allowed), or a
+// non-character. None of them is replaced: a name changed on loading would no longer be the
+// name the author wrote, and two names could become one in the results.
+QString textFault(const QString &qsText, bool bLines)
+{
+    int character = 0;
+    for (int i = 0; i < qsText.size(); ++i) {
+        ++character;
+        const QChar c = qsText.at(i);
+        const ushort u = c.unicode();
+        const QString code = QStringLiteral("U+%1").arg(u, 4, 16, QLatin1Char('0')).toUpper();
+        if (c.isHighSurrogate() && i + 1 < qsText.size() && qsText.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            return QStringLiteral("an unpaired surrogate %1 at character %2")
+                .arg(code)
+                .arg(character);
+        if (bLines && (u == '\t' || u == '\n' || u == '\r'))
+            continue;
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            return QStringLiteral("the control character %1 at character %2")
+                .arg(code)
+                .arg(character);
+        if (u == 0xfffe || u == 0xffff)
+            return QStringLiteral("the non-character %1 at character %2").arg(code).arg(character);
+    }
+    return QString();
+}
+
+void checkText(Checker &check,
+               const QString &qsField,
+               const QString &qsText,
+               int maxChars,
+               bool bLines = false)
+{
+    if (qsText.size() > maxChars) {
+        check.fault(QStringLiteral("%1 has %2 characters, at most %3")
+                        .arg(qsField)
+                        .arg(qsText.size())
+                        .arg(maxChars));
+        return;
+    }
+    const QString fault = textFault(qsText, bLines);
+    if (!fault.isEmpty())
+        check.fault(QStringLiteral("%1 has %2").arg(qsField, fault));
+}
+
+void checkTexts(Checker &check, const QJsonValue &value, const QString &qsField, int maxChars);
+
+void checkObjectTexts(Checker &check, const QJsonObject &object, const QString &qsPrefix)
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        checkText(check, qsPrefix + QStringLiteral("a key"), it.key(), MaxTextChars);
+        const bool name = qsPrefix.isEmpty() && it.key() == QLatin1String("name");
+        checkTexts(check, it.value(), qsPrefix + it.key(), name ? MaxNameChars : MaxTextChars);
+    }
+}
+
+// Every text of a value, at any depth (bounded by MaxNesting).
+void checkTexts(Checker &check, const QJsonValue &value, const QString &qsField, int maxChars)
+{
+    if (value.isString()) {
+        checkText(check, qsField, value.toString(), maxChars);
+    } else if (value.isArray()) {
+        const QJsonArray list = value.toArray();
+        for (const QJsonValue &entry : list)
+            checkTexts(check, entry, qsField, MaxTextChars);
+    } else if (value.isObject()) {
+        checkObjectTexts(check, value.toObject(), qsField + QLatin1Char(' '));
+    }
+}
+
+// The bounds and the text rule over the whole plan, before anything else looks at it.
+void checkPlanTexts(Checker &check, const QJsonObject &top)
+{
+    for (auto it = top.begin(); it != top.end(); ++it) {
+        check.setPlace(QString());
+        checkText(check, QStringLiteral("a key"), it.key(), MaxTextChars);
+        const QString key = it.key();
+        const QJsonValue value = it.value();
+        if (key == QLatin1String("steps") && value.isArray()) {
+            const QJsonArray list = value.toArray();
+            if (list.size() > MaxSteps) {
+                check.fault(QStringLiteral("steps has %1 steps, at most %2")
+                                .arg(list.size())
+                                .arg(MaxSteps));
+                continue;
+            }
+            for (int i = 0; i < list.size(); ++i) {
+                check.setPlace(QStringLiteral("step %1").arg(i + 1));
+                if (list.at(i).isObject())
+                    checkObjectTexts(check, list.at(i).toObject(), QString());
+                else
+                    checkTexts(check, list.at(i), QStringLiteral("the step"), MaxTextChars);
+            }
+        } else if (key == QLatin1String("settings") && value.isObject()) {
+            check.setPlace(QStringLiteral("settings"));
+            checkObjectTexts(check, value.toObject(), QString());
+        } else if (key == QLatin1String("description") && value.isString()) {
+            checkText(check, key, value.toString(), MaxDescriptionChars, true);
+        } else {
+            checkTexts(check, value, key,
+                       key == QLatin1String("name") ? MaxNameChars : MaxTextChars);
+        }
+    }
+    check.setPlace(QString());
+}
+
+QString sizeFault()
+{
+    return QStringLiteral("the file is larger than %1 bytes (1 MiB), the most a plan may have")
+        .arg(MaxFileBytes);
+}
+
+// The plan's bytes, from a regular file only: a pipe, a device or a folder at the name is
+// refused without waiting on it or reading it.
+bool readPlanFile(const QString &qsFileName, QByteArray *bytes, QString *qsError)
+{
+    const auto notRegular = [qsError](const QString &qsKind) {
+        *qsError = QStringLiteral("%1, not a regular file; a plan is read from a regular file only")
+                       .arg(qsKind);
+        return false;
+    };
+    QFile file;
+#ifdef Q_OS_UNIX
+    // Non-blocking, so a pipe cannot hold the program until someone writes to it; a link is
+    // followed, as a user's plan may well be one.
+    int fd = -1;
+    do {
+        fd = ::open(QFile::encodeName(qsFileName).constData(),
+                    O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        *qsError = QStringLiteral("cannot be read: %1")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return notRegular(S_ISFIFO(info.st_mode)   ? QStringLiteral("a named pipe")
+                          : S_ISDIR(info.st_mode)  ? QStringLiteral("a folder")
+                          : S_ISSOCK(info.st_mode) ? QStringLiteral("a socket")
+                                                   : QStringLiteral("a device"));
+    }
+    if (info.st_size > MaxFileBytes) {
+        ::close(fd);
+        *qsError = sizeFault();
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *qsError = QStringLiteral("cannot be read: %1").arg(file.errorString());
+        return false;
+    }
+#else
+    const QFileInfo info(qsFileName);
+    if (info.exists() && !info.isFile())
+        return notRegular(info.isDir() ? QStringLiteral("a folder") : QStringLiteral("a device"));
+    if (info.size() > MaxFileBytes) {
+        *qsError = sizeFault();
+        return false;
+    }
+    file.setFileName(qsFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *qsError = QStringLiteral("cannot be read: %1").arg(file.errorString());
+        return false;
+    }
+#endif
+    // One byte more than the bound shows a file that grew after it was looked at.
+    *bytes = file.read(MaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        *qsError = QStringLiteral("cannot be read: %1").arg(file.errorString());
+        return false;
+    }
+    if (bytes->size() > MaxFileBytes) {
+        *qsError = sizeFault();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -604,12 +983,32 @@ LoadResult parse(const QByteArray &qbaJson)
 {
     LoadResult result;
     Checker check(&result.errors);
+    if (qbaJson.size() > MaxFileBytes) {
+        check.fault(sizeFault());
+        return result;
+    }
+    const Places places(qbaJson);
+    // Structure faults wait until the text is known to be JSON: in broken text they could be
+    // the scanner's misreading; nesting beyond the bound is told at once, the reader would
+    // only have recursed into it.
+    QStringList structure;
+    Checker structureCheck(&structure);
+    if (!scanStructure(structureCheck, qbaJson, places)) {
+        structureCheck.finish();
+        result.errors = structure;
+        return result;
+    }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(qbaJson, &error);
     if (error.error != QJsonParseError::NoError) {
         // The parser stops one past the character it could not take.
         check.fault(QStringLiteral("not valid JSON: %1 at %2")
-                        .arg(error.errorString(), placeOf(qbaJson, qMax(0, error.offset - 1))));
+                        .arg(error.errorString(), places.of(qMax(0, error.offset - 1))));
+        return result;
+    }
+    if (!structure.isEmpty()) {
+        structureCheck.finish();
+        result.errors = structure;
         return result;
     }
     if (!document.isObject()) {
@@ -617,6 +1016,13 @@ LoadResult parse(const QByteArray &qbaJson)
         return result;
     }
     const QJsonObject top = document.object();
+    // A file beyond the bounds or with text no report can carry is refused before its values
+    // are looked at, so no message quotes what it holds.
+    checkPlanTexts(check, top);
+    if (check.hasFaults()) {
+        check.finish();
+        return result;
+    }
     check.unknownKeys(top, {"name", "description", "settings", "steps"}, QString());
     Plan &plan = result.plan;
     if (!top.contains("name"))
@@ -650,20 +1056,21 @@ LoadResult parse(const QByteArray &qbaJson)
             plan.steps << step;
         }
     }
+    check.finish();
     result.ok = result.errors.isEmpty();
     return result;
 }
 
 LoadResult load(const QString &qsFileName)
 {
-    QFile file(qsFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString error;
+    if (!readPlanFile(qsFileName, &bytes, &error)) {
         LoadResult result;
-        result.errors
-            << QStringLiteral("%1: cannot be read: %2").arg(qsFileName, file.errorString());
+        result.errors << error;
         return result;
     }
-    return parse(file.readAll());
+    return parse(bytes);
 }
 
 QByteArray bleFrame(const Step &step)

@@ -84,7 +84,20 @@ struct LoadResult
     QStringList errors; // every fault, each with its place ("step 3: ...")
 };
 
+// What a real plan needs at most; a file beyond any of these is refused with the bound named,
+// so a hostile or broken file cannot hold the program or fill memory and reports.
+constexpr qint64 MaxFileBytes = 1024 * 1024;
+constexpr int MaxSteps = 1000;
+constexpr int MaxNameChars = 500;         // the plan's and each step's name
+constexpr int MaxDescriptionChars = 4000; // the plan's description
+constexpr int MaxTextChars = 200;         // every other text: keys, list entries, a port
+constexpr int MaxNesting = 16;            // objects and lists within each other
+constexpr int MaxSweepChannels = 40;      // channels of one per_sweep
+constexpr int MaxFaults = 100;            // faults listed; the rest are counted
+
 LoadResult parse(const QByteArray &qbaJson);
+// Reads a regular file (a link to one is fine) of at most MaxFileBytes, never blocking on a
+// pipe or device, and parses it.
 LoadResult load(const QString &qsFileName);
 
 // The frame and expected reply header a BLE step sends (reset, tx, rx, test end, power).

@@ -1,10 +1,14 @@
 #include "cli_options.h"
 
 #include "zt_serial_line.h"
+#include "zt_sondry_test.h"
 #include "zt_sweep.h"
 #include "zt_test_values.h"
 
 #include <QCommandLineParser>
+
+#include <cmath>
+#include <limits>
 
 using zt_hci::BleCommand;
 using zt_test_values::BleField;
@@ -13,6 +17,9 @@ using zt_test_values::EdrField;
 namespace sondry_cli {
 
 namespace {
+
+// The plan's bound for a dwell.
+constexpr int MaxDwellMs = 3600000;
 
 struct FieldOption
 {
@@ -83,12 +90,12 @@ void addOptions(QCommandLineParser *parser)
         {"stop-bits", "Stop bits: 1, 1.5 or 2. Default 1.", "bits"},
         {"flow", "Flow control: NoFlow, Hardware or Software. Default NoFlow.", "type"},
         {"repeat-count",
-         "Attempts per test and wait rounds per attempt. Default: the settings file's "
+         "Attempts per test and wait rounds per attempt, 1..100. Default: the settings file's "
          "repeat_count (3).",
          "n"},
         {"repeat-interval",
-         "Time-out of each single wait in ms. Default: the settings file's repeat_interval "
-         "(500).",
+         "Time-out of each single wait in ms, 1..60000. Default: the settings file's "
+         "repeat_interval (500).",
          "ms"},
         {"channel",
          "BLE: channel 0..39 or its entry \"(19 - 2440)\". BR/EDR: channel 0..78. Default 0.",
@@ -115,7 +122,7 @@ void addOptions(QCommandLineParser *parser)
          "value"},
         {"channels", "Sweep: channels, e.g. \"0-39\", \"0,19,39\", \"0-38:2\". Default 0-39.",
          "list"},
-        {"dwell", "Sweep: time on each channel in ms. Default 1000.", "ms"},
+        {"dwell", "Sweep: time on each channel in ms, 1..3600000. Default 1000.", "ms"},
         {"packet-rate",
          "Sweep: highest packet rate per second the receiver can see, used to split long "
          "dwells so the 16-bit packet counter cannot wrap. Default: the PHY's (1600, coded "
@@ -133,7 +140,8 @@ void addOptions(QCommandLineParser *parser)
          "PER against an external tester: packets the tester sends on each channel, e.g. "
          "1500.",
          "n"},
-        {"limit", "PER: highest passing packet error rate in percent. Default 30.8.", "percent"},
+        {"limit", "PER: highest passing packet error rate in percent, 0..100. Default 30.8.",
+         "percent"},
         {"stop-on-error", "PER: end the sweep at the first channel that fails."},
         {"json",
          "One JSON object per line: one per log line and a last one with the result (probe: "
@@ -186,7 +194,9 @@ bool parseLine(const QCommandLineParser &parser, LineSettings *line, QString *er
 {
     line->port = parser.value("port");
     if (parser.isSet("baud") && !parseBaud(parser.value("baud"), &line->baudRate)) {
-        *error = QStringLiteral("ERROR: Invalid Baudrate %1").arg(parser.value("baud"));
+        *error = QStringLiteral("ERROR: Invalid Baudrate %1, expected 0..2147483647 (0x prefix "
+                                "hexadecimal, leading 0 octal)")
+                     .arg(parser.value("baud"));
         return false;
     }
     qint32 dataBits = line->dataBits;
@@ -209,17 +219,23 @@ bool parseLine(const QCommandLineParser &parser, LineSettings *line, QString *er
     return true;
 }
 
-bool parsePositive(
-    const QCommandLineParser &parser, const QString &name, int low, int *value, QString *error)
+// A whole number within low..high; a value outside is refused, never bounded quietly.
+bool parsePositive(const QCommandLineParser &parser,
+                   const QString &name,
+                   int low,
+                   int high,
+                   int *value,
+                   QString *error)
 {
     if (!parser.isSet(name))
         return true;
     bool ok = false;
     const int v = parser.value(name).toInt(&ok);
-    if (!ok || v < low) {
-        *error = QStringLiteral("ERROR: Invalid --%1 \"%2\", expected a number of at least %3")
+    if (!ok || v < low || v > high) {
+        *error = QStringLiteral("ERROR: Invalid --%1 \"%2\", expected a whole number %3..%4")
                      .arg(name, parser.value(name))
-                     .arg(low);
+                     .arg(low)
+                     .arg(high);
         return false;
     }
     *value = v;
@@ -327,7 +343,7 @@ bool parsePer(const QCommandLineParser &parser, Request *request, QString *error
                                                           : QStringLiteral("0-39"),
                                  39, &per.channels, error))
         return false;
-    if (!parsePositive(parser, "dwell", 1, &per.dwellMs, error))
+    if (!parsePositive(parser, "dwell", 1, MaxDwellMs, &per.dwellMs, error))
         return false;
     if (parser.isSet("expected")) {
         bool ok = false;
@@ -351,9 +367,11 @@ bool parsePer(const QCommandLineParser &parser, Request *request, QString *error
     if (parser.isSet("limit")) {
         bool ok = false;
         per.limitPercent = parser.value("limit").toDouble(&ok);
-        if (!ok || per.limitPercent < 0 || per.limitPercent > 100) {
+        // "nan" converts and compares false with both ends of the range.
+        if (!ok || !std::isfinite(per.limitPercent) || per.limitPercent < 0
+            || per.limitPercent > 100) {
             *error = QStringLiteral("ERROR: Invalid --limit \"%1\", expected a percentage "
-                                    "0..100")
+                                    "0..100 such as 30.8")
                          .arg(parser.value("limit"));
             return false;
         }
@@ -374,9 +392,10 @@ bool isSweepCommand(BleCommand command)
 bool parseBaud(const QString &qsText, qint32 *baud)
 {
     const std::optional<quint32> value = zt_serial_line::parseBaudText(qsText);
-    if (!value)
+    // The serial port takes the rate signed: a larger one would turn negative. 0 stays
+    // accepted, as the window takes it.
+    if (!value || *value > quint32(std::numeric_limits<qint32>::max()))
         return false;
-    // The serial port takes the rate signed, as the window passes it.
     *baud = qint32(*value);
     return true;
 }
@@ -444,8 +463,10 @@ ParseResult parseArguments(const QStringList &arguments)
 
     QString error;
     if (!parseLine(parser, &request.line, &error)
-        || !parsePositive(parser, "repeat-count", 1, &request.repeatCount, &error)
-        || !parsePositive(parser, "repeat-interval", 1, &request.repeatInterval, &error))
+        || !parsePositive(parser, "repeat-count", 1, int(zt_sondry_test::MaxRepeatCount),
+                          &request.repeatCount, &error)
+        || !parsePositive(parser, "repeat-interval", 1, int(zt_sondry_test::MaxRepeatInterval),
+                          &request.repeatInterval, &error))
         return refuse(error);
     request.bJson = parser.isSet("json");
     if (parser.isSet("color")) {
@@ -536,8 +557,9 @@ ParseResult parseArguments(const QStringList &arguments)
             return refuse(error);
         request.packetRate = zt_sweep::maxPacketRate(
             request.test.command == BleCommand::RxTest ? 1 : request.ble.phy);
-        if (!parsePositive(parser, "dwell", 1, &request.dwellMs, &error)
-            || !parsePositive(parser, "packet-rate", 1, &request.packetRate, &error))
+        if (!parsePositive(parser, "dwell", 1, MaxDwellMs, &request.dwellMs, &error)
+            || !parsePositive(parser, "packet-rate", 1, std::numeric_limits<int>::max(),
+                              &request.packetRate, &error))
             return refuse(error);
         request.csvFile = parser.value("csv");
     }

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cstdio>
@@ -52,7 +53,10 @@ void addPlanOptions(QCommandLineParser *parser)
          "folder"},
         {"reference", "plan: the reference device's port for golden-unit PER sweeps.", "name"},
         {"no-capture", "plan: write no BTSnoop capture beside each port's log."},
-        {"since", "results: rows recorded at or after this date or ISO date and time.", "time"},
+        {"since",
+         "results: rows recorded at or after this date or date and time (UTC unless a zone is "
+         "given), e.g. 2026-12-31, 2026-12-31T08:00 or 2026-12-31T08:00:00+02:00.",
+         "time"},
         {"verdict", "results: only rows with this verdict: pass, fail, error or skipped.", "v"},
         {"csv", "results: print CSV, a header and one line per row."},
         {"json", "plan: JSON lines per log line and a summary. results: one object per row."},
@@ -60,6 +64,44 @@ void addPlanOptions(QCommandLineParser *parser)
     });
     parser->addPositionalArgument("command", "plan or results.");
     parser->addPositionalArgument("file", "plan: the plan file (JSON, see docs/test-plan.md).");
+}
+
+// A date alone is that day's midnight UTC; a time without a zone is UTC too. The whole text
+// must be one of these forms: the date reader alone would take the first ten characters and
+// quietly drop a time it cannot read ("2026-12-31T25:00" meant midnight).
+bool parseSince(const QString &qsText, QDateTime *since)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^(\\d{4}-\\d{2}-\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?"
+        "(Z|[+-]\\d{2}:\\d{2})?)?$"));
+    const QRegularExpressionMatch match = form.match(qsText);
+    if (!match.hasMatch())
+        return false;
+    const QDate day = QDate::fromString(match.captured(1), Qt::ISODate);
+    if (!day.isValid())
+        return false;
+    if (match.captured(2).isEmpty()) {
+        *since = QDateTime(day, QTime(0, 0), Qt::UTC);
+        return true;
+    }
+    // ".5" is half a second.
+    const QTime clock(match.captured(2).toInt(), match.captured(3).toInt(),
+                      match.captured(4).toInt(),
+                      match.captured(5).leftJustified(3, QLatin1Char('0')).toInt());
+    if (!clock.isValid())
+        return false;
+    const QString zone = match.captured(6);
+    if (zone.isEmpty() || zone == QLatin1String("Z")) {
+        *since = QDateTime(day, clock, Qt::UTC);
+        return true;
+    }
+    const int hours = zone.midRef(1, 2).toInt();
+    const int minutes = zone.midRef(4, 2).toInt();
+    if (hours > 14 || minutes > 59)
+        return false;
+    const int offset = (hours * 3600 + minutes * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
+    *since = QDateTime(day, clock, Qt::OffsetFromUTC, offset).toUTC();
+    return since->isValid();
 }
 
 QString shortPort(const QString &qsPort)
@@ -198,21 +240,13 @@ int listResults(const QCommandLineParser &parser)
     filter.unit = parser.value("unit");
     if (parser.isSet("since")) {
         const QString text = parser.value("since");
-        QDateTime since = QDateTime::fromString(text, Qt::ISODateWithMs);
-        if (!since.isValid()) {
-            const QDate day = QDate::fromString(text, Qt::ISODate);
-            if (day.isValid())
-                since = QDateTime(day, QTime(0, 0), Qt::UTC);
-        } else if (since.timeSpec() == Qt::LocalTime) {
-            since.setTimeSpec(Qt::UTC);
-        }
-        if (!since.isValid()) {
+        if (!parseSince(text, &filter.since)) {
             writeError(QStringLiteral("ERROR: Invalid --since \"%1\", expected a date such as "
-                                      "2026-12-31 or 2026-12-31T08:00:00Z")
+                                      "2026-12-31, or a date and time such as 2026-12-31T08:00, "
+                                      "2026-12-31T08:00:00Z or 2026-12-31T08:00:00+02:00")
                            .arg(text));
             return ExitBadArguments;
         }
-        filter.since = since;
     }
     if (parser.isSet("verdict")) {
         zt_plan::Verdict verdict;
