@@ -293,11 +293,19 @@ void tst_plan_run::fourPortsOneUnplugged()
                 QVERIFY(!log.contains("on " + ports.at(j).toUtf8() + ","));
         }
     }
-    // Completed steps only: three full runs of five, and the three steps that passed before
-    // the loss plus the one that failed with it.
+    // Every step of every run: three full runs of five, and on the lost port the three steps
+    // that passed, the one that failed with the loss and the one it never reached, skipped.
     QList<zt_result_row> stored;
     QVERIFY(store.query({}, &stored, &error));
-    QCOMPARE(stored.size(), 3 * 5 + 4);
+    QCOMPARE(stored.size(), 3 * 5 + 5);
+    zt_results_store::Filter skipped;
+    skipped.verdict = QStringLiteral("skipped");
+    stored.clear();
+    QVERIFY(store.query(skipped, &stored, &error));
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.at(0).unit, QStringLiteral("U3"));
+    QCOMPARE(stored.at(0).stepIndex, 5);
+    QCOMPARE(stored.at(0).message, "not run: ERROR: The device on " + ports.at(2) + " is gone");
 }
 
 void tst_plan_run::stopEndsTheDeviceTest()

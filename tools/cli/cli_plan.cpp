@@ -232,17 +232,20 @@ int listResults(const QCommandLineParser &parser)
     if (!problem.isEmpty())
         writeError(problem);
     zt_results_store store(config);
-    QList<zt_result_row> rows;
-    if (!store.open(&problem) || !store.query(filter, &rows, &problem)) {
+    // Read only: the file may be on a read-only medium, or being written by a run.
+    if (!store.openForReading(&problem)) {
         writeError(problem);
         return ExitFileFailed;
     }
-    if (parser.isSet("csv")) {
-        writeOut(zt_result_rows::csv(rows).toUtf8());
-    } else if (parser.isSet("json")) {
-        writeOut(zt_result_rows::json(rows));
-    } else {
-        for (const zt_result_row &row : qAsConst(rows)) {
+    const bool csv = parser.isSet("csv");
+    const bool json = parser.isSet("json");
+    // Row by row as they are read: a listing of millions of rows never sits in memory.
+    const auto print = [&](const zt_result_row &row) {
+        if (csv) {
+            writeOut(zt_result_rows::csvLine(row).toUtf8());
+        } else if (json) {
+            writeOut(zt_result_rows::jsonLine(row));
+        } else {
             QString line = QStringLiteral("%1  %2  %3  %4  %5  step %6 %7")
                                .arg(row.recordedAt.toString(Qt::ISODate), row.station, row.unit,
                                     row.port, row.plan)
@@ -260,8 +263,44 @@ int listResults(const QCommandLineParser &parser)
             line += QStringLiteral("  ") + row.verdict.toUpper();
             if (!row.message.isEmpty())
                 line += QStringLiteral("  ") + row.message;
+            if (!row.rejected.isEmpty())
+                line += QStringLiteral("  [kept locally: rejected by the server: %1]")
+                            .arg(row.rejected);
+            else if (row.bKept)
+                line += QStringLiteral("  [kept locally, not yet on the server]");
             writeOut(plainLine(line));
         }
+        return true;
+    };
+    if (csv)
+        writeOut(zt_result_rows::csvHeader().toUtf8());
+    if (!store.query(filter, print, &problem)) {
+        writeError(problem);
+        return ExitFileFailed;
+    }
+    if (config.bServer) {
+        // Rows the server does not have yet are results too: listed, marked, after its own.
+        int kept = 0;
+        int rejected = 0;
+        const bool listKept = !csv;
+        const bool read = store.queryKept(
+            filter,
+            [&](const zt_result_row &row) {
+                ++kept;
+                rejected += row.rejected.isEmpty() ? 0 : 1;
+                return listKept ? print(row) : true;
+            },
+            &problem);
+        if (!read) {
+            writeError(problem);
+            return ExitFileFailed;
+        }
+        if (kept > 0)
+            writeError(QStringLiteral("WARNING: %1 of these results are kept in %2 and not on "
+                                      "the server %3 (%4 rejected by it)")
+                           .arg(kept)
+                           .arg(config.localFile, config.serverName())
+                           .arg(rejected));
     }
     return ExitSuccess;
 }
