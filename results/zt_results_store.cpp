@@ -42,7 +42,12 @@ QString columnList()
 
 QString sqlError(const QSqlError &error)
 {
-    const QString text = error.text().trimmed();
+    QString text = error.text().trimmed();
+    // The server's pointer into the statement says nothing to an operator.
+    const int context = text.indexOf(QLatin1String("\nLINE "));
+    if (context > 0)
+        text = QStringLiteral("%1 (%2) %3")
+                   .arg(text.left(context).trimmed(), error.nativeErrorCode(), error.driverText());
     return text.isEmpty() ? QStringLiteral("unknown database error") : text;
 }
 
