@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QXmlStreamReader>
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 
 using Fault = zt_virtual_controller::Fault;
@@ -111,6 +114,7 @@ private slots:
     void probeDecidesWhatRuns();
     void commandLine();
     void commandLineInterrupted();
+    void commandLineStalledServer();
 
 private:
     static PgServer *s_server;
@@ -582,6 +586,109 @@ void tst_plan_run::commandLineInterrupted()
              QStringList{"ERROR: Stopped by the operator"});
     QCOMPARE(elementTexts(junit, "skipped", "message"),
              QStringList{"not run: stopped by the operator"});
+}
+
+// The results server accepts the connection and then stalls: another session holds the table
+// locked for the whole test. The run goes on, Ctrl-C ends it at once with the device's test
+// ended, and every row, the skipped one too, waits in the local file and is listed as kept.
+void tst_plan_run::commandLineStalledServer()
+{
+    const QString missing = PgServer::missingReason();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    if (!s_server) {
+        s_server = new PgServer;
+        QString failure;
+        QVERIFY2(s_server->create(&failure), qPrintable(failure));
+    }
+    WorkDir workDir;
+    QVERIFY(putFile("secrets.txt", "results_password = " + s_server->password().toUtf8() + "\n"));
+    QVERIFY(QFile::setPermissions("secrets.txt", QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(putFile("sondry-assist.ini",
+                    QStringLiteral("[RESULTS]\ndriver=postgresql\nhost=%1\nport=%2\ndatabase=%3\n"
+                                   "user=%4\ncredentials_file=secrets.txt\n")
+                        .arg(s_server->socketFolder())
+                        .arg(s_server->port())
+                        .arg(s_server->database(), s_server->user())
+                        .toUtf8()));
+    QString error;
+    {
+        // The table is there before it is locked.
+        zt_results_store::Config config;
+        config.bServer = true;
+        config.host = s_server->socketFolder();
+        config.port = s_server->port();
+        config.database = s_server->database();
+        config.user = s_server->user();
+        config.password = s_server->password();
+        config.localFile = "warm-up.sqlite";
+        zt_results_store store(config);
+        QVERIFY(store.open(&error));
+        QCOMPARE(store.sendKept(), 0);
+    }
+    QSqlDatabase locker = QSqlDatabase::addDatabase("QPSQL", "locker");
+    locker.setHostName(s_server->socketFolder());
+    locker.setPort(s_server->port());
+    locker.setDatabaseName(s_server->database());
+    locker.setUserName(s_server->user());
+    locker.setPassword(s_server->password());
+    QVERIFY(locker.open());
+    const auto unlocked = qScopeGuard([&locker] {
+        QSqlQuery(locker).exec("ROLLBACK");
+        locker.close();
+        locker = QSqlDatabase();
+        QSqlDatabase::removeDatabase("locker");
+    });
+    QSqlQuery lock(locker);
+    QVERIFY(lock.exec("BEGIN"));
+    QVERIFY(lock.exec("LOCK TABLE results IN ACCESS EXCLUSIVE MODE"));
+
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QVERIFY(putFile("long.json", R"({"name": "long", "steps": [{"type": "ble_rx", "channel": 9},
+        {"type": "wait", "ms": 600000}, {"type": "test_end"}]})"));
+    QProcess cli;
+    cli.start(QStringLiteral(SONDRY_CLI_BIN), {"plan", "long.json", "--port", device.portPath(),
+                                               "--unit", "STALL1", "--color", "never"});
+    QByteArray out;
+    while (!(out.contains("Step 2/3: wait") && out.contains("does not answer in time"))
+           && cli.waitForReadyRead(20000))
+        out += cli.readAllStandardOutput();
+    QVERIFY2(out.contains("Step 2/3: wait"), out.constData());
+    QVERIFY2(out.contains("WARNING: The results server " + s_server->socketFolder().toUtf8()),
+             out.constData());
+    ::kill(cli.processId(), SIGINT);
+    // Far less than the lock lasts: nothing waits for it.
+    QVERIFY(cli.waitForFinished(20000));
+    out += cli.readAllStandardOutput();
+    QCOMPARE(cli.exitCode(), 1);
+    QVERIFY2(out.contains("Plan \"long\" on " + device.portPath().toUtf8() + ": ERROR"),
+             out.constData());
+    QVERIFY2(!out.contains("ERROR: Cannot"), out.constData());
+
+    zt_results_store::Config local;
+    zt_results_store kept(local);
+    QVERIFY(kept.open(&error));
+    QCOMPARE(kept.keptCount(), 3);
+
+    // Listed after the lock goes, marked as kept; the skipped step among them.
+    QVERIFY(lock.exec("ROLLBACK"));
+    cli.start(QStringLiteral(SONDRY_CLI_BIN), {"results", "--unit", "STALL1"});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 0);
+    const QStringList lines
+        = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    for (const QString &line : lines)
+        QVERIFY2(line.endsWith("[kept locally, not yet on the server]"), qPrintable(line));
+    QVERIFY2(lines.at(2).contains("step 3 test_end  SKIPPED"), qPrintable(lines.at(2)));
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()).trimmed(),
+             QStringLiteral("WARNING: 3 of these results are kept in sondry-results.sqlite and "
+                            "not on the server %1 (0 rejected by it)")
+                 .arg(QStringLiteral("%1:%2/%3")
+                          .arg(s_server->socketFolder())
+                          .arg(s_server->port())
+                          .arg(s_server->database())));
 }
 
 QTEST_GUILESS_MAIN(tst_plan_run)
