@@ -278,8 +278,8 @@ bool zt_results_store::openLocal(bool bCheck, QString *qsError)
         query.finish();
         if (verdict != QLatin1String("ok") && !busy) {
             db.close();
-            *qsError = QStringLiteral("ERROR: The results file %1 is damaged (%2); it is left as "
-                                      "it is: move it aside to start a new one")
+            *qsError = tr("ERROR: The results file %1 is damaged (%2); it is left as "
+                          "it is: move it aside to start a new one")
                            .arg(m_config.localFile, verdict.simplified().left(200));
             return false;
         }
@@ -463,9 +463,8 @@ void zt_results_store::serverFailed(const QString &qsReason, bool bTimeout)
     if (m_offline)
         return;
     m_offline = true;
-    const QString text = bTimeout ? QStringLiteral("WARNING: The results server %1 does not answer "
-                                                   "in time (%2); results are kept in %3 and "
-                                                   "sent when it answers")
+    const QString text = bTimeout ? tr("WARNING: The results server %1 does not answer in time "
+                                       "(%2); results are kept in %3 and sent when it answers")
                                   : QStringLiteral("WARNING: The results server %1 cannot be "
                                                    "reached (%2); results are kept in %3 and sent "
                                                    "when it answers");
@@ -478,8 +477,8 @@ void zt_results_store::serverRejected(int i32Rows, const QString &qsReason)
     if (m_rejectedSaid)
         return;
     m_rejectedSaid = true;
-    emit message(QStringLiteral("ERROR: The results server %1 rejected %2 result(s) (%3); they are "
-                                "kept in %4, marked rejected, and the others are sent")
+    emit message(tr("ERROR: The results server %1 rejected %2 result(s) (%3); they are "
+                    "kept in %4, marked rejected, and the others are sent")
                      .arg(m_config.serverName())
                      .arg(i32Rows)
                      .arg(qsReason.simplified(), m_config.localFile),
@@ -749,9 +748,9 @@ void zt_results_store::flushPending()
         if (busy && !givenUp) {
             if (!w->busySaid) {
                 w->busySaid = true;
-                const QString text = QStringLiteral("WARNING: The results file %1 is locked by "
-                                                    "another program; results wait and are "
-                                                    "written when it is free")
+                const QString text = tr("WARNING: The results file %1 is locked by "
+                                        "another program; results wait and are "
+                                        "written when it is free")
                                          .arg(m_config.localFile);
                 toOwner([this, text] { emit message(text, warningColour()); });
             }
@@ -763,8 +762,8 @@ void zt_results_store::flushPending()
             for (const QList<zt_result_row> &batch : qAsConst(w->pending))
                 lost += batch.size();
             w->pending.clear();
-            error = QStringLiteral("ERROR: Cannot write the results file %1: another program "
-                                   "keeps it locked; %2 results not stored")
+            error = tr("ERROR: Cannot write the results file %1: another program "
+                       "keeps it locked; %2 results not stored")
                         .arg(m_config.localFile)
                         .arg(lost);
         } else {

@@ -15,7 +15,9 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace sondry_cli {
@@ -239,12 +241,16 @@ int listResults(const QCommandLineParser &parser)
     }
     const bool csv = parser.isSet("csv");
     const bool json = parser.isSet("json");
-    // Row by row as they are read: a listing of millions of rows never sits in memory.
+    // Row by row as they are read: a listing of millions of rows never sits in memory. Flushed
+    // once at the end, not per row.
+    const auto put = [](const QByteArray &qbaBytes) {
+        std::fwrite(qbaBytes.constData(), 1, size_t(qbaBytes.size()), stdout);
+    };
     const auto print = [&](const zt_result_row &row) {
         if (csv) {
-            writeOut(zt_result_rows::csvLine(row).toUtf8());
+            put(zt_result_rows::csvLine(row).toUtf8());
         } else if (json) {
-            writeOut(zt_result_rows::jsonLine(row));
+            put(zt_result_rows::jsonLine(row));
         } else {
             QString line = QStringLiteral("%1  %2  %3  %4  %5  step %6 %7")
                                .arg(row.recordedAt.toString(Qt::ISODate), row.station, row.unit,
@@ -268,13 +274,14 @@ int listResults(const QCommandLineParser &parser)
                             .arg(row.rejected);
             else if (row.bKept)
                 line += QStringLiteral("  [kept locally, not yet on the server]");
-            writeOut(plainLine(line));
+            put(plainLine(line));
         }
         return true;
     };
     if (csv)
         writeOut(zt_result_rows::csvHeader().toUtf8());
     if (!store.query(filter, print, &problem)) {
+        std::fflush(stdout);
         writeError(problem);
         return ExitFileFailed;
     }
@@ -301,6 +308,12 @@ int listResults(const QCommandLineParser &parser)
                            .arg(kept)
                            .arg(config.localFile, config.serverName())
                            .arg(rejected));
+    }
+    // A listing sent to a full disk is not a listing.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        writeError(QStringLiteral("ERROR: Cannot write the listing: %1")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return ExitFileFailed;
     }
     return ExitSuccess;
 }
