@@ -184,7 +184,9 @@ zt_results_store::~zt_results_store()
                 w->retry = nullptr;
                 w->engine.reset();
             },
-            Qt::QueuedConnection);
+            // Waited for: the connections must close in the thread that made them. The writer
+            // never waits for this thread, and each of its statements is bounded.
+            Qt::BlockingQueuedConnection);
         w->thread.quit();
         w->thread.wait();
         delete w->context;
