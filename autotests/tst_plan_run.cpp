@@ -115,6 +115,7 @@ private slots:
     void commandLine();
     void commandLineInterrupted();
     void commandLineStalledServer();
+    void rejectedRowsFailTheRun();
 
 private:
     static PgServer *s_server;
@@ -689,6 +690,66 @@ void tst_plan_run::commandLineStalledServer()
                           .arg(s_server->socketFolder())
                           .arg(s_server->port())
                           .arg(s_server->database())));
+}
+
+// The server's own rule refuses every row of one unit: the run's steps all pass, the rows are
+// kept aside with one line saying so, and the run does not count as a success.
+void tst_plan_run::rejectedRowsFailTheRun()
+{
+    const QString missing = PgServer::missingReason();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    if (!s_server) {
+        s_server = new PgServer;
+        QString failure;
+        QVERIFY2(s_server->create(&failure), qPrintable(failure));
+    }
+    WorkDir workDir;
+    zt_results_store::Config config;
+    config.bServer = true;
+    config.host = s_server->socketFolder();
+    config.port = s_server->port();
+    config.database = s_server->database();
+    config.user = s_server->user();
+    config.password = s_server->password();
+    QString error;
+    zt_results_store store(config);
+    QVERIFY(store.open(&error));
+    QCOMPARE(store.sendKept(), 0); // makes the table
+    QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "admin");
+    admin.setHostName(config.host);
+    admin.setPort(config.port);
+    admin.setDatabaseName(config.database);
+    admin.setUserName(config.user);
+    admin.setPassword(config.password);
+    QVERIFY(admin.open());
+    const auto dropped = qScopeGuard([&admin] {
+        QSqlQuery(admin).exec("ALTER TABLE results DROP CONSTRAINT IF EXISTS no_reject_unit");
+        admin.close();
+        admin = QSqlDatabase();
+        QSqlDatabase::removeDatabase("admin");
+    });
+    QVERIFY(QSqlQuery(admin).exec(
+        "ALTER TABLE results ADD CONSTRAINT no_reject_unit CHECK (unit <> 'REJECT-ME')"));
+
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QSignalSpy storeMessages(&store, &zt_results_store::message);
+    zt_plan_station station(&store);
+    QSignalSpy finished(&station, &zt_plan_station::finished);
+    zt_plan_station::Options options;
+    options.units = QStringList{"REJECT-ME"};
+    QVERIFY2(station.start(planOf(kShortPlan), {device.portPath()}, options, &error),
+             qPrintable(error));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(station.results().value(0).verdict, Verdict::Pass);
+    QCOMPARE(station.exitCode(), 4);
+    QCOMPARE(store.rejectedCount(), 5);
+    QCOMPARE(storeMessages.count(), 1);
+    const QString said = storeMessages.at(0).at(0).toString();
+    QVERIFY2(said.startsWith("ERROR: The results server " + config.serverName() + " rejected ")
+                 && said.contains("no_reject_unit"),
+             qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(tst_plan_run)
