@@ -315,7 +315,6 @@ bool zt_results_store::openLocal(bool bCheck, QString *qsError)
 
 bool zt_results_store::openForReading(QString *qsError)
 {
-    m_readOnly = true;
     QSqlDatabase db = local();
     if (!db.isValid()) {
         *qsError = QStringLiteral("ERROR: The SQLite driver is missing");

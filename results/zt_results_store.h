@@ -176,7 +176,6 @@ private:
     bool m_rejectedSaid = false;
     bool m_backlog = false; // the last rows recorded went behind older kept ones
     int m_sentKept = 0;
-    bool m_readOnly = false;
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
     Writer *m_writer = nullptr; // made on first use, lives in its own thread
 };
