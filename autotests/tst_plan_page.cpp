@@ -1,9 +1,12 @@
 #include "box_closer.h"
 #include "hostileplans.h"
+#include "pgserver.h"
 #include "planpage.h"
 #include "serialsettings.h"
 #include "window_rig.h"
 #include "workdir.h"
+#include "zt_results_store.h"
+#include "zt_settings.h"
 #include "zt_virtual_controller.h"
 
 #include <QApplication>
@@ -16,6 +19,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -48,6 +53,7 @@ private slots:
     void runOnTwoDevices();
     void faultyPlanNotRun();
     void stopFromThePage();
+    void stopWhileTheServerStalls();
     void windowOffersPlans();
     void closingMidPlan_data();
     void closingMidPlan();
@@ -154,6 +160,84 @@ void tst_plan_page::stopFromThePage()
     QCOMPARE(column(page.progressTable(), 0), (QStringList{"PASS", "ERROR", "ERROR"}));
     // The transmitter was ended before the run returned.
     QCOMPARE(frames.last().at(0).toByteArray(), QByteArray::fromHex("011F2000"));
+}
+
+// The results server's table is locked by another session for the whole run: the page keeps
+// showing progress, Stop ends the run, and the rows wait in the local file.
+void tst_plan_page::stopWhileTheServerStalls()
+{
+    const QString missing = PgServer::missingReason();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    WorkDir workDir;
+    PgServer server;
+    QString error;
+    QVERIFY2(server.create(&error), qPrintable(error));
+    QVERIFY(putFile("secrets.txt", "results_password = " + server.password().toUtf8() + "\n"));
+    QVERIFY(QFile::setPermissions("secrets.txt", QFile::ReadOwner | QFile::WriteOwner));
+    writeSettings({{"RESULTS/driver", "postgresql"},
+                   {"RESULTS/host", server.socketFolder()},
+                   {"RESULTS/port", QString::number(server.port())},
+                   {"RESULTS/database", server.database()},
+                   {"RESULTS/user", server.user()},
+                   {"RESULTS/credentials_file", "secrets.txt"}});
+    {
+        QString problem;
+        zt_results_store::Config config = zt_results_store::configFromSettings(&problem);
+        QCOMPARE(problem, QString());
+        config.localFile = "warm-up.sqlite";
+        zt_results_store store(config);
+        QVERIFY(store.open(&error));
+        QCOMPARE(store.sendKept(), 0); // makes the table
+    }
+    QSqlDatabase locker = QSqlDatabase::addDatabase("QPSQL", "locker");
+    locker.setHostName(server.socketFolder());
+    locker.setPort(server.port());
+    locker.setDatabaseName(server.database());
+    locker.setUserName(server.user());
+    locker.setPassword(server.password());
+    QVERIFY(locker.open());
+    const auto unlocked = qScopeGuard([&locker] {
+        QSqlQuery(locker).exec("ROLLBACK");
+        locker.close();
+        locker = QSqlDatabase();
+        QSqlDatabase::removeDatabase("locker");
+    });
+    QSqlQuery lock(locker);
+    QVERIFY(lock.exec("BEGIN"));
+    QVERIFY(lock.exec("LOCK TABLE results IN ACCESS EXCLUSIVE MODE"));
+
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QSignalSpy frames(&device, &zt_virtual_controller::frameReceived);
+    QVERIFY(putFile("long.json", R"({"name": "long", "steps": [
+        {"type": "ble_tx", "channel": 2}, {"type": "wait", "ms": 600000}]})"));
+    PlanPage page;
+    page.show();
+    QSignalSpy messages(&page, &PlanPage::testMessage);
+    QVERIFY(page.loadPlan("long.json"));
+    page.setPortItems({device.portPath()});
+    page.setPortChecked(device.portPath(), true);
+    QSignalSpy done(&page, &PlanPage::runFinished);
+    page.run();
+    QTRY_COMPARE_WITH_TIMEOUT(column(page.progressTable(), 0).value(1), QStringLiteral("running"),
+                              20000);
+    const auto warned = [&messages] {
+        for (const QList<QVariant> &m : qAsConst(messages)) {
+            if (m.at(0).toString().contains("does not answer in time"))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(warned(), 20000);
+    QTest::mouseClick(page.findChild<QPushButton *>("stopPlanButton"), Qt::LeftButton);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(column(page.progressTable(), 0), (QStringList{"PASS", "ERROR", "ERROR"}));
+    QCOMPARE(frames.last().at(0).toByteArray(), QByteArray::fromHex("011F2000"));
+
+    zt_results_store local(zt_results_store::Config{});
+    QVERIFY(local.open(&error));
+    QCOMPARE(local.keptCount(), 2);
 }
 
 void tst_plan_page::windowOffersPlans()

@@ -16,10 +16,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QXmlStreamReader>
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 
 using Fault = zt_virtual_controller::Fault;
@@ -123,6 +126,8 @@ private slots:
     void quickRerunsKeepTheirOwnFiles();
     void longNamesStillRun_data();
     void longNamesStillRun();
+    void commandLineStalledServer();
+    void rejectedRowsFailTheRun();
 
 private:
     static PgServer *s_server;
@@ -305,11 +310,19 @@ void tst_plan_run::fourPortsOneUnplugged()
                 QVERIFY(!log.contains("on " + ports.at(j).toUtf8() + ","));
         }
     }
-    // Completed steps only: three full runs of five, and the three steps that passed before
-    // the loss plus the one that failed with it.
+    // Every step of every run: three full runs of five, and on the lost port the three steps
+    // that passed, the one that failed with the loss and the one it never reached, skipped.
     QList<zt_result_row> stored;
     QVERIFY(store.query({}, &stored, &error));
-    QCOMPARE(stored.size(), 3 * 5 + 4);
+    QCOMPARE(stored.size(), 3 * 5 + 5);
+    zt_results_store::Filter skipped;
+    skipped.verdict = QStringLiteral("skipped");
+    stored.clear();
+    QVERIFY(store.query(skipped, &stored, &error));
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.at(0).unit, QStringLiteral("U3"));
+    QCOMPARE(stored.at(0).stepIndex, 5);
+    QCOMPARE(stored.at(0).message, "not run: ERROR: The device on " + ports.at(2) + " is gone");
 }
 
 void tst_plan_run::stopEndsTheDeviceTest()
@@ -844,6 +857,169 @@ void tst_plan_run::longNamesStillRun()
     QVERIFY(store.query({}, &stored, &error));
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.first().unit, unit);
+}
+
+// The results server accepts the connection and then stalls: another session holds the table
+// locked for the whole test. The run goes on, Ctrl-C ends it at once with the device's test
+// ended, and every row, the skipped one too, waits in the local file and is listed as kept.
+void tst_plan_run::commandLineStalledServer()
+{
+    const QString missing = PgServer::missingReason();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    if (!s_server) {
+        s_server = new PgServer;
+        QString failure;
+        QVERIFY2(s_server->create(&failure), qPrintable(failure));
+    }
+    WorkDir workDir;
+    QVERIFY(putFile("secrets.txt", "results_password = " + s_server->password().toUtf8() + "\n"));
+    QVERIFY(QFile::setPermissions("secrets.txt", QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(putFile("sondry-assist.ini",
+                    QStringLiteral("[RESULTS]\ndriver=postgresql\nhost=%1\nport=%2\ndatabase=%3\n"
+                                   "user=%4\ncredentials_file=secrets.txt\n")
+                        .arg(s_server->socketFolder())
+                        .arg(s_server->port())
+                        .arg(s_server->database(), s_server->user())
+                        .toUtf8()));
+    QString error;
+    {
+        // The table is there before it is locked.
+        zt_results_store::Config config;
+        config.bServer = true;
+        config.host = s_server->socketFolder();
+        config.port = s_server->port();
+        config.database = s_server->database();
+        config.user = s_server->user();
+        config.password = s_server->password();
+        config.localFile = "warm-up.sqlite";
+        zt_results_store store(config);
+        QVERIFY(store.open(&error));
+        QCOMPARE(store.sendKept(), 0);
+    }
+    QSqlDatabase locker = QSqlDatabase::addDatabase("QPSQL", "locker");
+    locker.setHostName(s_server->socketFolder());
+    locker.setPort(s_server->port());
+    locker.setDatabaseName(s_server->database());
+    locker.setUserName(s_server->user());
+    locker.setPassword(s_server->password());
+    QVERIFY(locker.open());
+    const auto unlocked = qScopeGuard([&locker] {
+        QSqlQuery(locker).exec("ROLLBACK");
+        locker.close();
+        locker = QSqlDatabase();
+        QSqlDatabase::removeDatabase("locker");
+    });
+    QSqlQuery lock(locker);
+    QVERIFY(lock.exec("BEGIN"));
+    QVERIFY(lock.exec("LOCK TABLE results IN ACCESS EXCLUSIVE MODE"));
+
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QVERIFY(putFile("long.json", R"({"name": "long", "steps": [{"type": "ble_rx", "channel": 9},
+        {"type": "wait", "ms": 600000}, {"type": "test_end"}]})"));
+    QProcess cli;
+    cli.start(QStringLiteral(SONDRY_CLI_BIN), {"plan", "long.json", "--port", device.portPath(),
+                                               "--unit", "STALL1", "--color", "never"});
+    QByteArray out;
+    while (!(out.contains("Step 2/3: wait") && out.contains("does not answer in time"))
+           && cli.waitForReadyRead(20000))
+        out += cli.readAllStandardOutput();
+    QVERIFY2(out.contains("Step 2/3: wait"), out.constData());
+    QVERIFY2(out.contains("WARNING: The results server " + s_server->socketFolder().toUtf8()),
+             out.constData());
+    ::kill(cli.processId(), SIGINT);
+    // Far less than the lock lasts: nothing waits for it.
+    QVERIFY(cli.waitForFinished(20000));
+    out += cli.readAllStandardOutput();
+    QCOMPARE(cli.exitCode(), 1);
+    QVERIFY2(out.contains("Plan \"long\" on " + device.portPath().toUtf8() + ": ERROR"),
+             out.constData());
+    QVERIFY2(!out.contains("ERROR: Cannot"), out.constData());
+
+    zt_results_store::Config local;
+    zt_results_store kept(local);
+    QVERIFY(kept.open(&error));
+    QCOMPARE(kept.keptCount(), 3);
+
+    // Listed after the lock goes, marked as kept; the skipped step among them.
+    QVERIFY(lock.exec("ROLLBACK"));
+    cli.start(QStringLiteral(SONDRY_CLI_BIN), {"results", "--unit", "STALL1"});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 0);
+    const QStringList lines
+        = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    for (const QString &line : lines)
+        QVERIFY2(line.endsWith("[kept locally, not yet on the server]"), qPrintable(line));
+    QVERIFY2(lines.at(2).contains("step 3 test_end  SKIPPED"), qPrintable(lines.at(2)));
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()).trimmed(),
+             QStringLiteral("WARNING: 3 of these results are kept in sondry-results.sqlite and "
+                            "not on the server %1 (0 rejected by it)")
+                 .arg(QStringLiteral("%1:%2/%3")
+                          .arg(s_server->socketFolder())
+                          .arg(s_server->port())
+                          .arg(s_server->database())));
+}
+
+// The server's own rule refuses every row of one unit: the run's steps all pass, the rows are
+// kept aside with one line saying so, and the run does not count as a success.
+void tst_plan_run::rejectedRowsFailTheRun()
+{
+    const QString missing = PgServer::missingReason();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    if (!s_server) {
+        s_server = new PgServer;
+        QString failure;
+        QVERIFY2(s_server->create(&failure), qPrintable(failure));
+    }
+    WorkDir workDir;
+    zt_results_store::Config config;
+    config.bServer = true;
+    config.host = s_server->socketFolder();
+    config.port = s_server->port();
+    config.database = s_server->database();
+    config.user = s_server->user();
+    config.password = s_server->password();
+    QString error;
+    zt_results_store store(config);
+    QVERIFY(store.open(&error));
+    QCOMPARE(store.sendKept(), 0); // makes the table
+    QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "admin");
+    admin.setHostName(config.host);
+    admin.setPort(config.port);
+    admin.setDatabaseName(config.database);
+    admin.setUserName(config.user);
+    admin.setPassword(config.password);
+    QVERIFY(admin.open());
+    const auto dropped = qScopeGuard([&admin] {
+        QSqlQuery(admin).exec("ALTER TABLE results DROP CONSTRAINT IF EXISTS no_reject_unit");
+        admin.close();
+        admin = QSqlDatabase();
+        QSqlDatabase::removeDatabase("admin");
+    });
+    QVERIFY(QSqlQuery(admin).exec(
+        "ALTER TABLE results ADD CONSTRAINT no_reject_unit CHECK (unit <> 'REJECT-ME')"));
+
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QSignalSpy storeMessages(&store, &zt_results_store::message);
+    zt_plan_station station(&store);
+    QSignalSpy finished(&station, &zt_plan_station::finished);
+    zt_plan_station::Options options;
+    options.units = QStringList{"REJECT-ME"};
+    QVERIFY2(station.start(planOf(kShortPlan), {device.portPath()}, options, &error),
+             qPrintable(error));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(station.results().value(0).verdict, Verdict::Pass);
+    QCOMPARE(station.exitCode(), 4);
+    QCOMPARE(store.rejectedCount(), 5);
+    QCOMPARE(storeMessages.count(), 1);
+    const QString said = storeMessages.at(0).at(0).toString();
+    QVERIFY2(said.startsWith("ERROR: The results server " + config.serverName() + " rejected ")
+                 && said.contains("no_reject_unit"),
+             qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(tst_plan_run)

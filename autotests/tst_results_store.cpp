@@ -4,11 +4,15 @@
 #include "zt_settings.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,11 +68,23 @@ private slots:
     void serverDownThenUp();
     void wrongPasswordKeepsRows();
     void retryWaitsAfterFailure();
+    void credentialsFileKinds_data();
+    void credentialsFileKinds();
+    void unsafeLocalFile_data();
+    void unsafeLocalFile();
+    void lockedLocalFileKeepsRows();
+    void readOnlyMedium();
+    void writerStoresInOrder();
+    void lockedServerTable();
+    void rejectedRowSetAside();
+    void rejectedKeptRowSetAside();
 
 private:
     // A store on the suite's server, the local file in the working directory.
     zt_results_store::Config serverConfig() const;
     QStringList serverIds();
+    // A second session on the suite's server, for locks and checks.
+    QSqlDatabase serverSession(const QString &qsName);
 
     WorkDir *m_workDir = nullptr;
     static PgServer *s_server;
@@ -410,6 +426,406 @@ void tst_results_store::retryWaitsAfterFailure()
     QVERIFY(store.record(rows.mid(2), &error));
     const QStringList onServer = serverIds();
     QCOMPARE(onServer.mid(onServer.size() - 3), ids(rows));
+}
+
+QSqlDatabase tst_results_store::serverSession(const QString &qsName)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", qsName);
+    db.setHostName(s_server->socketFolder());
+    db.setPort(s_server->port());
+    db.setDatabaseName(s_server->database());
+    db.setUserName(s_server->user());
+    db.setPassword(s_server->password());
+    db.open();
+    return db;
+}
+
+void tst_results_store::credentialsFileKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("pipe") << "fifo"
+                          << "ERROR: Results server not used: the credentials file(secrets.txt) is "
+                             "not a regular file; results stay in sondry-results.sqlite";
+    QTest::newRow("folder") << "folder"
+                            << "ERROR: Results server not used: the credentials file(secrets.txt) "
+                               "is not a regular file; results stay in sondry-results.sqlite";
+    QTest::newRow("missing") << "missing"
+                             << "ERROR: Results server not used: the credentials file(secrets.txt) "
+                                "cannot be read; results stay in sondry-results.sqlite";
+    QTest::newRow("too large") << "large"
+                               << "ERROR: Results server not used: the credentials "
+                                  "file(secrets.txt) is larger than 64 KiB; results stay in "
+                                  "sondry-results.sqlite";
+    QTest::newRow("link to a good file") << "link" << QString();
+}
+
+// Whatever is at the name, the start goes on at once: a pipe nobody writes must not hold it.
+void tst_results_store::credentialsFileKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    const QByteArray name = QFile::encodeName(m_workDir->filePath("secrets.txt"));
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    else if (kind == "folder")
+        QCOMPARE(::mkdir(name.constData(), 0700), 0);
+    else if (kind == "large")
+        QVERIFY(putFile(name, "results_password = s3cret\n" + QByteArray(70000, '#')));
+    if (kind == "large" || kind == "link") {
+        QVERIFY(putFile(m_workDir->filePath("real.txt"), "results_password = s3cret\n"));
+        QVERIFY(QFile::setPermissions(m_workDir->filePath("real.txt"),
+                                      QFile::ReadOwner | QFile::WriteOwner));
+        if (kind == "large")
+            QVERIFY(QFile::setPermissions(name, QFile::ReadOwner | QFile::WriteOwner));
+        else
+            QVERIFY(QFile::link("real.txt", name));
+    }
+    writeSetting("RESULTS/driver", "postgresql");
+    writeSetting("RESULTS/credentials_file", "secrets.txt");
+    QString problem;
+    const zt_results_store::Config config = zt_results_store::configFromSettings(&problem);
+    QCOMPARE(problem, error);
+    QCOMPARE(config.bServer, error.isEmpty());
+    QCOMPARE(config.password, error.isEmpty() ? QStringLiteral("s3cret") : QString());
+}
+
+void tst_results_store::unsafeLocalFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("dangling link")
+        << "dangling"
+        << "ERROR: Cannot open the results file sondry-results.sqlite: sondry-results.sqlite is "
+           "a symbolic link; nothing is written through it";
+    QTest::newRow("link to a results file")
+        << "link"
+        << "ERROR: Cannot open the results file sondry-results.sqlite: sondry-results.sqlite is "
+           "a symbolic link; nothing is written through it";
+    QTest::newRow("pipe") << "fifo"
+                          << "ERROR: Cannot open the results file sondry-results.sqlite: "
+                             "sondry-results.sqlite is not a regular file; it is left alone";
+    QTest::newRow("link at the write-ahead log")
+        << "wal link"
+        << "ERROR: Cannot open the results file sondry-results.sqlite: "
+           "sondry-results.sqlite-wal is a symbolic link; nothing is written through it";
+    // For a damaged file, the start of the text; SQLite's own words follow.
+    QTest::newRow("not a database")
+        << "garbage"
+        << "ERROR: The results file sondry-results.sqlite is damaged (file is not a database";
+    QTest::newRow("damaged pages") << "damaged"
+                                   << "ERROR: The results file sondry-results.sqlite is damaged (";
+}
+
+// What is at the results file's name is looked at before SQLite opens it; a damaged file is
+// refused and left exactly as it was.
+void tst_results_store::unsafeLocalFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    const QString name = m_workDir->filePath("sondry-results.sqlite");
+    if (kind == "dangling") {
+        QVERIFY(QFile::link("elsewhere.sqlite", name));
+    } else if (kind == "link" || kind == "damaged") {
+        zt_results_store::Config config;
+        config.localFile = kind == "link" ? QStringLiteral("real.sqlite") : name;
+        zt_results_store store(config);
+        QString ignored;
+        QVERIFY(store.open(&ignored));
+        QList<zt_result_row> rows;
+        for (int i = 0; i < 40; ++i)
+            rows << zt_result_rows::fromRun(sampleRun("D1", 50));
+        QVERIFY(store.record(rows, &ignored));
+        if (kind == "link")
+            QVERIFY(QFile::link("real.sqlite", name));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    } else if (kind == "wal link") {
+        QVERIFY(QFile::link("elsewhere-wal", name + "-wal"));
+    } else if (kind == "garbage") {
+        QVERIFY(putFile(name, QByteArray(8192, 'x')));
+    }
+    if (kind == "damaged") {
+        // The file closed cleanly; scribble over the middle of its pages.
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() > 40000);
+        file.seek(file.size() / 2);
+        file.write(QByteArray(16384, '\x5a'));
+        file.close();
+    }
+    const QByteArray before = kind == "fifo" ? QByteArray() : contentOf(name);
+    QString problem;
+    zt_results_store store(zt_results_store::Config{});
+    QVERIFY(!store.open(&problem));
+    if (kind == "damaged" || kind == "garbage")
+        QVERIFY2(problem.startsWith(error)
+                     && problem.endsWith("); it is left as it is: move it aside to start a new "
+                                         "one"),
+                 qPrintable(problem));
+    else
+        QCOMPARE(problem, error);
+    QVERIFY(!QFile::exists(m_workDir->filePath("elsewhere.sqlite")));
+    QVERIFY(!QFile::exists(m_workDir->filePath("elsewhere-wal")));
+    if (kind != "fifo")
+        QCOMPARE(contentOf(name), before);
+}
+
+// Another program holds the file's write lock for a while: rows wait in the writer, one
+// warning says so, and every row is there once the lock goes.
+void tst_results_store::lockedLocalFileKeepsRows()
+{
+    QString error;
+    zt_results_store store(zt_results_store::Config{});
+    QVERIFY(store.open(&error));
+    QSignalSpy messages(&store, &zt_results_store::message);
+    QSignalSpy failures(&store, &zt_results_store::failed);
+    QSignalSpy drained(&store, &zt_results_store::drained);
+    const QList<zt_result_row> rows = zt_result_rows::fromRun(sampleRun("L1", 4));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other writer");
+        other.setDatabaseName("sondry-results.sqlite");
+        QVERIFY(other.open());
+        QSqlQuery lock(other);
+        QVERIFY(lock.exec("BEGIN IMMEDIATE"));
+        for (const zt_result_row &row : rows)
+            store.post({row});
+        store.drain();
+        QTRY_COMPARE(messages.count(), 1);
+        QCOMPARE(messages.at(0).at(0).toString(),
+                 QStringLiteral("WARNING: The results file sondry-results.sqlite is locked by "
+                                "another program; results wait and are written when it is free"));
+        QCOMPARE(drained.count(), 0);
+        QVERIFY(lock.exec("COMMIT"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other writer");
+    QVERIFY(drained.wait(20000));
+    QCOMPARE(failures.count(), 0);
+    QCOMPARE(messages.count(), 1);
+    QList<zt_result_row> read;
+    QVERIFY(store.query({}, &read, &error));
+    QCOMPARE(ids(read), ids(rows));
+
+    // A lock that outlasts the drain's limit: the rows are reported lost, never silently.
+    store.setDrainLimit(0);
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "stubborn writer");
+    other.setDatabaseName("sondry-results.sqlite");
+    QVERIFY(other.open());
+    QSqlQuery lock(other);
+    QVERIFY(lock.exec("BEGIN IMMEDIATE"));
+    store.post(zt_result_rows::fromRun(sampleRun("L2", 3)));
+    store.drain();
+    QVERIFY(drained.wait(20000));
+    QCOMPARE(failures.count(), 1);
+    QCOMPARE(failures.at(0).at(0).toString(),
+             QStringLiteral("ERROR: Cannot write the results file sondry-results.sqlite: another "
+                            "program keeps it locked; 3 results not stored"));
+    QCOMPARE(failures.at(0).at(1).toString(), QStringLiteral("/dev/ttyUSB0"));
+    lock.exec("ROLLBACK");
+    lock.finish();
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("stubborn writer");
+}
+
+// A results file on a medium mounted read-only still lists, through the command line too.
+void tst_results_store::readOnlyMedium()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a file system needs root");
+    const QString folder = m_workDir->filePath("medium");
+    QVERIFY(QDir().mkpath(folder));
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", "size=4m", "tmpfs", folder});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+        QSKIP("this machine does not let the suite mount a file system");
+    const auto unmount = qScopeGuard([&folder] { QProcess::execute("umount", {folder}); });
+    const QList<zt_result_row> rows = zt_result_rows::fromRun(sampleRun("RO1", 3));
+    zt_results_store::Config config;
+    config.localFile = folder + "/sondry-results.sqlite";
+    QString error;
+    {
+        zt_results_store store(config);
+        QVERIFY(store.open(&error));
+        QVERIFY(store.record(rows, &error));
+    }
+    QCOMPARE(QProcess::execute("mount", {"-o", "remount,ro", folder}), 0);
+    zt_results_store store(config);
+    QVERIFY2(store.openForReading(&error), qPrintable(error));
+    QList<zt_result_row> read;
+    QVERIFY2(store.query({}, &read, &error), qPrintable(error));
+    QCOMPARE(ids(read), ids(rows));
+
+    QVERIFY(putFile("sondry-assist.ini", "[RESULTS]\nfile=" + config.localFile.toUtf8() + "\n"));
+    QProcess cli;
+    cli.start(QStringLiteral(SONDRY_CLI_BIN), {"results", "--csv"});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.readAllStandardError(), QByteArray());
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), zt_result_rows::csv(rows));
+}
+
+// Posted rows arrive in order and once, after what was kept from before, however many
+// batches the backlog takes.
+void tst_results_store::writerStoresInOrder()
+{
+    NEED_SERVER();
+    const QStringList before = serverIds();
+    QList<zt_result_row> old;
+    for (int i = 0; i < 3; ++i)
+        old << zt_result_rows::fromRun(sampleRun("W1", zt_results_store::BatchRows / 2 + 1));
+    zt_results_store::Config config = serverConfig();
+    config.password = "not it";
+    QString error;
+    {
+        zt_results_store store(config);
+        QVERIFY(store.open(&error));
+        QVERIFY(store.record(old, &error));
+        QCOMPARE(store.keptCount(), old.size());
+    }
+    const QList<zt_result_row> rows = zt_result_rows::fromRun(sampleRun("W2", 5));
+    zt_results_store store(serverConfig());
+    QVERIFY(store.open(&error));
+    QSignalSpy drained(&store, &zt_results_store::drained);
+    QSignalSpy failures(&store, &zt_results_store::failed);
+    store.sendKeptLater();
+    for (const zt_result_row &row : rows)
+        store.post({row});
+    store.drain();
+    QVERIFY(drained.wait(30000));
+    QTRY_COMPARE(store.keptCount(), 0);
+    QCOMPARE(failures.count(), 0);
+    QCOMPARE(serverIds(), before + ids(old) + ids(rows));
+}
+
+// Another session holds the results table locked for far longer than any step may wait: each
+// statement gives up after its bound, the rows are kept locally with one warning, a drain
+// ends while the lock is still held, and the rows follow once it goes.
+void tst_results_store::lockedServerTable()
+{
+    NEED_SERVER();
+    QString error;
+    {
+        zt_results_store warmUp(serverConfig());
+        QVERIFY(warmUp.open(&error));
+        QCOMPARE(warmUp.sendKept(), 0); // the table exists before it is locked
+    }
+    const QStringList before = serverIds();
+    const QList<zt_result_row> rows = zt_result_rows::fromRun(sampleRun("LK1", 4));
+    {
+        QSqlDatabase locker = serverSession("locker");
+        QVERIFY(locker.isOpen());
+        QSqlQuery lock(locker);
+        QVERIFY(lock.exec("BEGIN"));
+        QVERIFY(lock.exec("LOCK TABLE results IN ACCESS EXCLUSIVE MODE"));
+        // Whatever fails below, the lock must not outlive this test.
+        auto unlock = qScopeGuard([&lock] { lock.exec("ROLLBACK"); });
+
+        zt_results_store store(serverConfig());
+        QVERIFY(store.open(&error));
+        QSignalSpy messages(&store, &zt_results_store::message);
+        QSignalSpy drained(&store, &zt_results_store::drained);
+        QSignalSpy failures(&store, &zt_results_store::failed);
+        for (const zt_result_row &row : rows)
+            store.post({row});
+        store.drain();
+        QVERIFY(drained.wait(20000));
+        QCOMPARE(failures.count(), 0);
+        QCOMPARE(store.keptCount(), rows.size());
+        QTRY_COMPARE(messages.count(), 1);
+        const QString warning = messages.at(0).at(0).toString();
+        QVERIFY2(warning.startsWith("WARNING: The results server " + serverConfig().serverName()
+                                    + " does not answer in time ("),
+                 qPrintable(warning));
+        unlock.dismiss();
+        QVERIFY(lock.exec("ROLLBACK"));
+        lock.finish();
+        locker.close();
+    }
+    QSqlDatabase::removeDatabase("locker");
+    zt_results_store store(serverConfig());
+    QVERIFY(store.open(&error));
+    QCOMPARE(store.sendKept(), 0);
+    QCOMPARE(serverIds(), before + ids(rows));
+}
+
+// A row the server refuses (a NUL in its text) is set aside with the server's reason; the
+// rows around it and every later one reach the server, and the server is never called
+// unreachable.
+void tst_results_store::rejectedRowSetAside()
+{
+    NEED_SERVER();
+    const QStringList before = serverIds();
+    QList<zt_result_row> rows = zt_result_rows::fromRun(sampleRun("RJ1", 3));
+    rows[1].unit = QStringLiteral("RJ1") + QChar(0) + QStringLiteral("x");
+    QString error;
+    zt_results_store store(serverConfig());
+    store.setRetryInterval(0);
+    QVERIFY(store.open(&error));
+    QSignalSpy messages(&store, &zt_results_store::message);
+    QVERIFY2(store.record(rows, &error), qPrintable(error));
+    QCOMPARE(messages.count(), 1);
+    const QString said = messages.at(0).at(0).toString();
+    QVERIFY2(said.startsWith("ERROR: The results server " + serverConfig().serverName()
+                             + " rejected 1 result(s) ("),
+             qPrintable(said));
+    QVERIFY2(said.endsWith("); they are kept in sondry-results.sqlite, marked rejected, and the "
+                           "others are sent"),
+             qPrintable(said));
+    QCOMPARE(serverIds(), before + (QStringList{rows.at(0).id, rows.at(2).id}));
+    QCOMPARE(store.keptCount(), 1);
+    QCOMPARE(store.rejectedCount(), 1);
+
+    const QList<zt_result_row> later = zt_result_rows::fromRun(sampleRun("RJ1", 2));
+    QVERIFY(store.record(later, &error));
+    QCOMPARE(store.sendKept(), 1);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(serverIds(), before + (QStringList{rows.at(0).id, rows.at(2).id}) + ids(later));
+
+    QList<zt_result_row> kept;
+    QVERIFY(store.queryKept(
+        {},
+        [&kept](const zt_result_row &row) {
+            kept << row;
+            return true;
+        },
+        &error));
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.at(0).id, rows.at(1).id);
+    QVERIFY(kept.at(0).bKept);
+    QVERIFY(!kept.at(0).rejected.isEmpty());
+}
+
+// The same row in the backlog of an outage: once the server answers, the backlog goes on
+// past it.
+void tst_results_store::rejectedKeptRowSetAside()
+{
+    NEED_SERVER();
+    const QStringList before = serverIds();
+    QList<zt_result_row> rows = zt_result_rows::fromRun(sampleRun("RJ2", 4));
+    rows[0].step = QStringLiteral("bad") + QChar(0);
+    zt_results_store::Config config = serverConfig();
+    config.password = "not it";
+    QString error;
+    {
+        zt_results_store store(config);
+        QVERIFY(store.open(&error));
+        QVERIFY(store.record(rows, &error));
+    }
+    zt_results_store store(serverConfig());
+    QVERIFY(store.open(&error));
+    QSignalSpy messages(&store, &zt_results_store::message);
+    QCOMPARE(store.sendKept(), 1);
+    QCOMPARE(serverIds(), before + ids(rows.mid(1)));
+    QCOMPARE(messages.count(), 2);
+    QVERIFY2(messages.at(0).at(0).toString().contains(" rejected 1 result(s) ("),
+             qPrintable(messages.at(0).at(0).toString()));
+    QCOMPARE(messages.at(1).at(0).toString(), "The results server " + serverConfig().serverName()
+                                                  + " answers again: 3 kept results sent");
+    QCOMPARE(store.rejectedCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_results_store)

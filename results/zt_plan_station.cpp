@@ -12,7 +12,16 @@
 zt_plan_station::zt_plan_station(zt_results_store *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
-{}
+{
+    if (!m_store)
+        return;
+    connect(m_store, &zt_results_store::failed, this,
+            [this](const QString &qsError, const QString &qsPort) {
+                m_storeFailed = true;
+                emit message(qsPort, qsError, QColor(Qt::red));
+            });
+    connect(m_store, &zt_results_store::drained, this, &zt_plan_station::onDrained);
+}
 
 zt_plan_station::~zt_plan_station()
 {
@@ -96,8 +105,13 @@ bool zt_plan_station::start(const zt_plan::Plan &plan,
     m_storeFailed = false;
     m_reportFailed = false;
     m_options = options;
-    if (m_store)
-        m_store->sendKept();
+    m_draining = false;
+    if (m_store) {
+        // Off this thread, in batches: a long backlog must not hold the start up.
+        m_store->holdServer(false);
+        m_rejectedBefore = m_store->rejectedCount();
+        m_store->sendKeptLater();
+    }
 
     for (int i = 0; i < ports.size(); ++i) {
         zt_plan_context context;
@@ -138,6 +152,10 @@ void zt_plan_station::stop()
 {
     for (zt_plan_runner *runner : qAsConst(m_runners))
         runner->stop();
+    // A server caught in a long statement must not hold the stop up: what is left goes to the
+    // local file as for an outage.
+    if (m_store && m_store->serverBusy())
+        m_store->holdServer(true);
 }
 
 QList<zt_sondry_test *> zt_plan_station::devicesInTest(bool bAwaitedOnly) const
@@ -153,17 +171,26 @@ void zt_plan_station::onStepFinished(zt_plan_runner *runner, const zt_plan::Step
     const int index = m_runners.indexOf(runner);
     const QList<zt_result_row> rows = zt_result_rows::fromStep(runner->result(), step);
     m_rows[index] << rows;
-    QString error;
-    if (m_store && !m_store->record(rows, &error)) {
-        m_storeFailed = true;
-        emit message(runner->port(), error, QColor(Qt::red));
-    }
+    if (m_store)
+        m_store->post(rows);
     emit stepFinished(runner->port(), step);
 }
 
 void zt_plan_station::onRunFinished(zt_plan_runner *runner, const zt_plan::RunResult &run)
 {
     const int index = m_runners.indexOf(runner);
+    // Steps the run did not reach are results too: a listing of skipped steps finds them.
+    QSet<int> recorded;
+    for (const zt_result_row &row : qAsConst(m_rows.at(index)))
+        recorded.insert(row.stepIndex);
+    QList<zt_result_row> skipped;
+    for (const zt_plan::StepResult &step : run.steps) {
+        if (step.verdict == zt_plan::Verdict::Skipped && !recorded.contains(step.index + 1))
+            skipped << zt_result_rows::fromStep(run, step);
+    }
+    m_rows[index] << skipped;
+    if (m_store)
+        m_store->post(skipped);
     QStringList files;
     QString error;
     if (!zt_report::writeAt(run, m_rows.at(index), m_bases.at(index), &files, &error)) {
@@ -175,8 +202,22 @@ void zt_plan_station::onRunFinished(zt_plan_runner *runner, const zt_plan::RunRe
     m_reportFiles << files;
     m_results << run;
     emit runFinished(run);
-    if (--m_running != 0)
+    if (--m_running > 0)
         return;
+    m_draining = true;
+    if (m_store)
+        m_store->drain();
+    else
+        onDrained();
+}
+
+void zt_plan_station::onDrained()
+{
+    if (!m_draining)
+        return;
+    m_draining = false;
+    if (m_store && m_store->rejectedCount() > m_rejectedBefore)
+        m_storeFailed = true;
     // Said once more at the end, where a step failure's lines would otherwise cover it.
     if (m_storeFailed)
         emit message(QString(),

@@ -14,9 +14,10 @@ class zt_sondry_test;
 class zt_results_store;
 
 // One plan on several ports at once: a runner (and so a worker thread) per port, each with its
-// own log file, capture and results. Every completed step goes to the results store as it
-// ends; every port's run gets its reports when it ends. A port that fails or goes away ends
-// only its own run.
+// own log file, capture and results. Every completed step goes to the results store's writer
+// as it ends, and every step a run did not reach when the run ends, as skipped; every port's
+// run gets its reports when it ends. A port that fails or goes away ends only its own run.
+// finished() comes once the store holds every row on disk.
 class zt_plan_station : public QObject
 {
     Q_OBJECT
@@ -42,7 +43,7 @@ public:
                const Options &options,
                QString *qsError);
     void stop();
-    bool isRunning() const { return m_running > 0; }
+    bool isRunning() const { return m_running > 0 || m_draining; }
     // The workers of runs not yet ended whose device may still be in a test; or only those
     // whose answer is awaited now.
     QList<zt_sondry_test *> devicesInTest(bool bAwaitedOnly = false) const;
@@ -68,6 +69,7 @@ signals:
 private:
     void onStepFinished(zt_plan_runner *runner, const zt_plan::StepResult &step);
     void onRunFinished(zt_plan_runner *runner, const zt_plan::RunResult &run);
+    void onDrained();
 
     zt_results_store *m_store = nullptr;
     Options m_options;
@@ -77,6 +79,8 @@ private:
     QList<zt_plan::RunResult> m_results;
     QStringList m_reportFiles;
     int m_running = 0;
+    bool m_draining = false;
+    int m_rejectedBefore = 0;
     bool m_storeFailed = false;
     bool m_reportFailed = false;
 };

@@ -173,43 +173,59 @@ zt_result_row fromValues(const QList<QVariant> &values)
     return row;
 }
 
+QString csvHeader()
+{
+    return columns().join(QLatin1Char(',')) + QLatin1Char('\n');
+}
+
+QString csvLine(const zt_result_row &row)
+{
+    QStringList fields;
+    for (int c = 0; c < ColumnCount; ++c) {
+        const QVariant v = value(row, c);
+        if (v.isNull())
+            fields << QString();
+        else if (c == PerPercent)
+            fields << QString::number(v.toDouble(), 'f', 2);
+        else if (v.type() == QVariant::String)
+            fields << zt_text::csvField(v.toString());
+        else // a number stays one, a negative one too
+            fields << v.toString();
+    }
+    return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+}
+
 QString csv(const QList<zt_result_row> &rows)
 {
-    QString out = columns().join(QLatin1Char(',')) + QLatin1Char('\n');
-    for (const zt_result_row &row : rows) {
-        QStringList fields;
-        for (int c = 0; c < ColumnCount; ++c) {
-            const QVariant v = value(row, c);
-            if (v.isNull())
-                fields << QString();
-            else if (c == PerPercent)
-                fields << QString::number(v.toDouble(), 'f', 2);
-            else if (v.type() == QVariant::String)
-                fields << zt_text::csvField(v.toString());
-            else // a number stays one, a negative one too
-                fields << v.toString();
-        }
-        out += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
-    }
+    QString out = csvHeader();
+    for (const zt_result_row &row : rows)
+        out += csvLine(row);
     return out;
+}
+
+QByteArray jsonLine(const zt_result_row &row)
+{
+    const QStringList names = columns();
+    QJsonObject object;
+    for (int c = 0; c < ColumnCount; ++c) {
+        const QVariant v = value(row, c);
+        if (c == Parameters)
+            object.insert(names.at(c), QJsonDocument::fromJson(row.parameters.toUtf8()).object());
+        else
+            object.insert(names.at(c), v.isNull() ? QJsonValue() : QJsonValue::fromVariant(v));
+    }
+    if (row.bKept)
+        object.insert(QStringLiteral("kept"), true);
+    if (!row.rejected.isEmpty())
+        object.insert(QStringLiteral("rejected"), row.rejected);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
 QByteArray json(const QList<zt_result_row> &rows)
 {
     QByteArray out;
-    const QStringList names = columns();
-    for (const zt_result_row &row : rows) {
-        QJsonObject object;
-        for (int c = 0; c < ColumnCount; ++c) {
-            const QVariant v = value(row, c);
-            if (c == Parameters)
-                object.insert(names.at(c),
-                              QJsonDocument::fromJson(row.parameters.toUtf8()).object());
-            else
-                object.insert(names.at(c), v.isNull() ? QJsonValue() : QJsonValue::fromVariant(v));
-        }
-        out += QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-    }
+    for (const zt_result_row &row : rows)
+        out += jsonLine(row);
     return out;
 }
 

@@ -29,6 +29,9 @@ struct zt_result_row
     QString verdict;
     QString message;
     QString softwareVersion;
+    // Not columns: where a listing found the row.
+    bool bKept = false; // still in the local file, waiting for the server
+    QString rejected;   // the server's reason for refusing it
 };
 
 namespace zt_result_rows {
@@ -43,6 +46,11 @@ QVariant value(const zt_result_row &row, int column); // null for an absent numb
 zt_result_row fromValues(const QList<QVariant> &values);
 
 QString csv(const QList<zt_result_row> &rows);
+// The header line and one row's line of csv(), each ending in a newline, for writing rows as
+// they are read.
+QString csvHeader();
+QString csvLine(const zt_result_row &row);
 QByteArray json(const QList<zt_result_row> &rows); // one object per line
+QByteArray jsonLine(const zt_result_row &row);
 
 } // namespace zt_result_rows

@@ -17,7 +17,9 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace sondry_cli {
@@ -268,17 +270,24 @@ int listResults(const QCommandLineParser &parser)
     if (!problem.isEmpty())
         writeError(problem);
     zt_results_store store(config);
-    QList<zt_result_row> rows;
-    if (!store.open(&problem) || !store.query(filter, &rows, &problem)) {
+    // Read only: the file may be on a read-only medium, or being written by a run.
+    if (!store.openForReading(&problem)) {
         writeError(problem);
         return ExitFileFailed;
     }
-    if (parser.isSet("csv")) {
-        writeOut(zt_result_rows::csv(rows).toUtf8());
-    } else if (parser.isSet("json")) {
-        writeOut(zt_result_rows::json(rows));
-    } else {
-        for (const zt_result_row &row : qAsConst(rows)) {
+    const bool csv = parser.isSet("csv");
+    const bool json = parser.isSet("json");
+    // Row by row as they are read: a listing of millions of rows never sits in memory. Flushed
+    // once at the end, not per row.
+    const auto put = [](const QByteArray &qbaBytes) {
+        std::fwrite(qbaBytes.constData(), 1, size_t(qbaBytes.size()), stdout);
+    };
+    const auto print = [&](const zt_result_row &row) {
+        if (csv) {
+            put(zt_result_rows::csvLine(row).toUtf8());
+        } else if (json) {
+            put(zt_result_rows::jsonLine(row));
+        } else {
             QString line = QStringLiteral("%1  %2  %3  %4  %5  step %6 %7")
                                .arg(row.recordedAt.toString(Qt::ISODate), row.station, row.unit,
                                     row.port, row.plan)
@@ -296,8 +305,51 @@ int listResults(const QCommandLineParser &parser)
             line += QStringLiteral("  ") + row.verdict.toUpper();
             if (!row.message.isEmpty())
                 line += QStringLiteral("  ") + row.message;
-            writeOut(plainLine(line));
+            if (!row.rejected.isEmpty())
+                line += QStringLiteral("  [kept locally: rejected by the server: %1]")
+                            .arg(row.rejected);
+            else if (row.bKept)
+                line += QStringLiteral("  [kept locally, not yet on the server]");
+            put(plainLine(line));
         }
+        return true;
+    };
+    if (csv)
+        writeOut(zt_result_rows::csvHeader().toUtf8());
+    if (!store.query(filter, print, &problem)) {
+        std::fflush(stdout);
+        writeError(problem);
+        return ExitFileFailed;
+    }
+    if (config.bServer) {
+        // Rows the server does not have yet are results too: listed, marked, after its own.
+        int kept = 0;
+        int rejected = 0;
+        const bool listKept = !csv;
+        const bool read = store.queryKept(
+            filter,
+            [&](const zt_result_row &row) {
+                ++kept;
+                rejected += row.rejected.isEmpty() ? 0 : 1;
+                return listKept ? print(row) : true;
+            },
+            &problem);
+        if (!read) {
+            writeError(problem);
+            return ExitFileFailed;
+        }
+        if (kept > 0)
+            writeError(QStringLiteral("WARNING: %1 of these results are kept in %2 and not on "
+                                      "the server %3 (%4 rejected by it)")
+                           .arg(kept)
+                           .arg(config.localFile, config.serverName())
+                           .arg(rejected));
+    }
+    // A listing sent to a full disk is not a listing.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        writeError(QStringLiteral("ERROR: Cannot write the listing: %1")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return ExitFileFailed;
     }
     return ExitSuccess;
 }
