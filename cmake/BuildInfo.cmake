@@ -16,6 +16,11 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
+# The version is known at configure time; a header of its own keeps a new commit from rebuilding
+# every file that shows the version.
+configure_file("${CMAKE_CURRENT_LIST_DIR}/version.h.in" "${CMAKE_BINARY_DIR}/generated/sondry_version.h"
+               @ONLY)
+
 set(SONDRY_BUILDINFO_HEADER "${CMAKE_BINARY_DIR}/generated/buildinfo.h")
 add_custom_target(buildinfo
   COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DOUTPUT=${SONDRY_BUILDINFO_HEADER}
