@@ -76,7 +76,8 @@ QString documentationPlace()
                          + QStringLiteral("/../share/doc/sondry-assist"));
     if (installed.exists(QStringLiteral("test-plan.md")))
         return QDir::cleanPath(installed.absolutePath()) + QLatin1Char('/');
-    return QStringLiteral("docs/ in the source tree");
+    return QStringLiteral("/usr/share/doc/sondry-assist/ when installed from the package, "
+                          "docs/ in the source tree");
 }
 
 QString shortPort(const QString &qsPort)
@@ -320,7 +321,7 @@ QString planHelpText()
     // The parser's usage line names the program as it was started and knows one form only.
     text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
     text.prepend(QStringLiteral("Usage: sondry-cli plan FILE --port NAME [--port NAME ...] "
-                                "[options]\n       sondry-cli results [options]\n"));
+                                "[options]\n   or: sondry-cli results [options]\n"));
     text += QStringLiteral(
         "\nExamples:\n"
         "  sondry-cli plan docs/examples/production-ble.json --port /dev/ttyUSB0 --unit SN0001\n"
