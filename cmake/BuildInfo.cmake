@@ -13,6 +13,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
     set(SONDRY_REVISION "0000000000000000000000000000000000000000")
   endif()
   configure_file("${CMAKE_CURRENT_LIST_DIR}/buildinfo.h.in" "${OUTPUT}" @ONLY)
+  # buildinfo.h includes the version header; a tree without CMake (the Windows check) needs it too.
+  get_filename_component(_dir "${OUTPUT}" DIRECTORY)
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/version.h.in" "${_dir}/sondry_version.h" @ONLY)
   return()
 endif()
 

@@ -121,6 +121,10 @@ for case in "--pari=--parity" "-b 9600 sw=sweep" "-p /dev/ttyUSB0 ble TEST_E=TES
     { echo "completing \"${case%%=*}\" gave \"$completed\"" >&2; exit 1; }
 done
 
+# A plan's file is one of the plans in the folder.
+completed=$(cd "$doc/examples" && complete_words sondry-cli -p /dev/ttyUSB0 plan first)
+[ "$completed" = first-plan.json ] || fail "completing a plan file gave \"$completed\""
+
 # Every installed example plan, run from its installed place on the device it is for.
 simulator() { # simulator NAME ARGUMENTS...: starts sondry-sim, its ports in $work/NAME.ports
   local name=$1
