@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "sondry_version.h"
 #include "zt_integrity.h"
 #include "zt_workdir.h"
 
@@ -8,8 +9,6 @@
 #include <cstdio>
 
 namespace {
-
-const char kVersion[] = "1.0.4";
 
 struct Options
 {
@@ -104,7 +103,7 @@ int main(int argc, char *argv[])
         if (early.isSet(QStringLiteral("help")) || early.isSet(QStringLiteral("help-all"))
             || early.isSet(QStringLiteral("version"))) {
             QCoreApplication core(argc, argv);
-            QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
+            QCoreApplication::setApplicationVersion(QStringLiteral(SONDRY_VERSION));
             if (early.isSet(QStringLiteral("help-all")))
                 early.process(core);
             if (early.isSet(QStringLiteral("help")))
@@ -124,7 +123,7 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication application(argc, argv);
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SONDRY_VERSION));
 
     QCommandLineParser parser;
     setUp(&parser, options);

@@ -6,6 +6,7 @@
 #include "planpage.h"
 #include "portscanner.h"
 #include "serialsettings.h"
+#include "sondry_version.h"
 #include "workingfoldermenu.h"
 #include "zt_ble_widget.h"
 #include "zt_codec.h"
@@ -116,7 +117,7 @@ protected:
 MainWindow::MainWindow(QWidget *parent)
     : ZT_MainWindow(parent)
 {
-    setTitle(fromGb2312(QByteArrayLiteral("Sondry Assist 1.0.4")));
+    setTitle(fromGb2312(QByteArrayLiteral("Sondry Assist " SONDRY_VERSION)));
     // First in the bar, where a file menu is looked for.
     menuBar()->insertMenu(languageMenu()->menuAction(), new WorkingFolderMenu(this));
 

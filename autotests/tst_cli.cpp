@@ -1,6 +1,7 @@
 #include "cli_options.h"
 #include "cli_output.h"
 #include "processrun.h"
+#include "sondry_version.h"
 #include "zt_ble_widget.h"
 #include "zt_btsnoop.h"
 #include "zt_hci.h"
@@ -69,6 +70,8 @@ private slots:
     void existingCapture_data();
     void existingCapture();
     void helpDocumentsOptions();
+    void kindsAndVersion_data();
+    void kindsAndVersion();
     void simulatorTool_data();
     void simulatorTool();
 
@@ -536,6 +539,49 @@ void tst_cli::helpDocumentsOptions()
          {"--overwrite", "text:", "severity:", "status, status_name:", "frequency_mhz", "segments:",
           "ok:", "result:", "code:", "packets:", "and segments, the number of receiver runs"})
         QVERIFY2(run.out.contains(field), field);
+}
+
+void tst_cli::kindsAndVersion_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("text"); // in the output or the error output
+
+    const QString cli = QStringLiteral(SONDRY_CLI_BIN);
+    const QString sim = QStringLiteral(SONDRY_SIM_BIN);
+    const QString version = QStringLiteral(SONDRY_VERSION);
+    QTest::newRow("version") << cli << QStringList{"--version"} << 0
+                             << "sondry-cli " + version + "\n";
+    QTest::newRow("short version")
+        << cli << QStringList{"-v"} << 0 << "sondry-cli " + version + "\n";
+    QTest::newRow("simulator version")
+        << sim << QStringList{"--version"} << 0 << "sondry-sim " + version + "\n";
+    QTest::newRow("help lists every kind")
+        << cli << QStringList{"--help"} << 0 << "ble, edr, sweep, per, probe, plan or results.";
+    // The plan's own loader answers, so the kind was found behind the port.
+    QTest::newRow("plan after the port")
+        << cli << QStringList{"-p", "/dev/null", "plan", "missing.json"} << 2
+        << "ERROR: missing.json: ";
+    QTest::newRow("results after an option")
+        << cli << QStringList{"--unit", "SN1", "results", "--verdict", "maybe"} << 2
+        << "ERROR: Invalid --verdict \"maybe\"";
+    QTest::newRow("plan after a line option") << cli << QStringList{"-b", "9600", "plan", "x.json"}
+                                              << 2 << "ERROR: plan takes only its own options";
+    QTest::newRow("unknown kind") << cli << QStringList{"-p", "/dev/null", "plans"} << 2
+                                  << "accepted: ble, edr, sweep, per, probe, plan, results";
+}
+
+// Every kind is found wherever the options put it, and each tool tells the project's version.
+void tst_cli::kindsAndVersion()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, text);
+    const Run run = runProgram(program, arguments, m_dir->path());
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2((run.out + run.err).contains(text.toUtf8()), (run.out + run.err).constData());
 }
 
 void tst_cli::simulatorTool_data()

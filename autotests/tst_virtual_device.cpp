@@ -1,5 +1,6 @@
 #include "logview.h"
 #include "mainwindow.h"
+#include "sondry_version.h"
 #include "window_rig.h"
 #include "workdir.h"
 #include "zt_settings.h"
@@ -151,10 +152,8 @@ void tst_VirtualDevice::commandLine_data()
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("version") << "--version"
-                             << "1.0.4";
-    QTest::newRow("short version") << "-v"
-                                   << "1.0.4";
+    QTest::newRow("version") << "--version" << SONDRY_VERSION;
+    QTest::newRow("short version") << "-v" << SONDRY_VERSION;
     QTest::newRow("help names the virtual device") << "--help"
                                                    << "--virtual-device";
     QTest::newRow("short help") << "-h"

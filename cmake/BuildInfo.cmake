@@ -13,8 +13,16 @@ if(CMAKE_SCRIPT_MODE_FILE)
     set(SONDRY_REVISION "0000000000000000000000000000000000000000")
   endif()
   configure_file("${CMAKE_CURRENT_LIST_DIR}/buildinfo.h.in" "${OUTPUT}" @ONLY)
+  # buildinfo.h includes the version header; a tree without CMake (the Windows check) needs it too.
+  get_filename_component(_dir "${OUTPUT}" DIRECTORY)
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/version.h.in" "${_dir}/sondry_version.h" @ONLY)
   return()
 endif()
+
+# The version is known at configure time; a header of its own keeps a new commit from rebuilding
+# every file that shows the version.
+configure_file("${CMAKE_CURRENT_LIST_DIR}/version.h.in" "${CMAKE_BINARY_DIR}/generated/sondry_version.h"
+               @ONLY)
 
 set(SONDRY_BUILDINFO_HEADER "${CMAKE_BINARY_DIR}/generated/buildinfo.h")
 add_custom_target(buildinfo

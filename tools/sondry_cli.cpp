@@ -4,6 +4,7 @@
 #include "cli_per.h"
 #include "cli_plan.h"
 #include "cli_runner.h"
+#include "sondry_version.h"
 #include "zt_text.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,10 @@ int main(int argc, char *argv[])
     }
     if (parsed.request.kind == sondry_cli::Kind::Help) {
         std::fputs(qUtf8Printable(sondry_cli::helpText()), stdout);
+        return sondry_cli::ExitSuccess;
+    }
+    if (parsed.request.kind == sondry_cli::Kind::Version) {
+        std::fputs("sondry-cli " SONDRY_VERSION "\n", stdout);
         return sondry_cli::ExitSuccess;
     }
 

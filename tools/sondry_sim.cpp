@@ -1,4 +1,5 @@
 // A virtual Bluetooth controller on a new pseudo-terminal, for trying the tools without a device.
+#include "sondry_version.h"
 #include "zt_hci.h"
 #include "zt_hci_decode.h"
 #include "zt_interrupt.h"
@@ -149,6 +150,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sondry-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SONDRY_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -158,6 +160,7 @@ int main(int argc, char *argv[])
         "/dev/pts/5 ble RX_TEST_CMD --channel 19\n  sondry-sim --v1-only --no-coded &\n  "
         "sondry-cli -p /dev/pts/5 probe");
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {"le-only", "Answer the BR/EDR block as an LE-only controller does (unknown command)."},
         {"packet-rate", "Receiver packets per second counted for LE Test End (default 1600).", "n"},

@@ -81,6 +81,7 @@ void addOptions(QCommandLineParser *parser)
     parser->setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     parser->addOptions({
         {{"h", "help"}, "Shows this help with examples."},
+        {{"v", "version"}, "Shows the version."},
         {{"p", "port"}, "Serial port the device is on (for example /dev/ttyUSB0).", "name"},
         {{"b", "baud"},
          "Baud rate; 0x prefix hexadecimal, leading 0 octal, else decimal. Default 57600.",
@@ -154,8 +155,12 @@ void addOptions(QCommandLineParser *parser)
          "file"},
         {"overwrite", "With --capture: replace an existing capture file."},
     });
-    parser->addPositionalArgument(
-        "kind", "ble, edr, sweep, per, or probe (what the device is and which tests it offers).");
+    // The completion reads the kinds from this first sentence.
+    parser->addPositionalArgument("kind",
+                                  "ble, edr, sweep, per, probe, plan or results. probe: what the "
+                                  "device is and which tests it offers; plan: a test plan on one "
+                                  "or more devices; results: the results recorded (both: "
+                                  "sondry-cli plan --help).");
     parser->addPositionalArgument("command",
                                   "ble/sweep: RX_TEST_CMD, EN_RX_TEST_CMD, TX_TEST_CMD, "
                                   "EN_TX_TEST_CMD, TEST_END_CMD, LE_RESET_CMD, POWER_TEST_CMD.");
@@ -433,10 +438,16 @@ ParseResult parseArguments(const QStringList &arguments)
         result.ok = true;
         return result;
     }
+    if (parser.isSet("version")) {
+        request.kind = Kind::Version;
+        result.ok = true;
+        return result;
+    }
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
         return refuse(
-            QStringLiteral("ERROR: Missing test kind: ble, edr, sweep or per (see --help)"));
+            QStringLiteral("ERROR: Missing test kind: ble, edr, sweep, per, probe, plan or "
+                           "results (see --help)"));
     const QString kind = positional.first();
     if (kind == "ble" || kind == "sweep") {
         request.kind = kind == "ble" ? Kind::Ble : Kind::Sweep;
@@ -449,10 +460,15 @@ ParseResult parseArguments(const QStringList &arguments)
         request.kind = Kind::Per;
     } else if (kind == "probe") {
         request.kind = Kind::Probe;
+    } else if (kind == "plan" || kind == "results") {
+        // Reached only when an option before the kind belongs to the other kinds.
+        return refuse(QStringLiteral("ERROR: %1 takes only its own options (see sondry-cli plan "
+                                     "--help); the line settings come from the plan file")
+                          .arg(kind));
     } else {
-        return refuse(
-            QStringLiteral("ERROR: Unknown test kind \"%1\", accepted: ble, edr, sweep, per, probe")
-                .arg(kind));
+        return refuse(QStringLiteral("ERROR: Unknown test kind \"%1\", accepted: ble, edr, "
+                                     "sweep, per, probe, plan, results")
+                          .arg(kind));
     }
     const int expectedPositional
         = request.kind == Kind::Edr || request.kind == Kind::Per || request.kind == Kind::Probe ? 1
@@ -594,6 +610,8 @@ QString helpText()
         "  sondry-cli -p /dev/ttyUSB1 per --reference /dev/ttyUSB0 --phy \"LE 2M PHY\" --length "
         "37 --limit 30.8 --csv per.csv --json\n"
         "  sondry-cli -p /dev/ttyUSB0 probe --json\n"
+        "  sondry-cli -p /dev/ttyUSB0 plan production-ble.json --unit SN0001\n"
+        "  sondry-cli results --unit SN0001\n"
         "\nJSON output (--json), one object per line:\n"
         "  each log line   text: the line as the window shows it; severity: info, echo (the frame "
         "sent), success or error; status, status_name: the status byte of the reply the line "

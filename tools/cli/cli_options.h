@@ -21,7 +21,7 @@ enum ExitCode {
     ExitFileFailed = 4,
 };
 
-enum class Kind { Help, Ble, Edr, Sweep, Per, Probe };
+enum class Kind { Help, Version, Ble, Edr, Sweep, Per, Probe };
 enum class Colour { Auto, Always, Never };
 
 struct LineSettings

@@ -10,6 +10,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,11 +38,9 @@ void writeError(const QString &qsText)
     std::fprintf(stderr, "%s\n", qUtf8Printable(zt_text::printable(qsText)));
 }
 
-void addPlanOptions(QCommandLineParser *parser)
+const QList<QCommandLineOption> &planOptions()
 {
-    parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser->setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    parser->addOptions({
+    static const QList<QCommandLineOption> options{
         {{"h", "help"}, "Shows this help with examples."},
         {{"p", "port"},
          "plan: a port to run the plan on; give it once per device to test several at once.",
@@ -63,9 +62,29 @@ void addPlanOptions(QCommandLineParser *parser)
         {"csv", "results: print CSV, a header and one line per row."},
         {"json", "plan: JSON lines per log line and a summary. results: one object per row."},
         {"color", "plan: colour the log lines: auto (on a terminal), always or never.", "when"},
-    });
+    };
+    return options;
+}
+
+void addPlanOptions(QCommandLineParser *parser)
+{
+    parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser->setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    parser->addOptions(planOptions());
     parser->addPositionalArgument("command", "plan or results.");
-    parser->addPositionalArgument("file", "plan: the plan file (JSON, see docs/test-plan.md).");
+    parser->addPositionalArgument("file", "plan: the plan file (JSON, see test-plan.md).");
+}
+
+// Where the plan format and the examples are: the package's documentation folder beside the
+// installed program, else the source tree's docs folder.
+QString documentationPlace()
+{
+    const QDir installed(QCoreApplication::applicationDirPath()
+                         + QStringLiteral("/../share/doc/sondry-assist"));
+    if (installed.exists(QStringLiteral("test-plan.md")))
+        return QDir::cleanPath(installed.absolutePath()) + QLatin1Char('/');
+    return QStringLiteral("/usr/share/doc/sondry-assist/ when installed from the package, "
+                          "docs/ in the source tree");
 }
 
 // A date alone is that day's midnight UTC; a time without a zone is UTC too. The whole text
@@ -358,8 +377,25 @@ int listResults(const QCommandLineParser &parser)
 
 bool isPlanCommand(const QStringList &arguments)
 {
-    const QString command = arguments.value(1);
-    return command == QLatin1String("plan") || command == QLatin1String("results");
+    // The first argument that is neither an option nor an option's value names the kind, so
+    // "sondry-cli -p PORT plan FILE" is read as the other kinds are.
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            return false;
+        if (!argument.startsWith(QLatin1Char('-')) || argument.size() == 1)
+            return argument == QLatin1String("plan") || argument == QLatin1String("results");
+        if (argument.contains(QLatin1Char('=')))
+            continue;
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        for (const QCommandLineOption &option : planOptions()) {
+            if (!option.valueName().isEmpty() && option.names().contains(name)) {
+                ++i;
+                break;
+            }
+        }
+    }
+    return false;
 }
 
 QString planHelpText()
@@ -373,7 +409,7 @@ QString planHelpText()
     // The parser's usage line names the program as it was started and knows one form only.
     text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
     text.prepend(QStringLiteral("Usage: sondry-cli plan FILE --port NAME [--port NAME ...] "
-                                "[options]\n       sondry-cli results [options]\n"));
+                                "[options]\n   or: sondry-cli results [options]\n"));
     text += QStringLiteral(
         "\nExamples:\n"
         "  sondry-cli plan docs/examples/production-ble.json --port /dev/ttyUSB0 --unit SN0001\n"
@@ -382,6 +418,17 @@ QString planHelpText()
         "  sondry-cli plan per-golden.json --port /dev/ttyUSB0 --reference /dev/ttyUSB1\n"
         "  sondry-cli results --unit SN0001\n"
         "  sondry-cli results --since 2026-12-01 --verdict fail --csv > failed.csv\n"
+        "\nJSON output (--json), one object per line:\n"
+        "  plan, each log line   text, severity, and status, status_name when the line reports a "
+        "reply status, as for the other kinds (sondry-cli --help); port: the device the line "
+        "belongs to, empty for a line of the results database\n"
+        "  plan, last object     result: the exit code below; runs: one object per port with "
+        "port, unit, verdict (pass, fail, error or skipped) and failure: why the run ended before "
+        "its last step, when it did\n"
+        "  results, each row     id, run_id, recorded_at (ISO date and time), station, unit, port, "
+        "plan, step_index, step, kind, parameters (the step's values as an object), channel, "
+        "expected, received, per_percent, verdict, message, software_version; a value the step "
+        "does not have is null\n"
         "\nResults go to sondry-results.sqlite in the working directory, or to the PostgreSQL "
         "server of the settings file's RESULTS group (docs/results.md).\n"
         "\nExit codes: 0 every step passed on every port, 1 a step failed or the run was stopped "
@@ -389,6 +436,10 @@ QString planHelpText()
         "plan, 3 a port cannot be opened or went away, 4 a report or the results cannot be "
         "written. 4 comes before 3 and 1: a run whose results are not all on record ends with "
         "4 whatever its verdicts, which the JSON summary's runs still give.\n");
+    text += QStringLiteral("\nThe plan format (test-plan.md), the results database (results.md) "
+                           "and example plans for the simulator, the virtual device and a pair "
+                           "(examples/): %1\n")
+                .arg(documentationPlace());
     return text;
 }
 
@@ -404,7 +455,8 @@ int runPlanCommand(const QStringList &arguments)
         writeOut(planHelpText().toUtf8());
         return ExitSuccess;
     }
-    return arguments.value(1) == QLatin1String("plan") ? runPlan(parser) : listResults(parser);
+    return parser.positionalArguments().value(0) == QLatin1String("plan") ? runPlan(parser)
+                                                                          : listResults(parser);
 }
 
 } // namespace sondry_cli
