@@ -103,6 +103,7 @@ private slots:
     void goldenRunWithReports_data();
     void goldenRunWithReports();
     void fourPortsOneUnplugged();
+    void chattyDevicesStayConnected();
     void stopEndsTheDeviceTest();
     void stopCutsASilentWaitShort();
     void stopAfterTheExchangeEndedSpareTheEnd();
@@ -298,6 +299,82 @@ void tst_plan_run::fourPortsOneUnplugged()
     QList<zt_result_row> stored;
     QVERIFY(store.query({}, &stored, &error));
     QCOMPARE(stored.size(), 3 * 5 + 4);
+}
+
+// Seven devices: five chatty (unsolicited events after every reply, which the port reads while
+// idle), three of those refusing every command; one quiet, one that goes away. Only the one
+// that went away is gone: a refused step is an error, the rest of its plan runs.
+void tst_plan_run::chattyDevicesStayConnected()
+{
+    const QByteArray plan = R"({
+        "name": "chatty", "settings": {"repeat_count": 2, "repeat_interval_ms": 300},
+        "steps": [
+          {"type": "reset"},
+          {"type": "wait", "ms": 150},
+          {"type": "ble_rx", "channel": 1},
+          {"type": "wait", "ms": 150},
+          {"type": "test_end"},
+          {"type": "wait", "ms": 150},
+          {"type": "reset"}
+        ]})";
+    WorkDir workDir;
+    std::vector<std::unique_ptr<zt_virtual_controller>> devices;
+    QStringList ports;
+    QStringList units;
+    const QList<int> chatty{1, 2, 3, 4, 5};
+    const QList<int> refusing{1, 2, 3};
+    const int unplugged = 6;
+    for (int i = 0; i < 7; ++i) {
+        devices.push_back(std::make_unique<zt_virtual_controller>());
+        if (chatty.contains(i))
+            devices.back()->setChatter(1000, 1);
+        if (refusing.contains(i))
+            devices.back()->setFault(Fault::ErrorStatus, 0x0C);
+        QVERIFY(devices.back()->start());
+        ports << devices.back()->portPath();
+        units << QStringLiteral("U%1").arg(i + 1);
+    }
+    devices.at(unplugged)->setFault(Fault::CloseLine, 2);
+
+    zt_results_store store(zt_results_store::Config{});
+    QString error;
+    QVERIFY(store.open(&error));
+    zt_plan_station station(&store);
+    QSignalSpy finished(&station, &zt_plan_station::finished);
+    QSignalSpy runs(&station, &zt_plan_station::runFinished);
+    zt_plan_station::Options options;
+    options.units = units;
+    QVERIFY2(station.start(planOf(plan), ports, options, &error), qPrintable(error));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(runs.count(), 7);
+    QCOMPARE(station.exitCode(), 3);
+
+    QMap<QString, zt_plan::RunResult> byPort;
+    for (const zt_plan::RunResult &run : station.results())
+        byPort.insert(run.port, run);
+    for (int i = 0; i < 7; ++i) {
+        const zt_plan::RunResult run = byPort.value(ports.at(i));
+        if (i == unplugged) {
+            QCOMPARE(run.failure, "ERROR: The device on " + ports.at(i) + " is gone");
+            QCOMPARE(verdicts(run),
+                     (QStringList{"pass", "pass", "pass", "pass", "error", "skipped", "skipped"}));
+            continue;
+        }
+        QCOMPARE(run.failure, QString());
+        if (refusing.contains(i)) {
+            QCOMPARE(verdicts(run),
+                     (QStringList{"error", "pass", "error", "pass", "error", "pass", "error"}));
+            // Each command twice: the repeat count.
+            QCOMPARE(devices.at(i)->commandCount(), 8);
+        } else {
+            QCOMPARE(verdicts(run),
+                     (QStringList{"pass", "pass", "pass", "pass", "pass", "pass", "pass"}));
+            // A chatty one may have needed a second attempt when an event crossed a reply.
+            if (!chatty.contains(i))
+                QCOMPARE(devices.at(i)->commandCount(), 4);
+        }
+        QCOMPARE(devices.at(i)->chatterSent() > 0, chatty.contains(i));
+    }
 }
 
 void tst_plan_run::stopEndsTheDeviceTest()

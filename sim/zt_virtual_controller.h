@@ -54,6 +54,11 @@ public:
     // Receiver packets per second for the LE Test End count (default 1600); the 16-bit count
     // saturates at 0xFFFF rather than wrapping.
     void setPacketRate(int packetsPerSecond);
+    // After each reply the controller sends this many unsolicited events, gapMs apart, as a
+    // chip that reports on its own does; a command that comes in cuts the rest short. 0: none.
+    void setChatter(int events, int gapMs);
+    // Unsolicited events sent since start().
+    int chatterSent() const;
     // Commands received since start().
     int commandCount() const;
     // What the controller says it is and can do (the information commands, v2 tests, PHYs).
@@ -73,6 +78,8 @@ private:
     int m_faultValue = 0;
     bool m_leOnly = false;
     int m_packetRate = zt_controller_core::DefaultPacketRate;
+    int m_chatterEvents = 0;
+    int m_chatterGapMs = 0;
     zt_controller_identity m_identity;
     std::shared_ptr<zt_sim_air> m_air;
     int m_station = 0;
