@@ -108,6 +108,8 @@ private slots:
     void stopCutsASilentWaitShort();
     void stopAfterTheExchangeEndedSpareTheEnd();
     void portThatCannotOpen();
+    void oneDeviceUnderTwoNames_data();
+    void oneDeviceUnderTwoNames();
     void probeDecidesWhatRuns_data();
     void probeDecidesWhatRuns();
     void commandLine();
@@ -496,6 +498,86 @@ void tst_plan_run::portThatCannotOpen()
     QCOMPARE(error,
              QStringLiteral("ERROR: 2 units for 3 ports; give one unit for each port, or one "
                             "for all"));
+}
+
+// A link to a device, or its path spelt another way, is the same device: never two units, never
+// its own reference. {A}, {B}: two devices' paths; {a}: A's path without /dev/; {dir}: a folder
+// holding "link", a link to A.
+void tst_plan_run::oneDeviceUnderTwoNames_data()
+{
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("stepReference");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("link and its target") << QStringList{"{A}", "{dir}/link"} << ""
+                                         << ""
+                                         << "ERROR: {A} and {dir}/link are the same device";
+    QTest::newRow("dot-dot spelling") << QStringList{"{B}", "{A}", "/dev/../dev/{a}"} << ""
+                                      << ""
+                                      << "ERROR: {A} and /dev/../dev/{a} are the same device";
+    QTest::newRow("name without /dev") << QStringList{"{a}", "{B}", "{A}"} << ""
+                                       << ""
+                                       << "ERROR: {a} and {A} are the same device";
+    QTest::newRow("reference through a link")
+        << QStringList{"{A}"} << "{dir}/link"
+        << ""
+        << "ERROR: The reference port {dir}/link and the device port {A} are the same device";
+    QTest::newRow("step's reference spelt another way")
+        << QStringList{"{dir}/link"} << ""
+        << "/dev/../dev/{a}"
+        << "ERROR: The reference port /dev/../dev/{a} and the device port {dir}/link are the "
+           "same device";
+    QTest::newRow("a link to one of two devices") << QStringList{"{dir}/link", "{B}"} << ""
+                                                  << ""
+                                                  << "";
+}
+
+void tst_plan_run::oneDeviceUnderTwoNames()
+{
+    QFETCH(QStringList, ports);
+    QFETCH(QString, reference);
+    QFETCH(QString, stepReference);
+    QFETCH(QString, error);
+
+    WorkDir workDir;
+    zt_virtual_controller deviceA;
+    zt_virtual_controller deviceB;
+    QVERIFY(deviceA.start());
+    QVERIFY(deviceB.start());
+    QVERIFY(deviceA.portPath().startsWith("/dev/"));
+    QVERIFY(QFile::link(deviceA.portPath(), workDir.filePath("link")));
+    const auto expand = [&](QString text) {
+        return text.replace("{A}", deviceA.portPath())
+            .replace("{B}", deviceB.portPath())
+            .replace("{a}", deviceA.portPath().mid(5))
+            .replace("{dir}", workDir.path());
+    };
+    for (QString &port : ports)
+        port = expand(port);
+
+    QByteArray plan = kShortPlan;
+    if (!stepReference.isEmpty())
+        plan = R"({"name": "golden", "steps": [{"type": "per_sweep", "mode": "golden",
+                   "channels": [0], "dwell_ms": 100, "reference": ")"
+               + expand(stepReference).toUtf8() + R"("}]})";
+    zt_plan_station station(nullptr);
+    QSignalSpy finished(&station, &zt_plan_station::finished);
+    zt_plan_station::Options options;
+    options.referencePort = expand(reference);
+    QString message;
+    const bool started = station.start(planOf(plan), ports, options, &message);
+    if (!error.isEmpty()) {
+        QVERIFY(!started);
+        QCOMPARE(message, expand(error));
+        QCOMPARE(deviceA.commandCount() + deviceB.commandCount(), 0);
+        return;
+    }
+    QVERIFY2(started, qPrintable(message));
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(station.exitCode(), 0);
+    QCOMPARE(deviceA.commandCount(), 4);
+    QCOMPARE(deviceB.commandCount(), 4);
 }
 
 void tst_plan_run::probeDecidesWhatRuns_data()

@@ -33,4 +33,10 @@ QString duplicateError(const QString &qsFirst, const QString &qsSecond)
     return QStringLiteral("ERROR: %1 and %2 are the same device").arg(qsFirst, qsSecond);
 }
 
+QString referenceError(const QString &qsReference, const QString &qsPort)
+{
+    return QStringLiteral("ERROR: The reference port %1 and the device port %2 are the same device")
+        .arg(qsReference, qsPort);
+}
+
 } // namespace zt_port_node

@@ -15,14 +15,20 @@ QString systemLocation(const QString &qsPort);
 // Windows the port name without its "\\.\" prefix, in upper case (names ignore case there).
 QString deviceKey(const QString &qsPort);
 
+inline bool sameDevice(const QString &qsFirst, const QString &qsSecond)
+{
+    return deviceKey(qsFirst) == deviceKey(qsSecond);
+}
+
 // The first two names in qslPorts that lead to one device, as indices (second > first);
 // false when every name leads to a device of its own.
 bool firstDuplicate(const QStringList &qslPorts, int *first, int *second);
 // The same over keys already made, for callers that hold them (pure).
 bool firstDuplicateKey(const QStringList &qslKeys, int *first, int *second);
 
-// "ERROR: ..." naming both names.
+// "ERROR: ..." lines naming both names: two device ports, the reference and a device port.
 QString duplicateError(const QString &qsFirst, const QString &qsSecond);
+QString referenceError(const QString &qsReference, const QString &qsPort);
 
 // True once the device behind an open port has left the system: the line hung up, its node is
 // gone or now stands for another device, or the open descriptor (handle) is no longer valid.

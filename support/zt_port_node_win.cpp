@@ -1,5 +1,7 @@
 #include "zt_port_node.h"
 
+#include <string>
+
 #include <windows.h>
 
 namespace zt_port_node {
@@ -28,7 +30,7 @@ QString deviceKey(const QString &qsPort)
 
 bool vanished(const QString &qsPort, qintptr handle)
 {
-    if (handle == 0 || HANDLE(handle) == INVALID_HANDLE_VALUE)
+    if (handle == 0 || reinterpret_cast<HANDLE>(handle) == INVALID_HANDLE_VALUE)
         return true;
     // An unplugged adapter takes its DOS device name with it.
     const std::wstring name = bareName(qsPort).toStdWString();
