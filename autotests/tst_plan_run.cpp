@@ -366,8 +366,11 @@ void tst_plan_run::chattyDevicesStayConnected()
         if (refusing.contains(i)) {
             QCOMPARE(verdicts(run),
                      (QStringList{"error", "pass", "error", "pass", "error", "pass", "error"}));
-            // Each command twice: the repeat count.
-            QCOMPARE(devices.at(i)->commandCount(), 8);
+            // Each command once at least, mostly twice (the repeat count): when an event
+            // crossed a reply, the next attempt's flush of the line may take the command before
+            // the device read it.
+            QTRY_VERIFY(devices.at(i)->commandCount() >= 4);
+            QVERIFY(devices.at(i)->commandCount() <= 8);
         } else {
             QCOMPARE(verdicts(run),
                      (QStringList{"pass", "pass", "pass", "pass", "pass", "pass", "pass"}));
