@@ -39,7 +39,7 @@ bool cli_relay::start(const sondry_cli::LineSettings &line, const Tap &tap, QStr
     connect(&m_device, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if (e != QSerialPort::ResourceError)
             return;
-        if (zt_port_node::vanished(m_device.portName(), m_device.handle())) {
+        if (zt_port_node::vanished(m_device.portName(), qintptr(m_device.handle()))) {
             stop();
             return;
         }
