@@ -214,7 +214,7 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
 bool zt_sondry_test::deviceGone() const
 {
     // The port's error says little: a wake-up with nothing to read reports one too.
-    return !isOpen() || lineHungUp() || zt_port_node::vanished(portName(), qintptr(handle()));
+    return !isOpen() || zt_port_node::vanished(portName(), qintptr(handle()));
 }
 
 void zt_sondry_test::readFailed()
