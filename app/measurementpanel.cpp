@@ -1,6 +1,7 @@
 #include "measurementpanel.h"
 
 #include "serialsettings.h"
+#include "zt_port_node.h"
 #include "zt_safefile.h"
 #include "zt_settings.h"
 #include "zt_sondry_test.h"
@@ -407,9 +408,18 @@ void MeasurementPanel::startMeasurement()
         return;
     }
     const QString port = SerialSettings::portNameFromItem(m_referenceCombo->currentText());
-    if (port.trimmed().isEmpty() || port == m_dut->portName()) {
+    if (port.trimmed().isEmpty()) {
         emit testMessage(QStringLiteral("ERROR: Choose a reference port other than the device "
                                         "under test"),
+                         QColor(Qt::red));
+        return;
+    }
+    // The device under test by any of its names: its own, a link to it, its path spelt
+    // another way.
+    if (zt_port_node::sameDevice(port, m_dut->portName())) {
+        emit testMessage(tr("ERROR: The reference port %1 and the device port %2 are the same "
+                            "device")
+                             .arg(port, zt_port_node::systemLocation(m_dut->portName())),
                          QColor(Qt::red));
         return;
     }

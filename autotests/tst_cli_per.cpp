@@ -46,6 +46,8 @@ private slots:
     void interruptedSweepEndsBothDevices();
     void refusedArguments_data();
     void refusedArguments();
+    void referenceIsTheDeviceUnderAnotherName_data();
+    void referenceIsTheDeviceUnderAnotherName();
     void statusNamedInJsonLines();
     void capabilitiesDecideBeforeSending_data();
     void capabilitiesDecideBeforeSending();
@@ -256,6 +258,54 @@ void tst_cli_per::refusedArguments()
 
 QTEST_GUILESS_MAIN(tst_cli_per)
 #include "tst_cli_per.moc"
+
+// The device under test under another name (a link in a folder, a path spelt another way) is
+// refused as its own reference before either port is opened. {dut}: its path, {bare}: the
+// path without /dev/, {dir}: a folder holding "link", a link to it.
+void tst_cli_per::referenceIsTheDeviceUnderAnotherName_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("reference");
+
+    QTest::newRow("link to the device under test") << "{dut}"
+                                                   << "{dir}/link";
+    QTest::newRow("device under test by its link") << "{dir}/link"
+                                                   << "{dut}";
+    QTest::newRow("dot-dot spelling") << "{dut}"
+                                      << "/dev/../dev/{bare}";
+    QTest::newRow("name without /dev") << "{bare}"
+                                       << "{dir}/link";
+}
+
+void tst_cli_per::referenceIsTheDeviceUnderAnotherName()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, reference);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(m_dut.startsWith("/dev/"));
+    QVERIFY(QFile::link(m_dut, dir.filePath("link")));
+    const auto expand = [&](QString text) {
+        return text.replace("{dut}", m_dut)
+            .replace("{bare}", m_dut.mid(5))
+            .replace("{dir}", dir.path());
+    };
+    port = expand(port);
+    reference = expand(reference);
+    zt_virtual_controller *dut = m_pair.controller(zt_virtual_pair::DeviceUnderTest);
+    const int commandsBefore = dut->commandCount();
+
+    const ProcessRun run
+        = runProgram(QStringLiteral(SONDRY_CLI_BIN), {"-p", port, "per", "--reference", reference,
+                                                      "--channels", "5", "--dwell", "100"});
+    QCOMPARE(run.exitCode, int(sondry_cli::ExitBadArguments));
+    const QString expected = "ERROR: The reference port " + reference + " and the device port "
+                             + port + " are the same device";
+    QVERIFY2(QString::fromUtf8(run.out + run.err).contains(expected),
+             (run.out + run.err).constData());
+    QCOMPARE(dut->commandCount(), commandsBefore);
+}
 
 void tst_cli_per::capabilitiesDecideBeforeSending_data()
 {

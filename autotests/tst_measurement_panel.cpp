@@ -50,6 +50,8 @@ private slots:
     void terminationRequest_data();
     void terminationRequest();
     void deviceMustBeOpen();
+    void referenceIsTheDeviceUnderAnotherName_data();
+    void referenceIsTheDeviceUnderAnotherName();
     void notWhileTheWindowTests();
     void captionsInChinese();
     void settingsKept_data();
@@ -423,6 +425,40 @@ void tst_MeasurementPanel::deviceMustBeOpen()
     QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
     QVERIFY(waitForLine(QStringLiteral("ERROR: Open the device under test first")));
     QVERIFY(!m_window->measurementPanel()->isRunning());
+}
+
+// The device under test is no reference under any of its names: {dut} its path, {bare} the
+// path without /dev/, {dir}/link a link to it in a folder.
+void tst_MeasurementPanel::referenceIsTheDeviceUnderAnotherName_data()
+{
+    QTest::addColumn<QString>("reference");
+
+    QTest::newRow("its own name") << "{dut}";
+    QTest::newRow("dot-dot spelling") << "/dev/../dev/{bare}";
+    QTest::newRow("link in a folder") << "{dir}/link";
+    QTest::newRow("name without /dev") << "{bare}";
+}
+
+void tst_MeasurementPanel::referenceIsTheDeviceUnderAnotherName()
+{
+    QFETCH(QString, reference);
+
+    const QString dut = m_window->virtualDevicePath();
+    QVERIFY(dut.startsWith("/dev/"));
+    QVERIFY(QFile::link(dut, m_dir->filePath("link")));
+    reference.replace("{dut}", dut).replace("{bare}", dut.mid(5)).replace("{dir}", m_dir->path());
+    QVERIFY(prepare(QStringLiteral("3"), 100));
+    child<QComboBox>("perModeCombo")->setCurrentIndex(1);
+    child<QComboBox>("perReferenceCombo")->setCurrentText(reference);
+    zt_virtual_controller *device
+        = m_window->virtualPair()->controller(zt_virtual_pair::DeviceUnderTest);
+    const int commandsBefore = device->commandCount();
+
+    QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
+    QVERIFY(waitForLine("ERROR: The reference port " + reference + " and the device port " + dut
+                        + " are the same device"));
+    QVERIFY(!m_window->measurementPanel()->isRunning());
+    QCOMPARE(device->commandCount(), commandsBefore);
 }
 
 void tst_MeasurementPanel::notWhileTheWindowTests()

@@ -52,6 +52,8 @@ class tst_plan_page : public WindowRig
 private slots:
     void runOnTwoDevices();
     void faultyPlanNotRun();
+    void oneDeviceListedTwice_data();
+    void oneDeviceListedTwice();
     void stopFromThePage();
     void stopWhileTheServerStalls();
     void windowOffersPlans();
@@ -121,6 +123,50 @@ void tst_plan_page::runOnTwoDevices()
     QVERIFY(!page.saveReportPdf("none.pdf", "/dev/ttyS99", &error));
     QCOMPARE(error, QStringLiteral("ERROR: No finished run on /dev/ttyS99"));
     QVERIFY(!messages.isEmpty());
+}
+
+// The device list takes another name of a listed device (a link to it, its path spelt another
+// way); the run is refused, naming both, and nothing is sent. {dut}: the device's path,
+// {bare}: it without /dev/, {dir}: the folder holding "link", a link to it.
+void tst_plan_page::oneDeviceListedTwice_data()
+{
+    QTest::addColumn<QString>("second");
+
+    QTest::newRow("link in a folder") << "{dir}/link";
+    QTest::newRow("dot-dot spelling") << "/dev/../dev/{bare}";
+}
+
+void tst_plan_page::oneDeviceListedTwice()
+{
+    QFETCH(QString, second);
+
+    WorkDir workDir;
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QVERIFY(device.portPath().startsWith("/dev/"));
+    QVERIFY(QFile::link(device.portPath(), workDir.filePath("link")));
+    second.replace("{dir}", workDir.path()).replace("{bare}", device.portPath().mid(5));
+    QVERIFY(putFile("plan.json", kPlan));
+
+    PlanPage page;
+    page.show();
+    QSignalSpy messages(&page, &PlanPage::testMessage);
+    QVERIFY(page.loadPlan("plan.json"));
+    page.setPortItems({SerialSettings::portItemText(device.portPath(), "virtual")});
+    page.setPortChecked(device.portPath(), true);
+    auto *add = page.findChild<QLineEdit *>("addPortEdit");
+    add->setText(second);
+    QTest::keyClick(add, Qt::Key_Return);
+    QCOMPARE(page.checkedPorts(), (QStringList{device.portPath(), second}));
+
+    messages.clear();
+    QTest::mouseClick(page.findChild<QPushButton *>("runPlanButton"), Qt::LeftButton);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(),
+             "ERROR: " + device.portPath() + " and " + second + " are the same device");
+    QCOMPARE(messages.at(0).at(1).value<QColor>(), QColor(Qt::red));
+    QVERIFY(page.findChild<QPushButton *>("runPlanButton")->isEnabled());
+    QCOMPARE(device.commandCount(), 0);
 }
 
 void tst_plan_page::faultyPlanNotRun()

@@ -111,10 +111,13 @@ private slots:
     void goldenRunWithReports_data();
     void goldenRunWithReports();
     void fourPortsOneUnplugged();
+    void chattyDevicesStayConnected();
     void stopEndsTheDeviceTest();
     void stopCutsASilentWaitShort();
     void stopAfterTheExchangeEndedSpareTheEnd();
     void portThatCannotOpen();
+    void oneDeviceUnderTwoNames_data();
+    void oneDeviceUnderTwoNames();
     void probeDecidesWhatRuns_data();
     void probeDecidesWhatRuns();
     void overCountingDeviceIsAnError_data();
@@ -325,6 +328,85 @@ void tst_plan_run::fourPortsOneUnplugged()
     QCOMPARE(stored.at(0).message, "not run: ERROR: The device on " + ports.at(2) + " is gone");
 }
 
+// Seven devices: five chatty (unsolicited events after every reply, which the port reads while
+// idle), three of those refusing every command; one quiet, one that goes away. Only the one
+// that went away is gone: a refused step is an error, the rest of its plan runs.
+void tst_plan_run::chattyDevicesStayConnected()
+{
+    const QByteArray plan = R"({
+        "name": "chatty", "settings": {"repeat_count": 2, "repeat_interval_ms": 300},
+        "steps": [
+          {"type": "reset"},
+          {"type": "wait", "ms": 150},
+          {"type": "ble_rx", "channel": 1},
+          {"type": "wait", "ms": 150},
+          {"type": "test_end"},
+          {"type": "wait", "ms": 150},
+          {"type": "reset"}
+        ]})";
+    WorkDir workDir;
+    std::vector<std::unique_ptr<zt_virtual_controller>> devices;
+    QStringList ports;
+    QStringList units;
+    const QList<int> chatty{1, 2, 3, 4, 5};
+    const QList<int> refusing{1, 2, 3};
+    const int unplugged = 6;
+    for (int i = 0; i < 7; ++i) {
+        devices.push_back(std::make_unique<zt_virtual_controller>());
+        if (chatty.contains(i))
+            devices.back()->setChatter(1000, 1);
+        if (refusing.contains(i))
+            devices.back()->setFault(Fault::ErrorStatus, 0x0C);
+        QVERIFY(devices.back()->start());
+        ports << devices.back()->portPath();
+        units << QStringLiteral("U%1").arg(i + 1);
+    }
+    devices.at(unplugged)->setFault(Fault::CloseLine, 2);
+
+    zt_results_store store(zt_results_store::Config{});
+    QString error;
+    QVERIFY(store.open(&error));
+    zt_plan_station station(&store);
+    QSignalSpy finished(&station, &zt_plan_station::finished);
+    QSignalSpy runs(&station, &zt_plan_station::runFinished);
+    zt_plan_station::Options options;
+    options.units = units;
+    QVERIFY2(station.start(planOf(plan), ports, options, &error), qPrintable(error));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(runs.count(), 7);
+    QCOMPARE(station.exitCode(), 3);
+
+    QMap<QString, zt_plan::RunResult> byPort;
+    for (const zt_plan::RunResult &run : station.results())
+        byPort.insert(run.port, run);
+    for (int i = 0; i < 7; ++i) {
+        const zt_plan::RunResult run = byPort.value(ports.at(i));
+        if (i == unplugged) {
+            QCOMPARE(run.failure, "ERROR: The device on " + ports.at(i) + " is gone");
+            QCOMPARE(verdicts(run),
+                     (QStringList{"pass", "pass", "pass", "pass", "error", "skipped", "skipped"}));
+            continue;
+        }
+        QCOMPARE(run.failure, QString());
+        if (refusing.contains(i)) {
+            QCOMPARE(verdicts(run),
+                     (QStringList{"error", "pass", "error", "pass", "error", "pass", "error"}));
+            // Each command once at least, mostly twice (the repeat count): when an event
+            // crossed a reply, the next attempt's flush of the line may take the command before
+            // the device read it.
+            QTRY_VERIFY(devices.at(i)->commandCount() >= 4);
+            QVERIFY(devices.at(i)->commandCount() <= 8);
+        } else {
+            QCOMPARE(verdicts(run),
+                     (QStringList{"pass", "pass", "pass", "pass", "pass", "pass", "pass"}));
+            // A chatty one may have needed a second attempt when an event crossed a reply.
+            if (!chatty.contains(i))
+                QCOMPARE(devices.at(i)->commandCount(), 4);
+        }
+        QCOMPARE(devices.at(i)->chatterSent() > 0, chatty.contains(i));
+    }
+}
+
 void tst_plan_run::stopEndsTheDeviceTest()
 {
     WorkDir workDir;
@@ -447,6 +529,86 @@ void tst_plan_run::portThatCannotOpen()
     QCOMPARE(error,
              QStringLiteral("ERROR: 2 units for 3 ports; give one unit for each port, or one "
                             "for all"));
+}
+
+// A link to a device, or its path spelt another way, is the same device: never two units, never
+// its own reference. {A}, {B}: two devices' paths; {a}: A's path without /dev/; {dir}: a folder
+// holding "link", a link to A.
+void tst_plan_run::oneDeviceUnderTwoNames_data()
+{
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("stepReference");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("link and its target") << QStringList{"{A}", "{dir}/link"} << ""
+                                         << ""
+                                         << "ERROR: {A} and {dir}/link are the same device";
+    QTest::newRow("dot-dot spelling") << QStringList{"{B}", "{A}", "/dev/../dev/{a}"} << ""
+                                      << ""
+                                      << "ERROR: {A} and /dev/../dev/{a} are the same device";
+    QTest::newRow("name without /dev") << QStringList{"{a}", "{B}", "{A}"} << ""
+                                       << ""
+                                       << "ERROR: {a} and {A} are the same device";
+    QTest::newRow("reference through a link")
+        << QStringList{"{A}"} << "{dir}/link"
+        << ""
+        << "ERROR: The reference port {dir}/link and the device port {A} are the same device";
+    QTest::newRow("step's reference spelt another way")
+        << QStringList{"{dir}/link"} << ""
+        << "/dev/../dev/{a}"
+        << "ERROR: The reference port /dev/../dev/{a} and the device port {dir}/link are the "
+           "same device";
+    QTest::newRow("a link to one of two devices") << QStringList{"{dir}/link", "{B}"} << ""
+                                                  << ""
+                                                  << "";
+}
+
+void tst_plan_run::oneDeviceUnderTwoNames()
+{
+    QFETCH(QStringList, ports);
+    QFETCH(QString, reference);
+    QFETCH(QString, stepReference);
+    QFETCH(QString, error);
+
+    WorkDir workDir;
+    zt_virtual_controller deviceA;
+    zt_virtual_controller deviceB;
+    QVERIFY(deviceA.start());
+    QVERIFY(deviceB.start());
+    QVERIFY(deviceA.portPath().startsWith("/dev/"));
+    QVERIFY(QFile::link(deviceA.portPath(), workDir.filePath("link")));
+    const auto expand = [&](QString text) {
+        return text.replace("{A}", deviceA.portPath())
+            .replace("{B}", deviceB.portPath())
+            .replace("{a}", deviceA.portPath().mid(5))
+            .replace("{dir}", workDir.path());
+    };
+    for (QString &port : ports)
+        port = expand(port);
+
+    QByteArray plan = kShortPlan;
+    if (!stepReference.isEmpty())
+        plan = R"({"name": "golden", "steps": [{"type": "per_sweep", "mode": "golden",
+                   "channels": [0], "dwell_ms": 100, "reference": ")"
+               + expand(stepReference).toUtf8() + R"("}]})";
+    zt_plan_station station(nullptr);
+    QSignalSpy finished(&station, &zt_plan_station::finished);
+    zt_plan_station::Options options;
+    options.referencePort = expand(reference);
+    QString message;
+    const bool started = station.start(planOf(plan), ports, options, &message);
+    if (!error.isEmpty()) {
+        QVERIFY(!started);
+        QCOMPARE(message, expand(error));
+        QCOMPARE(deviceA.commandCount() + deviceB.commandCount(), 0);
+        return;
+    }
+    QVERIFY2(started, qPrintable(message));
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(station.exitCode(), 0);
+    QCOMPARE(deviceA.commandCount(), 4);
+    QCOMPARE(deviceB.commandCount(), 4);
 }
 
 void tst_plan_run::probeDecidesWhatRuns_data()

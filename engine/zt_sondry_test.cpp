@@ -1,5 +1,6 @@
 #include "zt_sondry_test.h"
 
+#include "zt_port_node.h"
 #include "zt_settings.h"
 #include "zt_trace.h"
 
@@ -76,7 +77,7 @@ zt_sondry_test::zt_sondry_test(SettingsUse use, QObject *parent)
     // Also while idle: the far end may hang up between two tests.
     connect(this, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
-            quietHungUpLine();
+            readFailed();
     });
 }
 
@@ -212,7 +213,24 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
 
 bool zt_sondry_test::deviceGone() const
 {
-    return !isOpen() || error() == QSerialPort::ResourceError || lineHungUp();
+    // The port's error says little: a wake-up with nothing to read reports one too.
+    return !isOpen() || zt_port_node::vanished(portName(), qintptr(handle()));
+}
+
+void zt_sondry_test::readFailed()
+{
+    if (deviceGone()) {
+        quietHungUpLine();
+        return;
+    }
+    // Nothing to read, yet the port took it for a lost device and stopped listening: the
+    // device is still there, so listen on and forget the error.
+    clearError();
+    const QList<QSocketNotifier *> notifiers = findChildren<QSocketNotifier *>();
+    for (QSocketNotifier *notifier : notifiers) {
+        if (notifier->type() == QSocketNotifier::Read)
+            notifier->setEnabled(true);
+    }
 }
 
 bool zt_sondry_test::lineHungUp() const

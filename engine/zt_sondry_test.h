@@ -57,6 +57,9 @@ public:
     // on the way), so the next test is not stopped by it. Call from the test's requester on
     // that testFinish, before the next request; spent requests make it a no-op.
     void withdrawAbort() { m_abortRequested = false; }
+    // The device has left (port closed, line hung up, its node gone or taken by another
+    // device); a read error alone is no sign. Worker thread only.
+    bool deviceGone() const;
     // Bytes dropped since the last test, from any thread.
     qint64 idleBytes() const { return m_idleBytes; }
 
@@ -106,7 +109,7 @@ private:
     // Bytes that came while no test ran: dropped, counted, and told once.
     void dropIdleBytes();
     void reportIdleBytes();
-    bool deviceGone() const;
+    void readFailed();
     // The far end closed (a pseudo-terminal's master, a hang-up): reads give end of file.
     bool lineHungUp() const;
     void quietHungUpLine();

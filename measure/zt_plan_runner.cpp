@@ -545,12 +545,7 @@ bool zt_plan_runner::portGone() const
     zt_sondry_test *worker = m_host->worker();
     bool gone = false;
     QMetaObject::invokeMethod(
-        worker,
-        [worker, &gone] {
-            gone = !worker->isOpen() || worker->error() == QSerialPort::ResourceError
-                   || worker->error() == QSerialPort::ReadError;
-        },
-        Qt::BlockingQueuedConnection);
+        worker, [worker, &gone] { gone = worker->deviceGone(); }, Qt::BlockingQueuedConnection);
     return gone;
 }
 

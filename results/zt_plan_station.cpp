@@ -2,6 +2,7 @@
 
 #include "buildinfo.h"
 #include "zt_plan_runner.h"
+#include "zt_port_node.h"
 #include "zt_report.h"
 #include "zt_results_store.h"
 
@@ -58,6 +59,25 @@ bool zt_plan_station::start(const zt_plan::Plan &plan,
         if (error.isEmpty() && port == options.referencePort)
             error = QStringLiteral("ERROR: Port %1 is the reference device's").arg(port);
         seen.insert(port);
+    }
+    // Two names of one device (a link, another spelling) would test it twice, or make it its
+    // own reference.
+    int first = -1;
+    int second = -1;
+    if (error.isEmpty() && zt_port_node::firstDuplicate(ports, &first, &second))
+        error = zt_port_node::duplicateError(ports.at(first), ports.at(second));
+    // The run's reference stands in for every step's own.
+    QStringList references{options.referencePort};
+    for (const zt_plan::Step &step : plan.steps) {
+        if (options.referencePort.isEmpty())
+            references << step.referencePort;
+    }
+    for (const QString &reference : qAsConst(references)) {
+        for (const QString &port : ports) {
+            if (error.isEmpty() && !reference.isEmpty()
+                && zt_port_node::sameDevice(reference, port))
+                error = zt_port_node::referenceError(reference, port);
+        }
     }
     for (const zt_plan::Step &step : plan.steps) {
         // One reference transmits for one receiver at a time.

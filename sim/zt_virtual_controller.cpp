@@ -24,6 +24,9 @@ void zt_virtual_controller_engine::begin()
     m_timer->setSingleShot(true);
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &zt_virtual_controller_engine::flushDue);
+    m_chatterTimer = new QTimer(this);
+    m_chatterTimer->setSingleShot(true);
+    connect(m_chatterTimer, &QTimer::timeout, this, &zt_virtual_controller_engine::chatter);
     m_readNotifier = new QSocketNotifier(m_masterFd, QSocketNotifier::Read, this);
     connect(m_readNotifier, &QSocketNotifier::activated, this,
             &zt_virtual_controller_engine::readMaster);
@@ -78,6 +81,19 @@ void zt_virtual_controller_engine::setAir(zt_sim_air *air, int station)
     m_core.setAir(air, station);
 }
 
+void zt_virtual_controller_engine::setChatter(int events, int gapMs)
+{
+    QMutexLocker locker(&m_mutex);
+    m_chatterEvents = qMax(0, events);
+    m_chatterGapMs = qMax(0, gapMs);
+}
+
+int zt_virtual_controller_engine::chatterSent() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_chatterSent;
+}
+
 int zt_virtual_controller_engine::commandCount() const
 {
     QMutexLocker locker(&m_mutex);
@@ -106,6 +122,9 @@ void zt_virtual_controller_engine::handlePacket(const QByteArray &qbaPacket)
     FaultSetting fault;
     QByteArray reply;
     bool close = false;
+    // The host speaks again: what the chip had left to say would cross its reply.
+    m_chatterLeft = 0;
+    m_chatterTimer->stop();
     {
         QMutexLocker locker(&m_mutex);
         ++m_commandCount;
@@ -176,8 +195,13 @@ void zt_virtual_controller_engine::flushDue()
     while (!m_chunks.isEmpty() && m_chunks.head().dueMs <= m_clock.elapsed()) {
         const Chunk chunk = m_chunks.dequeue();
         writeMaster(chunk.bytes);
-        if (!chunk.wholeReply.isEmpty())
+        if (!chunk.wholeReply.isEmpty()) {
             emit replySent(chunk.wholeReply);
+            QMutexLocker locker(&m_mutex);
+            m_chatterLeft = m_chatterEvents;
+            if (m_chatterLeft > 0)
+                m_chatterTimer->start(m_chatterGapMs);
+        }
     }
     if (m_chunks.isEmpty()) {
         m_timer->stop();
@@ -202,12 +226,32 @@ void zt_virtual_controller_engine::writeMaster(const QByteArray &qbaBytes)
     }
 }
 
+void zt_virtual_controller_engine::chatter()
+{
+    // A command already waiting on the line goes first; it ends the chatter.
+    readMaster();
+    if (m_masterFd < 0 || m_chatterLeft <= 0)
+        return;
+    // A vendor-specific event, as a chip's own reports look on the line.
+    static const QByteArray event = QByteArray::fromHex("04ff035aa501");
+    writeMaster(event);
+    --m_chatterLeft;
+    {
+        QMutexLocker locker(&m_mutex);
+        ++m_chatterSent;
+    }
+    if (m_chatterLeft > 0)
+        m_chatterTimer->start(m_chatterGapMs);
+}
+
 void zt_virtual_controller_engine::closeLine()
 {
     delete m_readNotifier;
     m_readNotifier = nullptr;
     m_chunks.clear();
     m_timer->stop();
+    m_chatterTimer->stop();
+    m_chatterLeft = 0;
     zt_pty::close(m_masterFd);
     m_masterFd = -1;
     emit lineClosed();
@@ -247,6 +291,7 @@ bool zt_virtual_controller::start()
     m_engine->setLeOnly(m_leOnly);
     m_engine->setPacketRate(m_packetRate);
     m_engine->setFixedCount(m_fixedCount);
+    m_engine->setChatter(m_chatterEvents, m_chatterGapMs);
     m_engine->setIdentity(m_identity);
     m_engine->setAir(m_air.get(), m_station);
     m_thread.start();
@@ -321,6 +366,19 @@ void zt_virtual_controller::setFixedCount(int count)
     m_fixedCount = count;
     if (m_engine)
         m_engine->setFixedCount(count);
+}
+
+void zt_virtual_controller::setChatter(int events, int gapMs)
+{
+    m_chatterEvents = events;
+    m_chatterGapMs = gapMs;
+    if (m_engine)
+        m_engine->setChatter(events, gapMs);
+}
+
+int zt_virtual_controller::chatterSent() const
+{
+    return m_engine ? m_engine->chatterSent() : 0;
 }
 
 int zt_virtual_controller::commandCount() const

@@ -56,6 +56,11 @@ public:
     void setPacketRate(int packetsPerSecond);
     // The LE Test End count whatever the test saw (a receiver that miscounts); -1 as usual.
     void setFixedCount(int count);
+    // After each reply the controller sends this many unsolicited events, gapMs apart, as a
+    // chip that reports on its own does; a command that comes in cuts the rest short. 0: none.
+    void setChatter(int events, int gapMs);
+    // Unsolicited events sent since start().
+    int chatterSent() const;
     // Commands received since start().
     int commandCount() const;
     // What the controller says it is and can do (the information commands, v2 tests, PHYs).
@@ -76,6 +81,8 @@ private:
     bool m_leOnly = false;
     int m_packetRate = zt_controller_core::DefaultPacketRate;
     int m_fixedCount = -1;
+    int m_chatterEvents = 0;
+    int m_chatterGapMs = 0;
     zt_controller_identity m_identity;
     std::shared_ptr<zt_sim_air> m_air;
     int m_station = 0;

@@ -28,6 +28,8 @@ public:
     void setLeOnly(bool bLeOnly);
     void setPacketRate(int packetsPerSecond);
     void setFixedCount(int count);
+    void setChatter(int events, int gapMs);
+    int chatterSent() const;
     void setIdentity(const zt_controller_identity &identity);
     void setAir(zt_sim_air *air, int station);
     int commandCount() const;
@@ -60,6 +62,7 @@ private:
     void flushDue();
     void writeMaster(const QByteArray &qbaBytes);
     void closeLine();
+    void chatter();
 
     int m_masterFd = -1;
     QSocketNotifier *m_readNotifier = nullptr;
@@ -74,4 +77,9 @@ private:
     QQueue<FaultSetting> m_queue;
     int m_answeredSinceFault = 0;
     int m_commandCount = 0;
+    int m_chatterEvents = 0;
+    int m_chatterGapMs = 0;
+    int m_chatterLeft = 0;
+    int m_chatterSent = 0;
+    QTimer *m_chatterTimer = nullptr;
 };

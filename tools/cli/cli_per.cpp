@@ -1,6 +1,7 @@
 #include "cli_per.h"
 
 #include "zt_interrupt.h"
+#include "zt_port_node.h"
 #include "zt_safefile.h"
 #include "zt_sondry_test.h"
 #include "zt_worker_host.h"
@@ -64,6 +65,13 @@ void cli_per::start()
     }
 
     const bool golden = !m_request.referencePort.isEmpty();
+    // Another name of the device under test (a link, another spelling) is no reference.
+    if (golden && zt_port_node::sameDevice(m_request.referencePort, m_request.line.port)) {
+        show(zt_port_node::referenceError(m_request.referencePort, m_request.line.port),
+             Severity::Error);
+        end(sondry_cli::ExitBadArguments);
+        return;
+    }
     m_dut = new zt_worker_host(this);
     if (golden)
         m_reference = new zt_worker_host(this);

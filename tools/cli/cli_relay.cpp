@@ -1,6 +1,9 @@
 #include "cli_relay.h"
 
+#include "zt_port_node.h"
 #include "zt_pty.h"
+
+#include <QSocketNotifier>
 
 cli_relay::cli_relay(QObject *parent)
     : QObject(parent)
@@ -34,8 +37,20 @@ bool cli_relay::start(const sondry_cli::LineSettings &line, const Tap &tap, QStr
     connect(&m_device, &QSerialPort::readyRead, this, &cli_relay::fromDevice);
     // A vanished device hangs up the worker's side too, so the worker sees it gone.
     connect(&m_device, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::ResourceError)
+        if (e != QSerialPort::ResourceError)
+            return;
+        if (zt_port_node::vanished(m_device.portName(), qintptr(m_device.handle()))) {
             stop();
+            return;
+        }
+        // A wake-up with nothing to read reports the same error, and the port stops
+        // listening, while the device is still there.
+        m_device.clearError();
+        const QList<QSocketNotifier *> notifiers = m_device.findChildren<QSocketNotifier *>();
+        for (QSocketNotifier *notifier : notifiers) {
+            if (notifier->type() == QSocketNotifier::Read)
+                notifier->setEnabled(true);
+        }
     });
     return true;
 }
