@@ -263,7 +263,10 @@ void MainWindow::buildSerialGroup()
     m_portCombo->setObjectName(QStringLiteral("portCombo"));
     // Devices the system does not list (pseudo-terminals) can be typed in as a path.
     m_portCombo->setEditable(true);
-    m_portCombo->setInsertPolicy(QComboBox::InsertAtBottom);
+    // A path is taken as typed: completed from the list, "/dev/pts/1" would open "/dev/pts/10".
+    m_portCombo->setCompleter(nullptr);
+    // Enter adds the typed text through takeTypedPort, which knows a listed port by its name.
+    m_portCombo->setInsertPolicy(QComboBox::NoInsert);
     // The port comes first in an item; show that end in the field and in the list, the whole
     // item in the list and as a tooltip.
     m_portCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -273,8 +276,10 @@ void MainWindow::buildSerialGroup()
             &MainWindow::showPortItems);
     connect(m_portCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MainWindow::showCurrentPort);
-    if (QLineEdit *edit = m_portCombo->lineEdit())
+    if (QLineEdit *edit = m_portCombo->lineEdit()) {
         edit->installEventFilter(new PortFieldStart(edit));
+        connect(edit, &QLineEdit::returnPressed, this, &MainWindow::takeTypedPort);
+    }
     m_baudRateEdit = new QLineEdit(m_serialGroup);
     m_baudRateEdit->setObjectName(QStringLiteral("baudRateEdit"));
     m_dataBitsCombo = new QComboBox(m_serialGroup);
@@ -840,10 +845,8 @@ int MainWindow::openSerialPort()
     if (accepted) {
         m_linkPortName = m_portName;
         // Keep a typed device path in the list like a listed port, so a refresh can follow it.
-        const QString typed = m_portCombo->currentText();
-        if (SerialSettings::isTypedPath(typed)
-            && m_portCombo->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-            m_portCombo->addItem(typed);
+        if (SerialSettings::isTypedPath(m_portCombo->currentText()))
+            takeTypedPort();
         m_openPending = true;
         emit m_worker.openDevice(QIODevice::ReadWrite);
         return 0;
@@ -880,6 +883,25 @@ void MainWindow::showPortItems()
                         + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
                         + 2 * metrics.averageCharWidth();
     view->setMinimumWidth(widest + margins);
+}
+
+void MainWindow::takeTypedPort()
+{
+    const QString typed = m_portCombo->currentText();
+    if (typed.isEmpty())
+        return;
+    int index = m_portCombo->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    for (int row = 0; index < 0 && row < m_portCombo->count(); ++row) {
+        // Only the whole name: "ttyUSB1" is not "ttyUSB10(...)".
+        const QString item = m_portCombo->itemText(row);
+        if (!SerialSettings::isTypedPath(item) && SerialSettings::portNameFromItem(item) == typed)
+            index = row;
+    }
+    if (index < 0) {
+        m_portCombo->addItem(typed);
+        index = m_portCombo->count() - 1;
+    }
+    m_portCombo->setCurrentIndex(index);
 }
 
 void MainWindow::showCurrentPort()

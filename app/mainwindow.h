@@ -117,6 +117,9 @@ private:
     void followContentSize(const QSize &before, const QSize &neededBefore);
     void showPortItems();
     void showCurrentPort();
+    // Makes the field's text the current item: the listed port it names exactly, else the text
+    // added as a typed path.
+    void takeTypedPort();
     void selectStoredPort();
     void selectVirtualPort();
     void showCriticalBox(const QString &qsText);

@@ -100,6 +100,8 @@ MeasurementPanel::MeasurementPanel(zt_sondry_test *dut, QWidget *parent)
     m_referenceCombo = new QComboBox(this);
     m_referenceCombo->setObjectName(QStringLiteral("perReferenceCombo"));
     m_referenceCombo->setEditable(true);
+    // As in the port field, a typed path is not completed into a listed one that it begins.
+    m_referenceCombo->setCompleter(nullptr);
     connect(m_referenceCombo, &QComboBox::currentTextChanged, m_referenceCombo,
             &QWidget::setToolTip);
     m_expectedLabel = new QLabel(this);

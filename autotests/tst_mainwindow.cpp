@@ -2,6 +2,8 @@
 #include "hostilenames.h"
 #include "logview.h"
 #include "mainwindow.h"
+#include "measurementpanel.h"
+#include "portscanner.h"
 #include "window_rig.h"
 #include "workdir.h"
 #include "zt_settings.h"
@@ -25,6 +27,8 @@
 #include <QTimer>
 
 #include <memory>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -66,6 +70,8 @@ private slots:
     void shutdownKeepsTheLastLines();
     void closingStopsASilentTest();
     void vanishedPorts();
+    void typedPathTakenAsTyped_data();
+    void typedPathTakenAsTyped();
     void languageRoundTrip();
     void replyWaitShown();
     void dividerRemembered();
@@ -571,6 +577,11 @@ void tst_MainWindow::vanishedPorts()
     QVERIFY(openLink(openPath));
     QVERIFY(port->findText(otherPath) >= 0);
     QVERIFY(port->findText(openPath) >= 0);
+    // The ports the system lists come with the scan the window asked for as it started; one
+    // still under way would add them to the refresh below.
+    auto *scanner = m_window->findChild<PortScanner *>();
+    QVERIFY(scanner);
+    QTRY_VERIFY(!scanner->isScanning());
 
     // A refresh with both devices present keeps both typed paths and adds nothing twice.
     const int items = port->count();
@@ -581,10 +592,18 @@ void tst_MainWindow::vanishedPorts()
     QVERIFY(port->findText(otherPath) >= 0);
     QVERIFY(port->findText(openPath) >= 0);
 
+    // Held open, the terminal's number is not handed to another process's new terminal before
+    // the refresh looks; its node still goes with the controller.
+    const int held
+        = ::open(QFile::encodeName(otherPath).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QFile holder;
+    QVERIFY(holder.open(held, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle));
     otherOne.stop();
     QVERIFY(!QFileInfo::exists(otherPath));
     emit m_window->deviceChangedSignal();
     QVERIFY(refreshed.wait());
+    holder.close();
     QCOMPARE(port->findText(otherPath), -1);
     QVERIFY(port->findText(openPath) >= 0);
     QVERIFY(m_window->worker()->isOpen());
@@ -600,6 +619,71 @@ void tst_MainWindow::vanishedPorts()
     QCOMPARE(port->findText(openPath), -1);
     QTRY_VERIFY(!m_window->worker()->isOpen());
     QTRY_COMPARE(child<QPushButton>("openButton")->text(), QString("Open"));
+}
+
+void tst_MainWindow::typedPathTakenAsTyped_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("typed");
+    // What the field holds after Enter.
+    QTest::addColumn<QString>("chosen");
+
+    QTest::newRow("port, lower terminal number") << "portCombo"
+                                                 << "/dev/pts/10"
+                                                 << "/dev/pts/1"
+                                                 << "/dev/pts/1";
+    QTest::newRow("port, other case") << "portCombo"
+                                      << "/dev/ttyUSB0"
+                                      << "/dev/ttyusb"
+                                      << "/dev/ttyusb";
+    QTest::newRow("port, longer listed name") << "portCombo"
+                                              << "ttyUSB10(USB serial)"
+                                              << "ttyUSB1"
+                                              << "ttyUSB1";
+    QTest::newRow("port, listed name in full") << "portCombo"
+                                               << "ttyUSB1(USB serial)"
+                                               << "ttyUSB1"
+                                               << "ttyUSB1(USB serial)";
+    QTest::newRow("reference, lower terminal number") << "perReferenceCombo"
+                                                      << "/dev/pts/10"
+                                                      << "/dev/pts/1"
+                                                      << "/dev/pts/1";
+}
+
+void tst_MainWindow::typedPathTakenAsTyped()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, listed);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+
+    QVERIFY(startWindow());
+    // No refresh may take the made-up port away while the field is typed in.
+    auto *scanner = m_window->findChild<PortScanner *>();
+    QVERIFY(scanner);
+    QTRY_VERIFY(!scanner->isScanning());
+    m_window->enableWindowsEvent(false);
+    auto *combo = child<QComboBox>(qPrintable(field));
+    if (field == "portCombo")
+        combo->addItem(listed);
+    else
+        m_window->measurementPanel()->setPortItems({listed}, QString());
+    QVERIFY(combo->findText(listed) >= 0);
+    const int items = combo->count();
+
+    // Completed from the list, the field would lead to another device than the one typed.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+    QTRY_VERIFY(combo->lineEdit()->hasFocus());
+    combo->lineEdit()->clear();
+    QTest::keyClicks(combo->lineEdit(), typed);
+    QCOMPARE(combo->lineEdit()->text(), typed);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QCOMPARE(combo->currentText(), chosen);
+    // A listed port named in full is chosen, not added a second time.
+    QCOMPARE(combo->count(), items + (chosen == typed ? 1 : 0));
 }
 
 void tst_MainWindow::languageRoundTrip()
