@@ -135,6 +135,15 @@ QString perText(const ChannelRow &row)
     return text;
 }
 
+QString decisionText(const ChannelRow &row)
+{
+    if (row.decision == Decision::None)
+        return QString();
+    return QStringLiteral("screened: %1, PER %2 .. %3 %")
+        .arg(decisionName(row.decision), percent(row.intervalLowPercent),
+             percent(row.intervalHighPercent));
+}
+
 QString expectedText(const ChannelRow &row)
 {
     if (row.verdict == Verdict::Error && row.expected == 0)

@@ -65,6 +65,8 @@ bool allPassed(const QList<ChannelRow> &rows);
 // "12.34 %" and, with a range, "12.34 % (12.30 .. 12.40)"; "-" for an error, "more received
 // than sent" for an over-count.
 QString perText(const ChannelRow &row);
+// "screened: pass, PER 0.00 .. 9.52 %" for a screened row, empty for a fixed-dwell one.
+QString decisionText(const ChannelRow &row);
 // "1500" or "1500 ±2".
 QString expectedText(const ChannelRow &row);
 

@@ -434,10 +434,7 @@ void zt_per_runner::channelDone()
     } else {
         const QString screened = row.decision == zt_per::Decision::None
                                      ? QString()
-                                     : QStringLiteral(", screened: %1, PER %2 .. %3 %")
-                                           .arg(zt_per::decisionName(row.decision))
-                                           .arg(row.intervalLowPercent, 0, 'f', 2)
-                                           .arg(row.intervalHighPercent, 0, 'f', 2);
+                                     : QStringLiteral(", ") + zt_per::decisionText(row);
         emit message(QStringLiteral("PER channel %1 (%2 MHz): expected %3, received %4, PER %5, "
                                     "%6%7")
                          .arg(row.channel)
