@@ -385,12 +385,17 @@ void tst_per_runner::unusableCounts_data()
 
     const int tester = int(Mode::ExternalTester);
     const int golden = int(Mode::GoldenUnit);
+    const int screened = 2; // golden unit with screening
     const QString saturated = QStringLiteral("ERROR: DUT on channel 8: the packet counter reached "
                                              "65535, the count is not usable");
     QTest::newRow("tester, 60000 against 1500")
         << tester << 60000 << false << "8:error,9:error" << true << "MOST";
     QTest::newRow("golden unit, 60000 after 100 ms")
         << golden << 60000 << false << "8:error,9:error" << true << "MOST";
+    QTest::newRow("golden unit screened, 60000 in the first slice")
+        << screened << 60000 << false << "8:error,9:error" << true << "MOST";
+    QTest::newRow("golden unit screened, counter at its top")
+        << screened << 65535 << false << "8:error,9:error" << true << saturated;
     QTest::newRow("tester, counter at its top")
         << tester << 65535 << false << "8:error,9:error" << true << saturated;
     QTest::newRow("golden unit, counter at its top")
@@ -422,7 +427,8 @@ void tst_per_runner::unusableCounts()
                     lines << qsText;
             });
     zt_per_setup setup;
-    setup.mode = Mode(mode);
+    setup.mode = mode == 2 ? Mode::GoldenUnit : Mode(mode);
+    setup.screening.enabled = mode == 2;
     if (setup.mode == Mode::ExternalTester)
         bench.runner.setWorkers(bench.dut.worker());
     setup.channels = {8, 9};

@@ -156,5 +156,7 @@ private:
     qint64 m_sliceStartSentUs = 0;
     qint64 m_sliceStartDoneUs = 0;
     bool m_sliceAfterTxStart = false;
+    qint64 m_sliceExcessCount = -1; // a slice counted more than it could have heard
+    qint64 m_sliceExcessMost = 0;
     zt_per::Decision m_decision = zt_per::Decision::None;
 };

@@ -53,6 +53,7 @@ void zt_per_runner::planScreenedChannel()
     m_slicesDone = 0;
     m_decision = zt_per::Decision::None;
     m_sliceAfterTxStart = true;
+    m_sliceExcessCount = -1;
     m_actions << Action{Role::RxStart, Target::Dut, 0}
               << Action{Role::TxStart, Target::Reference, 0}
               << Action{Role::Dwell, Target::Dut, m_sliceMs} << Action{Role::RxEnd, Target::Dut, 0};
@@ -82,7 +83,13 @@ void zt_per_runner::screenSlice(qint64 doneUs)
 
     const zt_screening::Decision decision = zt_screening::decide(
         m_setup.screening, m_setup.limitPercent, m_received, m_expectedMin, m_expectedMax);
-    const bool excess = m_received > m_expectedMax; // the row reports it as an error
+    // Each slice on its own as well: a receiver that counts what it cannot have heard in one
+    // slice cannot be trusted with the others.
+    if (m_lastCount > most && m_sliceExcessCount < 0) {
+        m_sliceExcessCount = m_lastCount;
+        m_sliceExcessMost = most;
+    }
+    const bool excess = m_received > m_expectedMax || m_sliceExcessCount >= 0;
     if (decision == zt_screening::Decision::Continue && !excess && m_listenedMs < m_maxDwellMs) {
         m_sliceMs = qMin(qMin(m_sliceMs * 2, m_sliceLimitMs), m_maxDwellMs - m_listenedMs);
         m_sliceAfterTxStart = false;
@@ -101,6 +108,12 @@ void zt_per_runner::screenSlice(qint64 doneUs)
 void zt_per_runner::applyScreening(zt_per::ChannelRow *row) const
 {
     row->segments = m_slicesDone;
+    if (row->verdict != zt_per::Verdict::Error && m_sliceExcessCount >= 0) {
+        row->excess = true;
+        row->verdict = zt_per::Verdict::Error;
+        row->perPercent = row->perMinPercent = row->perMaxPercent = 100.0;
+        row->error = zt_per::excessError(row->channel, m_sliceExcessCount, m_sliceExcessMost);
+    }
     if (row->verdict == zt_per::Verdict::Error)
         return;
     row->decision = m_decision;
