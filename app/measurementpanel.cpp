@@ -1,5 +1,6 @@
 #include "measurementpanel.h"
 
+#include "screeningbox.h"
 #include "serialsettings.h"
 #include "zt_port_node.h"
 #include "zt_safefile.h"
@@ -69,11 +70,15 @@ const QColor kFailColour(0xc6, 0x28, 0x28);
 const QColor kErrorColour(0x75, 0x75, 0x75);
 // More counted than sent is an error that must not look like a quiet gap.
 const QColor kExcessColour(0x8e, 0x00, 0x00);
+// Screened to its maximum dwell: a verdict without a stated risk.
+const QColor kUndecidedColour(0xf9, 0xa8, 0x25);
 
 QColor verdictColour(const zt_per::ChannelRow &row)
 {
     if (row.excess)
         return kExcessColour;
+    if (row.decision == zt_per::Decision::Undecided)
+        return kUndecidedColour;
     switch (row.verdict) {
     case zt_per::Verdict::Pass:
         return kPassColour;
@@ -156,6 +161,8 @@ MeasurementPanel::MeasurementPanel(zt_sondry_test *dut, QWidget *parent)
     form->addRow(m_lengthLabel, m_lengthSpin);
     form->addRow(m_limitLabel, m_limitSpin);
     form->addRow(m_stopOnErrorCheck);
+    m_screeningBox = new ScreeningBox(this);
+    form->addRow(m_screeningBox);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_startButton);
     buttons->addWidget(m_stopButton);
@@ -174,7 +181,9 @@ MeasurementPanel::MeasurementPanel(zt_sondry_test *dut, QWidget *parent)
     m_failSet->setColor(kFailColour);
     m_errorSet->setColor(kErrorColour);
     m_excessSet->setColor(kExcessColour);
-    bars->append({m_passSet, m_failSet, m_errorSet, m_excessSet});
+    m_undecidedSet = new QBarSet(QString(), bars);
+    m_undecidedSet->setColor(kUndecidedColour);
+    bars->append({m_passSet, m_failSet, m_errorSet, m_excessSet, m_undecidedSet});
     m_limitLine = new QLineSeries(chart);
     QPen limitPen(QColor(0xef, 0x6c, 0x00));
     limitPen.setWidth(2);
@@ -251,10 +260,12 @@ void MeasurementPanel::restoreSettings()
     if (ok && limit >= 0 && limit <= 100)
         m_limitSpin->setValue(limit);
     m_stopOnErrorCheck->setChecked(readSetting(kStopOnErrorKey) == QLatin1String("on"));
+    m_screeningBox->restoreSettings();
 }
 
 void MeasurementPanel::saveSettings() const
 {
+    m_screeningBox->saveSettings();
     writeSetting(kModeKey, QString::number(m_modeCombo->currentIndex()));
     writeSetting(kPhyKey, QString::number(m_phyCombo->currentIndex()));
     writeSetting(kExpectedKey, QString::number(m_expectedSpin->value()));
@@ -308,6 +319,7 @@ void MeasurementPanel::retranslateUi()
     m_failSet->setLabel(tr("Fail"));
     m_errorSet->setLabel(tr("Error"));
     m_excessSet->setLabel(tr("More received than sent"));
+    m_undecidedSet->setLabel(tr("Undecided"));
     m_limitLine->setName(tr("Limit"));
     m_perAxis->setTitleText(tr("PER (%)"));
     m_channelAxis->setTitleText(tr("Channel"));
@@ -367,7 +379,7 @@ void MeasurementPanel::setRunning(bool bRunning)
 {
     for (QWidget *field : std::initializer_list<QWidget *>{
              m_modeCombo, m_channelsEdit, m_dwellSpin, m_phyCombo, m_lengthSpin, m_limitSpin,
-             m_stopOnErrorCheck, m_startButton, m_csvButton, m_pngButton})
+             m_stopOnErrorCheck, m_screeningBox, m_startButton, m_csvButton, m_pngButton})
         field->setEnabled(!bRunning);
     m_stopButton->setEnabled(bRunning);
     updateModeFields();
@@ -392,6 +404,7 @@ void MeasurementPanel::startMeasurement()
     setup.limitPercent = m_limitSpin->value();
     setup.expectedPerChannel = m_expectedSpin->value();
     setup.stopOnError = m_stopOnErrorCheck->isChecked();
+    setup.screening = m_screeningBox->settings();
     m_setup = setup;
 
     if (!m_dut->isOpen()) {
@@ -543,6 +556,7 @@ void MeasurementPanel::prepareChart(const QList<int> &channels)
     m_failSet->remove(0, m_failSet->count());
     m_errorSet->remove(0, m_errorSet->count());
     m_excessSet->remove(0, m_excessSet->count());
+    m_undecidedSet->remove(0, m_undecidedSet->count());
     showExcessInLegend(false);
     m_channelAxis->clear();
     m_channelAxis->append(categories);
@@ -551,6 +565,7 @@ void MeasurementPanel::prepareChart(const QList<int> &channels)
         m_failSet->append(0);
         m_errorSet->append(0);
         m_excessSet->append(0);
+        m_undecidedSet->append(0);
     }
     const double limit = m_limitSpin->value();
     m_limitLine->replace(
@@ -564,8 +579,10 @@ void MeasurementPanel::showRow(const zt_per::ChannelRow &row)
     if (index < m_passSet->count()) {
         // An error bar stands full height: nothing was measured there.
         const double height = row.verdict == zt_per::Verdict::Error ? 100.0 : row.perPercent;
-        m_passSet->replace(index, row.verdict == zt_per::Verdict::Pass ? height : 0);
-        m_failSet->replace(index, row.verdict == zt_per::Verdict::Fail ? height : 0);
+        const bool undecided = row.decision == zt_per::Decision::Undecided;
+        m_passSet->replace(index, row.verdict == zt_per::Verdict::Pass && !undecided ? height : 0);
+        m_failSet->replace(index, row.verdict == zt_per::Verdict::Fail && !undecided ? height : 0);
+        m_undecidedSet->replace(index, undecided ? height : 0);
         m_errorSet->replace(index,
                             row.verdict == zt_per::Verdict::Error && !row.excess ? height : 0);
         m_excessSet->replace(index, row.excess ? height : 0);
@@ -582,6 +599,8 @@ void MeasurementPanel::showRow(const zt_per::ChannelRow &row)
             item->setForeground(verdictColour(row));
             if (!row.error.isEmpty())
                 item->setToolTip(row.error);
+            else if (row.decision != zt_per::Decision::None)
+                item->setToolTip(zt_per::decisionText(row));
         }
         m_table->setItem(index, column, item);
     }

@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class ScreeningBox;
 class zt_sondry_test;
 class zt_worker_host;
 
@@ -126,6 +127,8 @@ private:
     QtCharts::QBarSet *m_failSet = nullptr;
     QtCharts::QBarSet *m_errorSet = nullptr;
     QtCharts::QBarSet *m_excessSet = nullptr;
+    QtCharts::QBarSet *m_undecidedSet = nullptr;
+    ScreeningBox *m_screeningBox = nullptr;
     QtCharts::QLineSeries *m_limitLine = nullptr;
     QtCharts::QBarCategoryAxis *m_channelAxis = nullptr;
     QtCharts::QValueAxis *m_perAxis = nullptr;

@@ -537,7 +537,9 @@ void tst_cli::helpDocumentsOptions()
     // Every field of the JSON objects and the sweep table's columns are explained.
     for (const char *field :
          {"--overwrite", "text:", "severity:", "status, status_name:", "frequency_mhz", "segments:",
-          "ok:", "result:", "code:", "packets:", "and segments, the number of receiver runs"})
+          "ok:", "result:", "code:", "packets:", "and segments, the number of receiver runs",
+          "--screen", "--risk", "--band", "--max-dwell", "decision: pass, fail or undecided",
+          "per --reference /dev/ttyUSB0 --screen"})
         QVERIFY2(run.out.contains(field), field);
 }
 

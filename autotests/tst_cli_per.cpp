@@ -80,6 +80,13 @@ void tst_cli_per::sweepsThePair_data()
         << "0-39:0.05"
         << QStringList{"--reference", "REF", "--channels", "9", "--phy", "4", "--limit", "0.001"}
         << 1 << "fail";
+    QTest::newRow("golden unit, screened")
+        << "4:1" << QStringList{"--reference", "REF", "--channels", "3,4", "--screen"} << 1
+        << "pass,fail";
+    QTest::newRow("golden unit, screened at a stated risk and band")
+        << "" << QStringList{"--reference", "REF", "--channels",  "7",  "--screen", "--risk", "1",
+                             "--band",      "8",   "--max-dwell", "150"}
+        << 0 << "pass";
     QTest::newRow("external tester that sends nothing")
         << "" << QStringList{"--expected", "1500", "--channels", "20"} << 1 << "fail";
 }
@@ -112,12 +119,21 @@ void tst_cli_per::sweepsThePair()
         QCOMPARE(row.value("frequency_mhz").toInt(), 2402 + 2 * row.value("channel").toInt());
     }
     QCOMPARE(seen.join(QLatin1Char(',')), verdicts);
+    const bool screened = options.contains(QStringLiteral("--screen"));
+    for (const QJsonObject &row : run.rows) {
+        QCOMPARE(row.contains("decision"), screened);
+        if (screened)
+            QCOMPARE(row.value("decision").toString(), row.value("verdict").toString());
+    }
 
     QFile csv(csvFile);
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), run.rows.size() + 1);
     QVERIFY(lines.first().startsWith(QStringLiteral("channel,frequency_mhz,expected")));
+    QCOMPARE(lines.first().endsWith(
+                 QStringLiteral(",decision,interval_low_percent,interval_high_percent")),
+             screened);
     QVERIFY(!m_pair.testRunning(zt_virtual_pair::Reference));
     QVERIFY(!m_pair.testRunning(zt_virtual_pair::DeviceUnderTest));
 }
@@ -240,6 +256,27 @@ void tst_cli_per::refusedArguments_data()
     QTest::newRow("reference for a sweep")
         << QStringList{"-p", "/dev/null", "sweep", "RX_TEST_CMD", "--reference", "/dev/zero"}
         << "--reference belongs to per";
+    QTest::newRow("screening with an external tester")
+        << QStringList{"-p", "/dev/null", "per", "--expected", "9", "--screen"}
+        << "--screen needs --reference";
+    QTest::newRow("risk without screening")
+        << QStringList{"-p", "/dev/null", "per", "--reference", "/dev/zero", "--risk", "1"}
+        << "--risk goes with --screen";
+    QTest::newRow("risk 50 %") << QStringList{"-p",        "/dev/null", "per",    "--reference",
+                                              "/dev/zero", "--screen",  "--risk", "50"}
+                               << "screening risk must lie between 0 and 50";
+    QTest::newRow("band not a number")
+        << QStringList{"-p",        "/dev/null", "per",    "--reference",
+                       "/dev/zero", "--screen",  "--band", "x"}
+        << "Invalid --band \"x\"";
+    QTest::newRow("band past 0 %")
+        << QStringList{"-p",        "/dev/null", "per",     "--reference",
+                       "/dev/zero", "--screen",  "--limit", "4"}
+        << "must lie inside 0 .. 100 %";
+    QTest::newRow("maximum dwell 0")
+        << QStringList{"-p",        "/dev/null", "per",         "--reference",
+                       "/dev/zero", "--screen",  "--max-dwell", "0"}
+        << "Invalid --max-dwell";
     QTest::newRow("zero packets") << QStringList{"-p", "/dev/null", "per", "--expected", "0"}
                                   << "Invalid --expected";
 }

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,6 +40,7 @@ private slots:
     void cleanup();
 
     void goldenUnitFillsChartAndTable();
+    void screeningMarksUndecided();
     void overCountIsRedError_data();
     void overCountIsRedError();
     void stopEndsBothDevices();
@@ -181,6 +183,41 @@ void tst_MeasurementPanel::goldenUnitFillsChartAndTable()
     QVERIFY(!image.isNull());
     QVERIFY(image.width() > 100 && image.height() > 100);
     QVERIFY(!m_window->measurementPanel()->exportCsv(out.filePath("missing/per.csv"), &error));
+}
+
+// Screening from the panel: the clean channel is decided early, the one at the limit runs to
+// the maximum dwell and is drawn in the undecided set.
+void tst_MeasurementPanel::screeningMarksUndecided()
+{
+    QVector<double> loss(zt_sim_air::ChannelCount, 0.0);
+    loss[2] = 0.308;
+    m_window->virtualPair()->setLoss(loss);
+    QVERIFY(prepare(QStringLiteral("1,2"), 2000));
+    auto *box = child<QGroupBox>("perScreeningBox");
+    box->setChecked(true);
+    child<QSpinBox>("perScreeningMaxDwellSpin")->setValue(60);
+    QVERIFY(runToEnd());
+
+    const QList<zt_per::ChannelRow> rows = m_window->measurementPanel()->rows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).decision, zt_per::Decision::Pass);
+    QCOMPARE(rows.at(1).decision, zt_per::Decision::Undecided);
+    QBarSet *undecided = barSet(4);
+    QVERIFY(undecided);
+    QCOMPARE(undecided->at(0), 0.0);
+    QCOMPARE(undecided->at(1), rows.at(1).perPercent);
+    QCOMPARE(barSet(0)->at(1) + barSet(1)->at(1), 0.0);
+    auto *table = child<QTableWidget>("perTable");
+    QCOMPARE(table->item(1, 5)->toolTip(), zt_per::decisionText(rows.at(1)));
+    QVERIFY(table->item(1, 5)->foreground().color() != table->item(0, 5)->foreground().color());
+    const zt_per::ChannelRow &last = rows.at(1);
+    QVERIFY(indexOf(QStringLiteral("PER channel 2 (2406 MHz): expected %1, received %2, PER %3, "
+                                   "%4, %5")
+                        .arg(zt_per::expectedText(last))
+                        .arg(last.received)
+                        .arg(zt_per::perText(last), zt_per::verdictName(last.verdict),
+                             zt_per::decisionText(last)))
+            >= 0);
 }
 
 void tst_MeasurementPanel::overCountIsRedError_data()
@@ -482,6 +519,7 @@ void tst_MeasurementPanel::captionsInChinese()
     QTRY_COMPARE(child<QPushButton>("perStartButton")->text(), QStringLiteral("开始"));
     QCOMPARE(child<QComboBox>("perModeCombo")->itemText(1), QStringLiteral("金机"));
     QCOMPARE(barSet(3)->label(), QStringLiteral("收到多于发送"));
+    QCOMPARE(child<QGroupBox>("perScreeningBox")->title(), QStringLiteral("筛选"));
     QVERIFY(QMetaObject::invokeMethod(m_window.get(), "englishActionTriggered"));
     QTRY_COMPARE(child<QPushButton>("perStartButton")->text(), QStringLiteral("Start"));
 }
@@ -505,6 +543,9 @@ void tst_MeasurementPanel::settingsKept()
             writeSetting(QString::fromLatin1(key), QStringLiteral("99999999999"));
         writeSetting(QStringLiteral("MEASURE/channels"), QStringLiteral("0-99"));
         writeSetting(QStringLiteral("MEASURE/limit"), QStringLiteral("-3"));
+        writeSetting(QStringLiteral("MEASURE/screening_risk"), QStringLiteral("nan"));
+        writeSetting(QStringLiteral("MEASURE/screening_band"), QStringLiteral("70"));
+        writeSetting(QStringLiteral("MEASURE/screening_max_dwell"), QStringLiteral("-1"));
     } else {
         child<QComboBox>("perModeCombo")->setCurrentIndex(0);
         child<QComboBox>("perPhyCombo")->setCurrentIndex(3);
@@ -514,6 +555,10 @@ void tst_MeasurementPanel::settingsKept()
         child<QSpinBox>("perExpectedSpin")->setValue(4000);
         child<QDoubleSpinBox>("perLimitSpin")->setValue(10.5);
         child<QCheckBox>("perStopOnErrorCheck")->setChecked(true);
+        child<QGroupBox>("perScreeningBox")->setChecked(true);
+        child<QDoubleSpinBox>("perScreeningRiskSpin")->setValue(1.5);
+        child<QDoubleSpinBox>("perScreeningBandSpin")->setValue(3);
+        child<QSpinBox>("perScreeningMaxDwellSpin")->setValue(4000);
         m_window.reset();
     }
     QVERIFY(startWindow(true));
@@ -526,6 +571,10 @@ void tst_MeasurementPanel::settingsKept()
     QCOMPARE(child<QDoubleSpinBox>("perLimitSpin")->value(),
              hostile ? zt_per::DefaultLimitPercent : 10.5);
     QCOMPARE(child<QCheckBox>("perStopOnErrorCheck")->isChecked(), !hostile);
+    QCOMPARE(child<QGroupBox>("perScreeningBox")->isChecked(), !hostile);
+    QCOMPARE(child<QDoubleSpinBox>("perScreeningRiskSpin")->value(), hostile ? 0.1 : 1.5);
+    QCOMPARE(child<QDoubleSpinBox>("perScreeningBandSpin")->value(), hostile ? 5.0 : 3.0);
+    QCOMPARE(child<QSpinBox>("perScreeningMaxDwellSpin")->value(), hostile ? 0 : 4000);
 }
 
 void tst_MeasurementPanel::limitTakesOnlyAPercentage_data()

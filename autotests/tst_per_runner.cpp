@@ -94,6 +94,10 @@ private slots:
     void lossOption_data();
     void lossOption();
     void simulatorPairFromTheCommandLine();
+    void screenedChannels_data();
+    void screenedChannels();
+    void screeningRefused_data();
+    void screeningRefused();
 };
 
 void tst_per_runner::goldenUnitMeetsTheSetLoss_data()
@@ -381,12 +385,17 @@ void tst_per_runner::unusableCounts_data()
 
     const int tester = int(Mode::ExternalTester);
     const int golden = int(Mode::GoldenUnit);
+    const int screened = 2; // golden unit with screening
     const QString saturated = QStringLiteral("ERROR: DUT on channel 8: the packet counter reached "
                                              "65535, the count is not usable");
     QTest::newRow("tester, 60000 against 1500")
         << tester << 60000 << false << "8:error,9:error" << true << "MOST";
     QTest::newRow("golden unit, 60000 after 100 ms")
         << golden << 60000 << false << "8:error,9:error" << true << "MOST";
+    QTest::newRow("golden unit screened, 60000 in the first slice")
+        << screened << 60000 << false << "8:error,9:error" << true << "MOST";
+    QTest::newRow("golden unit screened, counter at its top")
+        << screened << 65535 << false << "8:error,9:error" << true << saturated;
     QTest::newRow("tester, counter at its top")
         << tester << 65535 << false << "8:error,9:error" << true << saturated;
     QTest::newRow("golden unit, counter at its top")
@@ -418,7 +427,8 @@ void tst_per_runner::unusableCounts()
                     lines << qsText;
             });
     zt_per_setup setup;
-    setup.mode = Mode(mode);
+    setup.mode = mode == 2 ? Mode::GoldenUnit : Mode(mode);
+    setup.screening.enabled = mode == 2;
     if (setup.mode == Mode::ExternalTester)
         bench.runner.setWorkers(bench.dut.worker());
     setup.channels = {8, 9};
@@ -561,6 +571,125 @@ void tst_per_runner::simulatorPairFromTheCommandLine()
     sim.terminate();
     QVERIFY(sim.waitForFinished(10000));
     QCOMPARE(sim.exitCode(), 0);
+}
+
+void tst_per_runner::screenedChannels_data()
+{
+    QTest::addColumn<int>("phy");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<double>("loss");
+    QTest::addColumn<int>("maxDwellMs");
+    QTest::addColumn<QString>("decision");
+
+    QTest::newRow("1M, 1 % loss") << 1 << 37 << 0.01 << 0 << "pass";
+    QTest::newRow("2M, 60 % loss") << 2 << 37 << 0.6 << 0 << "fail";
+    QTest::newRow("coded S=8, all lost") << 3 << 0 << 1.0 << 0 << "fail";
+    QTest::newRow("coded S=2, 255 bytes, clean") << 4 << 255 << 0.0 << 0 << "pass";
+    QTest::newRow("1M, at the limit, short maximum") << 1 << 37 << 0.308 << 60 << "undecided";
+}
+
+// Channel 5 is lossless, channel 17 loses with the set probability; the reference transmits
+// once per channel while the receiver counts in slices.
+void tst_per_runner::screenedChannels()
+{
+    QFETCH(int, phy);
+    QFETCH(int, length);
+    QFETCH(double, loss);
+    QFETCH(int, maxDwellMs);
+    QFETCH(QString, decision);
+
+    Bench bench;
+    QVERIFY(bench.open());
+    bench.pair.setLoss(lossOn(17, loss));
+    QSignalSpy txStarts(bench.pair.controller(zt_virtual_pair::Reference),
+                        &zt_virtual_controller::frameReceived);
+    QStringList lines;
+    connect(&bench.runner, &zt_per_runner::message, this,
+            [&lines](const QString &qsText, const QColor &) { lines << qsText; });
+    zt_per_setup setup;
+    setup.channels = {5, 17};
+    setup.dwellMs = 3000;
+    setup.phy = quint8(phy);
+    setup.dataLength = quint8(length);
+    setup.screening.enabled = true;
+    setup.screening.maxDwellMs = maxDwellMs;
+    QVERIFY(bench.run(setup));
+    QVERIFY(bench.bothEnded());
+
+    const QList<zt_per::ChannelRow> rows = bench.runner.rows();
+    QCOMPARE(rows.size(), 2);
+    for (const zt_per::ChannelRow &row : rows) {
+        QVERIFY2(row.verdict != zt_per::Verdict::Error, qPrintable(row.error));
+        QVERIFY(row.expectedMin <= row.expected && row.expected <= row.expectedMax);
+        QVERIFY(row.received <= row.expectedMax);
+        QVERIFY(row.intervalLowPercent <= row.perMinPercent);
+        QVERIFY(row.intervalHighPercent >= row.perMaxPercent);
+        // The verdict agrees with the decision, and an undecided one is the fixed test's.
+        if (row.decision == zt_per::Decision::Pass)
+            QCOMPARE(row.verdict, zt_per::Verdict::Pass);
+        if (row.decision == zt_per::Decision::Fail)
+            QCOMPARE(row.verdict, zt_per::Verdict::Fail);
+        if (row.decision == zt_per::Decision::Undecided)
+            QCOMPARE(row.verdict, zt_per::verdict(zt_per::perPercent(row.received, row.expected),
+                                                  setup.limitPercent));
+    }
+    const zt_per::ChannelRow &clean = rows.at(0);
+    QCOMPARE(clean.decision, zt_per::Decision::Pass);
+    // A clean channel is decided in its first slice, long before the dwell.
+    QCOMPARE(clean.segments, 1);
+    QVERIFY2(clean.transmitUs < 1000000, qPrintable(QString::number(clean.transmitUs)));
+
+    const zt_per::ChannelRow &lossy = rows.at(1);
+    QCOMPARE(zt_per::decisionName(lossy.decision), decision);
+    if (maxDwellMs > 0)
+        QVERIFY2(lossy.segments > 1, qPrintable(QString::number(lossy.segments)));
+    // One transmitter test per channel, however many slices the receiver took.
+    int transmitterStarts = 0;
+    for (const QList<QVariant> &frame : qAsConst(txStarts)) {
+        const QByteArray bytes = frame.at(0).toByteArray();
+        // TX_TEST_CMD 0x201E or EN_TX_TEST_CMD 0x2034, low byte first.
+        transmitterStarts += bytes.size() > 2 && quint8(bytes.at(2)) == 0x20
+                                     && (quint8(bytes.at(1)) == 0x1E || quint8(bytes.at(1)) == 0x34)
+                                 ? 1
+                                 : 0;
+    }
+    QCOMPARE(transmitterStarts, 2);
+    QVERIFY2(lines.filter(QStringLiteral(", screened: ") + decision).size() >= 1,
+             qPrintable(lines.join('\n')));
+}
+
+void tst_per_runner::screeningRefused_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("limit");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("external tester")
+        << int(Mode::ExternalTester) << 30.8 << "Screening needs the golden unit";
+    QTest::newRow("band below 0 %") << int(Mode::GoldenUnit) << 3.0 << "must lie inside";
+}
+
+void tst_per_runner::screeningRefused()
+{
+    QFETCH(int, mode);
+    QFETCH(double, limit);
+    QFETCH(QString, error);
+
+    Bench bench;
+    QVERIFY(bench.open());
+    zt_per_setup setup;
+    setup.mode = Mode(mode);
+    setup.channels = {0};
+    setup.expectedPerChannel = 1500;
+    setup.limitPercent = limit;
+    setup.screening.enabled = true;
+    QSignalSpy frames(bench.pair.controller(zt_virtual_pair::DeviceUnderTest),
+                      &zt_virtual_controller::frameReceived);
+    QString message;
+    QVERIFY(!bench.runner.start(setup, &message));
+    QVERIFY2(message.startsWith(QStringLiteral("ERROR: ")) && message.contains(error),
+             qPrintable(message));
+    QCOMPARE(frames.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_per_runner)

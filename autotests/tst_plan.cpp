@@ -114,6 +114,24 @@ void tst_plan::faults_data()
     QTest::newRow("per channel in list") << planWithStep(
         R"({"type": "per_sweep", "mode": "tester", "packets": 10, "channels": [1, 45]})")
                                          << "step 3: channel 45 is outside 0..39";
+    QTest::newRow("per screening with a tester") << planWithStep(
+        R"({"type": "per_sweep", "mode": "tester", "packets": 10, "screening": {}})")
+                                                 << "step 3: \"screening\" belongs to the golden "
+                                                    "mode: a tester's burst is fixed";
+    QTest::newRow("per screening not an object")
+        << planWithStep(R"({"type": "per_sweep", "mode": "golden", "screening": true})")
+        << "step 3: screening must be an object, not a true/false value";
+    QTest::newRow("per screening unknown key")
+        << planWithStep(R"({"type": "per_sweep", "mode": "golden", "screening": {"alpha": 1}})")
+        << "step 3: screening: unknown key \"alpha\"";
+    QTest::newRow("per screening risk text") << planWithStep(
+        R"({"type": "per_sweep", "mode": "golden", "screening": {"risk_percent": "low"}})")
+                                             << "step 3: screening risk_percent must be a number, "
+                                                "not a text";
+    QTest::newRow("per screening band past 0 %") << planWithStep(
+        R"({"type": "per_sweep", "mode": "golden", "limit_percent": 3, "screening": {}})")
+                                                 << "step 3: The screening band -2 .. 8 % must lie "
+                                                    "inside 0 .. 100 %";
     QTest::newRow("probe required text") << planWithStep(R"({"type": "probe", "required": "yes"})")
                                          << "step 3: required must be true or false, not a text";
     QTest::newRow("step not an object")
@@ -202,7 +220,8 @@ void tst_plan::settings()
           {"type": "test_end", "expect": {"min": 10, "max": 20}},
           {"type": "per_sweep", "mode": "golden", "channels": [0, 19, 39], "dwell_ms": 500,
            "version": 2, "phy": 2, "length": 37, "payload": 0, "reference": "/dev/ttyUSB1",
-           "limit_percent": 10},
+           "limit_percent": 10,
+           "screening": {"risk_percent": 1, "band_percent": 4, "max_dwell_ms": 800}},
           {"type": "per_sweep", "mode": "tester", "channels": "0-6:3", "packets": 1500},
           {"type": "probe", "required": false}
         ]})");
@@ -236,6 +255,11 @@ void tst_plan::settings()
     QCOMPARE(golden.referencePort, QStringLiteral("/dev/ttyUSB1"));
     QCOMPARE(golden.limitPercent, 10.0);
     QCOMPARE(golden.dwellMs, 500);
+    QVERIFY(golden.screening.enabled);
+    QCOMPARE(golden.screening.alphaPercent, 1.0);
+    QCOMPARE(golden.screening.betaPercent, 1.0);
+    QCOMPARE(golden.screening.bandPercent, 4.0);
+    QCOMPARE(golden.screening.maxDwellMs, 800);
 
     const zt_plan::Step &tester = plan.steps.at(4);
     QCOMPARE(tester.perMode, zt_plan::PerMode::Tester);
@@ -243,6 +267,7 @@ void tst_plan::settings()
     QCOMPARE(tester.channels, (QList<int>{0, 3, 6}));
     QCOMPARE(tester.testerPackets, 1500u);
     QCOMPARE(tester.limitPercent, 30.8);
+    QVERIFY(!tester.screening.enabled);
     QVERIFY(!plan.steps.at(5).probeRequired);
 }
 

@@ -110,6 +110,7 @@ private slots:
     void cleanupTestCase();
     void goldenRunWithReports_data();
     void goldenRunWithReports();
+    void screenedSweepInAPlan();
     void fourPortsOneUnplugged();
     void chattyDevicesStayConnected();
     void stopEndsTheDeviceTest();
@@ -258,6 +259,60 @@ void tst_plan_run::goldenRunWithReports()
     QVERIFY(
         readAll(onlyFile("reports", "*.log")).contains("Plan \"golden line\" on " + port.toUtf8()));
     QVERIFY(readAll(onlyFile("reports", "*.btsnoop")).startsWith("btsnoop"));
+}
+
+// A plan's per_sweep with "screening": the rows carry the decisions, and the stored rows and
+// the CSV report carry them in the message.
+void tst_plan_run::screenedSweepInAPlan()
+{
+    WorkDir workDir;
+    QVERIFY(workDir.isValid());
+    zt_virtual_pair pair(5);
+    QVERIFY(pair.start());
+    QVector<double> loss(zt_sim_air::ChannelCount, 0.0);
+    loss[17] = 1.0;
+    pair.setLoss(loss);
+
+    QString error;
+    zt_results_store store(zt_results_store::Config{});
+    QVERIFY2(store.open(&error), qPrintable(error));
+    zt_plan_station station(&store);
+    QSignalSpy finished(&station, &zt_plan_station::finished);
+    zt_plan_station::Options options;
+    options.units = QStringList{"SN-7"};
+    options.reportFolder = "reports";
+    options.referencePort = pair.portPath(zt_virtual_pair::Reference);
+    const QByteArray plan = R"({"name": "screened", "steps": [
+        {"type": "per_sweep", "mode": "golden", "channels": [0, 17], "dwell_ms": 2000,
+         "screening": {"risk_percent": 0.1, "band_percent": 5}}]})";
+    QVERIFY2(station.start(planOf(plan), {pair.portPath(zt_virtual_pair::DeviceUnderTest)}, options,
+                           &error),
+             qPrintable(error));
+    QVERIFY(finished.wait(60000));
+    QVERIFY(!pair.testRunning(zt_virtual_pair::Reference));
+    QVERIFY(!pair.testRunning(zt_virtual_pair::DeviceUnderTest));
+
+    const zt_plan::RunResult run = station.results().first();
+    QCOMPARE(run.steps.size(), 1);
+    const QList<zt_per::ChannelRow> &rows = run.steps.at(0).per;
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).decision, zt_per::Decision::Pass);
+    QCOMPARE(rows.at(1).decision, zt_per::Decision::Fail);
+    // Both decided long before the 2 s dwell: a few dozen packets each.
+    QVERIFY2(
+        rows.at(0).expected < 1000 && rows.at(1).expected < 1000,
+        qPrintable(QStringLiteral("%1, %2").arg(rows.at(0).expected).arg(rows.at(1).expected)));
+
+    QList<zt_result_row> stored;
+    QVERIFY2(store.query(zt_results_store::Filter{}, &stored, &error), qPrintable(error));
+    QCOMPARE(stored.size(), 2);
+    QVERIFY2(stored.at(0).message.startsWith(QStringLiteral("screened: pass, PER ")),
+             qPrintable(stored.at(0).message));
+    QVERIFY2(stored.at(1).message.startsWith(QStringLiteral("screened: fail, PER ")),
+             qPrintable(stored.at(1).message));
+    QCOMPARE(stored.at(1).verdict, QStringLiteral("fail"));
+    const QByteArray csv = readAll(onlyFile("reports", "*.csv"));
+    QVERIFY(csv.contains("screened: pass, PER "));
 }
 
 // Four devices at once; one goes away at its third command. Its run ends with the error,

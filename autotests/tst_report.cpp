@@ -1,6 +1,7 @@
 #include "hostilenames.h"
 #include "workdir.h"
 #include "zt_report.h"
+#include "zt_result_rows.h"
 #include "zt_text.h"
 
 #include <QDir>
@@ -90,6 +91,7 @@ class tst_report : public QObject
 private slots:
     void htmlReport();
     void htmlInTextDocument();
+    void screenedRows();
     void junit();
     void files();
     void hostileNames_data();
@@ -137,6 +139,50 @@ void tst_report::htmlReport()
     }
     QCOMPARE(bars, (QStringList{"pass", "fail", "error"}));
     QCOMPARE(limitY, QStringLiteral("138.0")); // 10 + 160 - 160 * 20 / 100
+}
+
+// A screened sweep: the decision beside the verdict in the table and in the stored rows'
+// message, the undecided bar outlined.
+void tst_report::screenedRows()
+{
+    zt_plan::RunResult run = sampleRun();
+    zt_plan::StepResult &per = run.steps[2];
+    per.per.clear();
+    zt_per::ChannelRow passed = zt_per::measuredRow(0, 64, 63, 65, 64, 20);
+    passed.decision = zt_per::Decision::Pass;
+    passed.intervalHighPercent = 9.5;
+    zt_per::ChannelRow undecided = zt_per::measuredRow(19, 1500, 1499, 1501, 1210, 20);
+    undecided.decision = zt_per::Decision::Undecided;
+    undecided.intervalLowPercent = 17.25;
+    undecided.intervalHighPercent = 22.5;
+    per.per << passed << undecided << zt_per::errorRow(39, QStringLiteral("ERROR: timeout"));
+
+    const QByteArray page = zt_report::html(run);
+    QString error;
+    const QStringList rows = texts(page, "tr", &error);
+    QCOMPARE(error, QString());
+    QVERIFY(rows.contains("Channel MHz Expected Received PER Verdict Screening"));
+    QVERIFY2(rows.contains("0 2402 64 ±1 64 0.00 % (0.00 .. 1.54) pass screened: pass, PER "
+                           "0.00 .. 9.50 %"),
+             qPrintable(rows.join('\n')));
+    QVERIFY(rows.contains("19 2440 1500 ±1 1210 19.33 % (19.28 .. 19.39) pass screened: "
+                          "undecided, PER 17.25 .. 22.50 %"));
+    QXmlStreamReader xml(page);
+    QStringList outlined;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == "rect")
+            outlined << xml.attributes().value("stroke").toString();
+    }
+    QCOMPARE(outlined, (QStringList{"", "#e80", ""}));
+
+    const QList<zt_result_row> stored = zt_result_rows::fromStep(run, per);
+    QCOMPARE(stored.size(), 3);
+    QCOMPARE(stored.at(0).message, QStringLiteral("screened: pass, PER 0.00 .. 9.50 %"));
+    QCOMPARE(stored.at(0).expected, qint64(64));
+    QCOMPARE(stored.at(1).verdict, QStringLiteral("pass"));
+    QCOMPARE(stored.at(1).message, QStringLiteral("screened: undecided, PER 17.25 .. 22.50 %"));
+    QCOMPARE(stored.at(2).message, QStringLiteral("ERROR: timeout"));
 }
 
 void tst_report::htmlInTextDocument()

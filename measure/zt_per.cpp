@@ -45,6 +45,21 @@ QString verdictName(Verdict verdict)
     return QStringLiteral("error");
 }
 
+QString decisionName(Decision decision)
+{
+    switch (decision) {
+    case Decision::Pass:
+        return QStringLiteral("pass");
+    case Decision::Fail:
+        return QStringLiteral("fail");
+    case Decision::Undecided:
+        return QStringLiteral("undecided");
+    case Decision::None:
+        break;
+    }
+    return QString();
+}
+
 ChannelRow measuredRow(int channel,
                        qint64 expected,
                        qint64 expectedMin,
@@ -120,6 +135,15 @@ QString perText(const ChannelRow &row)
     return text;
 }
 
+QString decisionText(const ChannelRow &row)
+{
+    if (row.decision == Decision::None)
+        return QString();
+    return QStringLiteral("screened: %1, PER %2 .. %3 %")
+        .arg(decisionName(row.decision), percent(row.intervalLowPercent),
+             percent(row.intervalHighPercent));
+}
+
 QString expectedText(const ChannelRow &row)
 {
     if (row.verdict == Verdict::Error && row.expected == 0)
@@ -132,18 +156,26 @@ QString expectedText(const ChannelRow &row)
 
 QString csv(const QList<ChannelRow> &rows)
 {
+    bool screened = false;
+    for (const ChannelRow &r : rows)
+        screened = screened || r.decision != Decision::None;
     QString out = QStringLiteral("channel,frequency_mhz,expected,expected_min,expected_max,"
-                                 "received,per_percent,verdict,error\n");
+                                 "received,per_percent,verdict,error");
+    out += screened ? QStringLiteral(",decision,interval_low_percent,interval_high_percent\n")
+                    : QStringLiteral("\n");
     for (const ChannelRow &r : rows) {
-        const QStringList fields{QString::number(r.channel),
-                                 QString::number(r.mhz),
-                                 QString::number(r.expected),
-                                 QString::number(r.expectedMin),
-                                 QString::number(r.expectedMax),
-                                 QString::number(r.received),
-                                 percent(r.perPercent),
-                                 verdictName(r.verdict),
-                                 csvField(r.error)};
+        QStringList fields{QString::number(r.channel),
+                           QString::number(r.mhz),
+                           QString::number(r.expected),
+                           QString::number(r.expectedMin),
+                           QString::number(r.expectedMax),
+                           QString::number(r.received),
+                           percent(r.perPercent),
+                           verdictName(r.verdict),
+                           csvField(r.error)};
+        if (screened)
+            fields << decisionName(r.decision) << percent(r.intervalLowPercent)
+                   << percent(r.intervalHighPercent);
         out += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
     return out;
@@ -159,7 +191,12 @@ QString table(const QList<ChannelRow> &rows)
                    .arg(expectedText(r), 12)
                    .arg(r.received, 8)
                    .arg(perText(r), -8)
-                   .arg(r.verdict == Verdict::Error ? r.error : verdictName(r.verdict));
+                   .arg(r.verdict == Verdict::Error ? r.error
+                        : r.decision == Decision::Undecided
+                            ? verdictName(r.verdict) + QStringLiteral(" (undecided)")
+                        : r.decision != Decision::None
+                            ? verdictName(r.verdict) + QStringLiteral(" (screened)")
+                            : verdictName(r.verdict));
     }
     return out;
 }
@@ -182,6 +219,11 @@ QJsonObject json(const ChannelRow &row)
         object.insert(QStringLiteral("transmit_us"), row.transmitUs);
     if (!row.error.isEmpty())
         object.insert(QStringLiteral("error"), row.error);
+    if (row.decision != Decision::None) {
+        object.insert(QStringLiteral("decision"), decisionName(row.decision));
+        object.insert(QStringLiteral("interval_low_percent"), row.intervalLowPercent);
+        object.insert(QStringLiteral("interval_high_percent"), row.intervalHighPercent);
+    }
     return object;
 }
 

@@ -20,6 +20,10 @@ double perPercent(qint64 received, qint64 expected);
 Verdict verdict(double perPercent, double limitPercent);
 QString verdictName(Verdict verdict); // "pass", "fail", "error"
 
+// How a screened channel ended (docs/screening.md); None for a fixed-dwell row.
+enum class Decision { None, Pass, Fail, Undecided };
+QString decisionName(Decision decision); // "", "pass", "fail", "undecided"
+
 struct ChannelRow
 {
     int channel = 0;
@@ -39,6 +43,11 @@ struct ChannelRow
     QString error; // "ERROR: ..." when the channel could not be measured
     int segments = 0;
     qint64 transmitUs = 0; // the reference's measured transmit time, 0 without one
+    // Screening: the decision, and bounds on the true PER when it was made. The packets the
+    // channel took are its expected count.
+    Decision decision = Decision::None;
+    double intervalLowPercent = 0;
+    double intervalHighPercent = 0;
 };
 
 ChannelRow measuredRow(int channel,
@@ -56,11 +65,14 @@ bool allPassed(const QList<ChannelRow> &rows);
 // "12.34 %" and, with a range, "12.34 % (12.30 .. 12.40)"; "-" for an error, "more received
 // than sent" for an over-count.
 QString perText(const ChannelRow &row);
+// "screened: pass, PER 0.00 .. 9.52 %" for a screened row, empty for a fixed-dwell one.
+QString decisionText(const ChannelRow &row);
 // "1500" or "1500 ±2".
 QString expectedText(const ChannelRow &row);
 
 // Header "channel,frequency_mhz,expected,expected_min,expected_max,received,per_percent,
-// verdict,error", then one line per row.
+// verdict,error", then one line per row; screened rows add decision,interval_low_percent,
+// interval_high_percent.
 QString csv(const QList<ChannelRow> &rows);
 QString table(const QList<ChannelRow> &rows);
 QJsonObject json(const ChannelRow &row);

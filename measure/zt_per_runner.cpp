@@ -77,6 +77,8 @@ bool zt_per_runner::start(const zt_per_setup &setup, QString *qsError)
     }
     if (error.isEmpty())
         error = capabilityRefusal(setup);
+    if (error.isEmpty())
+        error = prepareScreening(setup);
     if (!error.isEmpty()) {
         if (qsError)
             *qsError = error;
@@ -185,7 +187,9 @@ void zt_per_runner::planChannel()
 {
     const bool golden = m_setup.mode == zt_per_setup::Mode::GoldenUnit;
     m_actions.clear();
-    for (const int segmentMs : qAsConst(m_segments)) {
+    if (screening())
+        planScreenedChannel();
+    for (const int segmentMs : screening() ? QList<int>() : m_segments) {
         m_actions << Action{Role::RxStart, Target::Dut, 0};
         if (golden)
             m_actions << Action{Role::TxStart, Target::Reference, 0};
@@ -340,9 +344,12 @@ void zt_per_runner::onFinish(Target target, qint32 i32ErrorCode)
                         .arg(targetName(target))
                         .arg(m_setup.channels.at(m_channelIndex))
                         .arg(failure));
+    } else if (role == Role::RxStart && screening()) {
+        m_sliceStartSentUs = m_sentUs;
+        m_sliceStartDoneUs = doneUs;
     } else if (role == Role::TxStart) {
-        m_txStartSentUs = m_sentUs;
-        m_txStartDoneUs = doneUs;
+        m_txStartSentUs = m_sliceStartSentUs = m_sentUs;
+        m_txStartDoneUs = m_sliceStartDoneUs = doneUs;
     } else if (role == Role::TxEnd) {
         zt_le_timing::Phy phy = zt_le_timing::Phy::Le1M;
         zt_le_timing::phyFromHciCode(m_setup.phy, &phy);
@@ -352,9 +359,11 @@ void zt_per_runner::onFinish(Target target, qint32 i32ErrorCode)
         const qint64 durationUs = (m_sentUs + doneUs - m_txStartSentUs - m_txStartDoneUs) / 2;
         const qint64 spreadUs = (m_txStartDoneUs - m_txStartSentUs + doneUs - m_sentUs + 1) / 2;
         m_transmitUs += durationUs;
-        m_expected += zt_le_timing::packetsInDuration(durationUs, interval);
-        m_expectedMin += zt_le_timing::packetsInDuration(durationUs - spreadUs, interval);
-        m_expectedMax += zt_le_timing::packetsInDuration(durationUs + spreadUs, interval);
+        if (!screening()) { // a screened channel is counted slice by slice
+            m_expected += zt_le_timing::packetsInDuration(durationUs, interval);
+            m_expectedMin += zt_le_timing::packetsInDuration(durationUs - spreadUs, interval);
+            m_expectedMax += zt_le_timing::packetsInDuration(durationUs + spreadUs, interval);
+        }
     } else if (role == Role::RxEnd) {
         if (m_lastCount < 0) {
             failChannel(QStringLiteral("ERROR: DUT on channel %1: no packet count in the reply")
@@ -362,7 +371,9 @@ void zt_per_runner::onFinish(Target target, qint32 i32ErrorCode)
         } else {
             m_received += m_lastCount;
             m_saturated = m_saturated || m_lastCount >= zt_sweep::CounterLimit;
-            if (++m_segmentsDone == m_segments.size())
+            if (screening())
+                screenSlice(doneUs);
+            else if (++m_segmentsDone == m_segments.size())
                 m_channelComplete = true;
         }
     }
@@ -415,17 +426,22 @@ void zt_per_runner::channelDone()
     }
     row.segments = m_segments.size();
     row.transmitUs = m_transmitUs;
+    if (screening())
+        applyScreening(&row);
     m_rows << row;
     if (row.verdict == zt_per::Verdict::Error) {
         emit message(row.error, red());
     } else {
+        const QString screened = row.decision == zt_per::Decision::None
+                                     ? QString()
+                                     : QStringLiteral(", ") + zt_per::decisionText(row);
         emit message(QStringLiteral("PER channel %1 (%2 MHz): expected %3, received %4, PER %5, "
-                                    "%6")
+                                    "%6%7")
                          .arg(row.channel)
                          .arg(row.mhz)
                          .arg(zt_per::expectedText(row))
                          .arg(row.received)
-                         .arg(zt_per::perText(row), zt_per::verdictName(row.verdict)),
+                         .arg(zt_per::perText(row), zt_per::verdictName(row.verdict), screened),
                      row.verdict == zt_per::Verdict::Pass ? QColor(Qt::darkGreen) : red());
     }
     emit rowReady(row);

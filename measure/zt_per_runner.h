@@ -3,6 +3,7 @@
 #include "zt_hci.h"
 #include "zt_per.h"
 #include "zt_probe.h"
+#include "zt_screening.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -32,6 +33,8 @@ struct zt_per_setup
     double limitPercent = zt_per::DefaultLimitPercent;
     qint64 expectedPerChannel = 0; // external tester mode
     bool stopOnError = false;      // a failed channel ends the sweep instead of moving on
+    // Golden unit only: each channel ends once its verdict is certain (docs/screening.md).
+    zt_screening::Settings screening;
 };
 
 // Runs a PER sweep on workers that live in threads of their own, from the caller's thread:
@@ -96,6 +99,13 @@ private:
     QString capabilityRefusal(const zt_per_setup &setup) const;
     QString targetName(Target target) const;
     qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
+    // Screening (zt_per_runner_screening.cpp).
+    bool screening() const;
+    // Empty, or "ERROR: ..." for a setup that cannot screen; sets the slice lengths.
+    QString prepareScreening(const zt_per_setup &setup);
+    void planScreenedChannel();
+    void screenSlice(qint64 doneUs);
+    void applyScreening(zt_per::ChannelRow *row) const;
 
     zt_sondry_test *m_dut = nullptr;
     zt_sondry_test *m_reference = nullptr;
@@ -135,4 +145,18 @@ private:
     qint64 m_txStartDoneUs = 0;
     bool m_saturated = false;
     QList<zt_per::ChannelRow> m_rows;
+
+    // Screening: the receiver's current slice and the channel's decision so far.
+    int m_firstSliceMs = 0;
+    int m_sliceLimitMs = 0;
+    int m_maxDwellMs = 0;
+    int m_sliceMs = 0;
+    int m_listenedMs = 0;
+    int m_slicesDone = 0;
+    qint64 m_sliceStartSentUs = 0;
+    qint64 m_sliceStartDoneUs = 0;
+    bool m_sliceAfterTxStart = false;
+    qint64 m_sliceExcessCount = -1; // a slice counted more than it could have heard
+    qint64 m_sliceExcessMost = 0;
+    zt_per::Decision m_decision = zt_per::Decision::None;
 };

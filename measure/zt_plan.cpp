@@ -52,7 +52,7 @@ const QList<KindInfo> &kinds()
         {StepKind::PerSweep,
          "per_sweep",
          {"mode", "channels", "dwell_ms", "packets", "limit_percent", "reference", "version", "phy",
-          "modulation", "length", "payload"}},
+          "modulation", "length", "payload", "screening"}},
         {StepKind::Probe, "probe", {"required"}},
     };
     return table;
@@ -380,6 +380,45 @@ void edrFields(Checker &check, const QJsonObject &object, Step *step)
     }
 }
 
+// "screening": {"risk_percent": 0.1, "band_percent": 5, "max_dwell_ms": 2000}, each optional.
+void screeningFields(Checker &check, const QJsonValue &value, bool golden, Step *step)
+{
+    if (!value.isObject()) {
+        check.fault(QStringLiteral("screening must be an object, not %1").arg(typeOf(value)));
+        return;
+    }
+    if (!golden) {
+        check.fault(QStringLiteral("\"screening\" belongs to the golden mode: a tester's burst "
+                                   "is fixed"));
+        return;
+    }
+    const QJsonObject screening = value.toObject();
+    check.unknownKeys(screening, {"risk_percent", "band_percent", "max_dwell_ms"},
+                      QStringLiteral("screening: "));
+    zt_screening::Settings settings;
+    settings.enabled = true;
+    for (const auto &[key, out] : {std::make_pair("risk_percent", &settings.alphaPercent),
+                                   std::make_pair("band_percent", &settings.bandPercent)}) {
+        if (!screening.contains(key))
+            continue;
+        if (!screening.value(key).isDouble())
+            check.fault(QStringLiteral("screening %1 must be a number, not %2")
+                            .arg(QLatin1String(key), typeOf(screening.value(key))));
+        else
+            *out = screening.value(key).toDouble();
+    }
+    settings.betaPercent = settings.alphaPercent;
+    qint64 number = 0;
+    if (screening.contains("max_dwell_ms")
+        && check.number(screening.value("max_dwell_ms"), QStringLiteral("screening max_dwell_ms"),
+                        1, 3600000, &number))
+        settings.maxDwellMs = int(number);
+    const QString refusal = zt_screening::check(settings, step->limitPercent);
+    if (!refusal.isEmpty())
+        check.fault(withoutErrorPrefix(refusal));
+    step->screening = settings;
+}
+
 void perSweep(Checker &check, const QJsonObject &object, Step *step)
 {
     QString mode;
@@ -463,6 +502,8 @@ void perSweep(Checker &check, const QJsonObject &object, Step *step)
         else
             step->limitPercent = limit.toDouble();
     }
+    if (object.contains("screening"))
+        screeningFields(check, object.value("screening"), golden, step);
     if (object.contains("reference")) {
         if (!golden)
             check.fault(QStringLiteral("\"reference\" belongs to the golden mode"));

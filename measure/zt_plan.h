@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zt_hci.h"
+#include "zt_screening.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -63,7 +64,8 @@ struct Step
     int dwellMs = 1000;
     quint32 testerPackets = 0; // tester mode: packets the tester sends per channel
     double limitPercent = 30.8;
-    QString referencePort; // golden mode; the command line may give it instead
+    QString referencePort;            // golden mode; the command line may give it instead
+    zt_screening::Settings screening; // golden mode, "screening": {...}
 
     // Probe: a device that does not answer fails the step only when required.
     bool probeRequired = true;

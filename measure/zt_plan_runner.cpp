@@ -446,6 +446,7 @@ void zt_plan_runner::startSweepOnWorkers(const zt_plan::Step &step)
     setup.payload = step.ble.payload;
     setup.modulationIndex = step.ble.modulationIndex;
     setup.limitPercent = step.limitPercent;
+    setup.screening = step.screening;
     setup.expectedPerChannel = step.testerPackets;
 
     m_sweep = new zt_per_runner(this);

@@ -165,9 +165,18 @@ void writeSvg(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &rows, doub
                            : row.verdict == zt_per::Verdict::Fail || row.excess
                                ? QStringLiteral("#d22")
                                : QStringLiteral("#aaa"));
-        xml.writeTextElement(
-            QStringLiteral("title"),
-            QStringLiteral("channel %1: %2").arg(row.channel).arg(zt_per::perText(row)));
+        // An undecided channel's verdict carries no stated risk: outlined so it is seen.
+        if (row.decision == zt_per::Decision::Undecided) {
+            xml.writeAttribute(QStringLiteral("stroke"), QStringLiteral("#e80"));
+            xml.writeAttribute(QStringLiteral("stroke-width"), QStringLiteral("2"));
+        }
+        xml.writeTextElement(QStringLiteral("title"),
+                             QStringLiteral("channel %1: %2%3")
+                                 .arg(row.channel)
+                                 .arg(zt_per::perText(row))
+                                 .arg(row.decision == zt_per::Decision::None
+                                          ? QString()
+                                          : QStringLiteral(", ") + zt_per::decisionText(row)));
         xml.writeEndElement();
         xml.writeStartElement(QStringLiteral("text"));
         xml.writeAttribute(QStringLiteral("x"), QString::number(x + 1));
@@ -196,7 +205,13 @@ void perTable(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &rows)
 {
     xml.writeStartElement(QStringLiteral("table"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("per"));
-    headerRow(xml, {"Channel", "MHz", "Expected", "Received", "PER", "Verdict"});
+    bool screened = false;
+    for (const zt_per::ChannelRow &row : rows)
+        screened = screened || row.decision != zt_per::Decision::None;
+    QStringList header{"Channel", "MHz", "Expected", "Received", "PER", "Verdict"};
+    if (screened)
+        header << QStringLiteral("Screening");
+    headerRow(xml, header);
     for (const zt_per::ChannelRow &row : rows) {
         xml.writeStartElement(QStringLiteral("tr"));
         cell(xml, QString::number(row.channel));
@@ -208,6 +223,8 @@ void perTable(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &rows)
         cell(xml, counted ? QString::number(row.received) : QString());
         cell(xml, measured ? zt_per::perText(row) : row.error);
         cell(xml, zt_per::verdictName(row.verdict), zt_per::verdictName(row.verdict));
+        if (screened)
+            cell(xml, zt_per::decisionText(row), zt_per::decisionName(row.decision));
         xml.writeEndElement();
     }
     xml.writeEndElement();

@@ -75,7 +75,9 @@ QList<zt_result_row> fromStep(const zt_plan::RunResult &run, const zt_plan::Step
             row.perPercent = channel.perPercent;
         }
         row.verdict = zt_per::verdictName(channel.verdict);
-        row.message = channel.error;
+        // The decision rides in the message, which a measured channel leaves empty; the risk and
+        // band are in the step's parameters.
+        row.message = channel.error.isEmpty() ? zt_per::decisionText(channel) : channel.error;
         rows << row;
     }
     return rows;

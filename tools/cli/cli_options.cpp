@@ -1,5 +1,6 @@
 #include "cli_options.h"
 
+#include "zt_screening.h"
 #include "zt_serial_line.h"
 #include "zt_sondry_test.h"
 #include "zt_sweep.h"
@@ -144,6 +145,19 @@ void addOptions(QCommandLineParser *parser)
         {"limit", "PER: highest passing packet error rate in percent, 0..100. Default 30.8.",
          "percent"},
         {"stop-on-error", "PER: end the sweep at the first channel that fails."},
+        {"screen",
+         "PER with --reference: screening, each channel ends as soon as its verdict is "
+         "statistically certain (a sequential test on the loss rate); a channel still open "
+         "after --max-dwell takes the fixed verdict and is marked undecided."},
+        {"risk",
+         "With --screen: risk in percent of a wrong verdict for a board at least --band from "
+         "the limit, 0..50 exclusive. Default 0.1.",
+         "percent"},
+        {"band",
+         "With --screen: indifference band around the limit in percentage points; inside it "
+         "either verdict may be given. Default 5.",
+         "points"},
+        {"max-dwell", "With --screen: longest time on a channel in ms. Default: --dwell.", "ms"},
         {"json",
          "One JSON object per line: one per log line and a last one with the result (probe: "
          "one object with the decoded fields); every field is listed below under JSON output."},
@@ -382,6 +396,42 @@ bool parsePer(const QCommandLineParser &parser, Request *request, QString *error
         }
     }
     per.stopOnError = parser.isSet("stop-on-error");
+    per.screening.enabled = parser.isSet("screen");
+    for (const char *name : {"risk", "band", "max-dwell"}) {
+        if (!per.screening.enabled && parser.isSet(name)) {
+            *error = QStringLiteral("ERROR: --%1 goes with --screen").arg(name);
+            return false;
+        }
+    }
+    for (const auto &[name, value] : {std::make_pair("risk", &per.screening.alphaPercent),
+                                      std::make_pair("band", &per.screening.bandPercent)}) {
+        if (!parser.isSet(name))
+            continue;
+        bool ok = false;
+        *value = parser.value(name).toDouble(&ok);
+        if (!ok || !std::isfinite(*value)) {
+            *error = QStringLiteral("ERROR: Invalid --%1 \"%2\", expected a number such as %3")
+                         .arg(name, parser.value(name),
+                              QLatin1String(qstrcmp(name, "risk") == 0 ? "0.1" : "5"));
+            return false;
+        }
+    }
+    per.screening.betaPercent = per.screening.alphaPercent;
+    if (parser.isSet("max-dwell")
+        && !parsePositive(parser, "max-dwell", 1, MaxDwellMs, &per.screening.maxDwellMs, error))
+        return false;
+    if (per.screening.enabled && per.mode != zt_per_setup::Mode::GoldenUnit) {
+        *error = QStringLiteral("ERROR: --screen needs --reference: an external tester's burst "
+                                "is fixed, so a channel cannot end early");
+        return false;
+    }
+    if (per.screening.enabled) {
+        const QString refusal = zt_screening::check(per.screening, per.limitPercent);
+        if (!refusal.isEmpty()) {
+            *error = refusal;
+            return false;
+        }
+    }
     request->csvFile = parser.value("csv");
     return true;
 }
@@ -505,10 +555,11 @@ ParseResult parseArguments(const QStringList &arguments)
         return refuse(QStringLiteral("ERROR: --overwrite goes with --capture"));
 
     if (request.kind == Kind::Probe) {
-        const QStringList testOptions{"channel",  "length", "payload",      "phy",     "modulation",
-                                      "power",    "mode",   "packet-type",  "hopping", "data-type",
-                                      "channels", "dwell",  "packet-rate",  "csv",     "reference",
-                                      "expected", "limit",  "stop-on-error"};
+        const QStringList testOptions{
+            "channel",     "length",      "payload",   "phy",       "modulation", "power",
+            "mode",        "packet-type", "hopping",   "data-type", "channels",   "dwell",
+            "packet-rate", "csv",         "reference", "expected",  "limit",      "stop-on-error",
+            "screen",      "risk",        "band",      "max-dwell"};
         for (const QString &name : testOptions) {
             if (parser.isSet(name))
                 return refuse(QStringLiteral("ERROR: probe does not take --%1").arg(name));
@@ -519,7 +570,8 @@ ParseResult parseArguments(const QStringList &arguments)
         return result;
     }
 
-    const QStringList perOptions{"reference", "expected", "limit", "stop-on-error"};
+    const QStringList perOptions{"reference", "expected", "limit", "stop-on-error",
+                                 "screen",    "risk",     "band",  "max-dwell"};
     for (const QString &name : perOptions) {
         if (request.kind != Kind::Per && parser.isSet(name))
             return refuse(QStringLiteral("ERROR: --%1 belongs to per").arg(name));
@@ -609,6 +661,8 @@ QString helpText()
         "  sondry-cli -p /dev/ttyUSB0 per --expected 1500 --channels 0,19,39 --dwell 1500\n"
         "  sondry-cli -p /dev/ttyUSB1 per --reference /dev/ttyUSB0 --phy \"LE 2M PHY\" --length "
         "37 --limit 30.8 --csv per.csv --json\n"
+        "  sondry-cli -p /dev/ttyUSB1 per --reference /dev/ttyUSB0 --screen --risk 0.1 --band 5 "
+        "--max-dwell 2000\n"
         "  sondry-cli -p /dev/ttyUSB0 probe --json\n"
         "  sondry-cli -p /dev/ttyUSB0 plan production-ble.json --unit SN0001\n"
         "  sondry-cli results --unit SN0001\n"
@@ -620,6 +674,13 @@ QString helpText()
         "segments: receiver runs the dwell was split into; ok: false when a step failed or the "
         "count "
         "is not usable; saturated: true when the 16-bit counter stopped at 65535\n"
+        "  per channel     channel; frequency_mhz; expected, expected_min, expected_max: the "
+        "packets the reference sent while the receiver listened (a screened channel: the "
+        "packets it took) and their range; received; per_percent, per_min_percent, "
+        "per_max_percent; excess; verdict: pass, fail or error; segments; transmit_us; error; "
+        "with --screen also decision: pass, fail or undecided (the fixed verdict at "
+        "--max-dwell), interval_low_percent, interval_high_percent: bounds on the true PER at "
+        "the decision\n"
         "  last object     result: the exit code below; code: the result code of the last failed "
         "test, 0 when none failed (-51: no valid reply); status, status_name: that test's reply "
         "status, when it had one; packets: the packet count TEST_END_CMD reported, as a number\n"
