@@ -5,6 +5,7 @@
 #include "measurementpanel.h"
 #include "planpage.h"
 #include "portscanner.h"
+#include "resultspanel.h"
 #include "serialsettings.h"
 #include "workingfoldermenu.h"
 #include "zt_ble_widget.h"
@@ -191,6 +192,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildMeasurementDock();
     buildPlanDock();
+    ResultsDock::attach(this, m_plansDock, m_measurement->parentWidget());
     connect(m_measurement, &MeasurementPanel::runningChanged, this, &MainWindow::closeWhenEnded);
     connect(m_plans, &PlanPage::runningChanged, this, &MainWindow::closeWhenEnded);
 
