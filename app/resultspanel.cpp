@@ -34,6 +34,7 @@
 #include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -53,6 +54,8 @@ enum RunColumn { RunId, Started, Unit, Plan, Station, Port, Verdict, Rows, Faile
 
 // At most this many units in the map, the last tested; a line makes thousands.
 constexpr int kMapUnits = 120;
+// A line whose channels all stay under this PER looks green throughout.
+constexpr double kMapScaleFloor = 10.0;
 constexpr int kParetoSteps = 20;
 constexpr int kChoices = 500;
 // A summary that takes longer than this on the server is given up.
@@ -148,7 +151,10 @@ void drawPareto(QChart *chart,
     chart->addSeries(cumulative);
     auto *categories = new QBarCategoryAxis;
     categories->append(labels.isEmpty() ? QStringList{QStringLiteral(" ")} : labels);
-    categories->setLabelsAngle(labels.size() > 8 ? -60 : 0);
+    int longest = 0;
+    for (const QString &label : labels)
+        longest = qMax(longest, label.size());
+    categories->setLabelsAngle(labels.size() > 8 || longest > 14 ? -45 : 0);
     chart->addAxis(categories, Qt::AlignBottom);
     bars->attachAxis(categories);
     auto *countAxis = new QValueAxis;
@@ -188,9 +194,11 @@ void ChannelMap::setCells(const QStringList &units,
     m_units = units;
     m_channels = channels;
     m_cells = cells;
-    m_scaleMax = 1;
+    m_scaleMax = kMapScaleFloor;
     for (const Cell &c : cells)
         m_scaleMax = qMax(m_scaleMax, c.meanPercent);
+    // Rows stay tall enough to point at; the scroll area takes the rest.
+    setMinimumHeight(headerHeight() + 8 * qMax(1, m_units.size()) + 2);
     updateGeometry();
     update();
 }
@@ -468,7 +476,8 @@ ResultsPanel::ResultsPanel(const zt_results_store::Config &config, QWidget *pare
     for (QDateEdit *edit : {m_fromEdit, m_toEdit})
         connect(edit, &QDateEdit::editingFinished, this, &ResultsPanel::scheduleRefresh);
     connect(m_refreshButton, &QPushButton::clicked, this, &ResultsPanel::refresh);
-    connect(m_mapPlanCombo, qOverload<int>(&QComboBox::activated), this, [this] { loadMap(); });
+    connect(m_mapPlanCombo, qOverload<int>(&QComboBox::activated), this,
+            [this] { requestSummary(false); });
     connect(m_reportButton, &QPushButton::clicked, this, &ResultsPanel::openSelectedReport);
     connect(m_runsView, &QTableView::doubleClicked, this, &ResultsPanel::openSelectedReport);
     connect(m_runsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -486,6 +495,22 @@ ResultsPanel::ResultsPanel(const zt_results_store::Config &config, QWidget *pare
 
 ResultsPanel::~ResultsPanel()
 {
+    if (m_reader) {
+        // The reader's connection closes in its own thread; a statement under way ends first,
+        // bounded on the server.
+        const QString name = m_connection + QStringLiteral("-summary");
+        QMetaObject::invokeMethod(
+            m_readerContext,
+            [name] {
+                QSqlDatabase::database(name, false).close();
+                QSqlDatabase::removeDatabase(name);
+            },
+            Qt::BlockingQueuedConnection);
+        m_reader->quit();
+        m_reader->wait();
+        delete m_readerContext;
+        delete m_reader;
+    }
     // The model's query holds the connection; both go before the connection is removed.
     m_runsModel->clear();
     QSqlDatabase::database(m_connection, false).close();
@@ -574,45 +599,52 @@ void ResultsPanel::scheduleRefresh()
     });
 }
 
-bool ResultsPanel::ensureOpen(QString *qsError, bool *bMissing)
+namespace {
+
+// Opens (adding on first use) a reading connection of this thread.
+bool openReading(const QString &qsName,
+                 const zt_results_store::Config &config,
+                 QString *qsError,
+                 bool *bMissing)
 {
     *bMissing = false;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = QSqlDatabase::database(qsName, false);
     if (db.isValid() && db.isOpen())
         return true;
     if (!db.isValid()) {
         db = QSqlDatabase::addDatabase(
-            m_config.bServer ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_connection);
-        if (m_config.bServer) {
-            db.setHostName(m_config.host);
-            db.setPort(m_config.port);
-            db.setDatabaseName(m_config.database);
-            db.setUserName(m_config.user);
-            db.setPassword(m_config.password);
+            config.bServer ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), qsName);
+        if (config.bServer) {
+            db.setHostName(config.host);
+            db.setPort(config.port);
+            db.setDatabaseName(config.database);
+            db.setUserName(config.user);
+            db.setPassword(config.password);
             QString options = QStringLiteral("connect_timeout=5");
-            if (!m_config.options.trimmed().isEmpty())
-                options += QLatin1Char(';') + m_config.options.trimmed();
+            if (!config.options.trimmed().isEmpty())
+                options += QLatin1Char(';') + config.options.trimmed();
             db.setConnectOptions(options);
         } else {
-            db.setDatabaseName(m_config.localFile);
+            db.setDatabaseName(config.localFile);
             // Only read, and never wait long for a writer.
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
                                      .arg(zt_results_store::BusyTimeoutMs));
         }
     }
     if (!db.isValid()) {
-        *qsError = tr("The database driver is missing");
+        *qsError = ResultsPanel::tr("The database driver is missing");
         return false;
     }
-    if (!m_config.bServer) {
-        const zt_safefile::Kind kind = zt_safefile::targetKindOf(m_config.localFile);
+    if (!config.bServer) {
+        const zt_safefile::Kind kind = zt_safefile::targetKindOf(config.localFile);
         if (kind == zt_safefile::Kind::Missing) {
             *bMissing = true;
-            *qsError = tr("No results recorded yet in %1").arg(m_config.localFile);
+            *qsError = ResultsPanel::tr("No results recorded yet in %1")
+                           .arg(QDir::toNativeSeparators(config.localFile));
             return false;
         }
         if (kind == zt_safefile::Kind::Special) {
-            *qsError = zt_safefile::specialRefusal(m_config.localFile);
+            *qsError = zt_safefile::specialRefusal(config.localFile);
             return false;
         }
     }
@@ -620,7 +652,7 @@ bool ResultsPanel::ensureOpen(QString *qsError, bool *bMissing)
         *qsError = db.lastError().text().simplified();
         return false;
     }
-    if (m_config.bServer) {
+    if (config.bServer) {
         QSqlQuery setup(db);
         setup.exec(QStringLiteral("SET statement_timeout = %1").arg(kServerStatementMs));
         setup.exec(QStringLiteral("SET default_transaction_read_only = on"));
@@ -628,16 +660,152 @@ bool ResultsPanel::ensureOpen(QString *qsError, bool *bMissing)
     return true;
 }
 
+// In the reader thread: the sums the charts and the map show.
+ResultsPanel::Summary computeSummary(const QString &qsName,
+                                     const zt_results_store::Config &config,
+                                     ResultsPanel::Summary s,
+                                     const zt_results_query::Filter &filter)
+{
+    bool missing = false;
+    if (!openReading(qsName, config, &s.error, &missing)) {
+        if (missing)
+            s.error.clear();
+        return s;
+    }
+    QSqlQuery query(QSqlDatabase::database(qsName, false));
+    query.setForwardOnly(true);
+    const auto run = [&](const zt_results_query::Statement &statement) {
+        query.finish();
+        if (zt_results_query::exec(query, statement))
+            return true;
+        if (s.error.isEmpty())
+            s.error = query.lastError().text().simplified();
+        return false;
+    };
+    if (s.bFull) {
+        for (QStringList *values : {&s.plans, &s.stations}) {
+            if (run(zt_results_query::distinct(values == &s.plans ? QStringLiteral("plan")
+                                                                  : QStringLiteral("station"),
+                                               kChoices)))
+                while (query.next())
+                    values->append(query.value(0).toString());
+        }
+        if (run(zt_results_query::dailyYield(filter))) {
+            while (query.next()) {
+                const QDate day = QDate::fromString(query.value(0).toString(), Qt::ISODate);
+                const qint64 runs = query.value(1).toLongLong();
+                if (day.isValid() && runs > 0)
+                    s.days << ResultsPanel::Summary::Day{day, runs, query.value(2).toLongLong()};
+            }
+        }
+        if (run(zt_results_query::failingSteps(filter, kParetoSteps))) {
+            while (query.next()) {
+                const QString step = query.value(1).toString();
+                s.stepLabels << (filter.plan.isEmpty() ? QStringLiteral("%1 / %2").arg(
+                                     query.value(0).toString(), step)
+                                                       : step);
+                s.stepCounts << query.value(2).toInt();
+            }
+        }
+        if (run(zt_results_query::failingChannels(filter))) {
+            while (query.next()) {
+                s.channelLabels << query.value(0).toString();
+                s.channelCounts << query.value(1).toInt();
+            }
+        }
+        // The map shows one plan: the one asked for when the store has it, else the first.
+        if (!s.plans.contains(s.mapPlan))
+            s.mapPlan = s.plans.value(0);
+    }
+    zt_results_query::Filter mapFilter = filter;
+    mapFilter.plan = s.mapPlan;
+    QHash<QPair<QString, int>, ChannelMap::Cell> found;
+    QHash<QString, QString> last;
+    if (!mapFilter.plan.isEmpty() && run(zt_results_query::channelMap(mapFilter, kMapUnits))) {
+        while (query.next()) {
+            const QString unit = query.value(0).toString();
+            const int channel = query.value(1).toInt();
+            ChannelMap::Cell cell;
+            cell.meanPercent = query.value(2).toDouble();
+            cell.maxPercent = query.value(3).toDouble();
+            cell.rows = query.value(4).toInt();
+            found.insert(qMakePair(unit, channel), cell);
+            const QString time = query.value(5).toString();
+            if (time > last.value(unit))
+                last.insert(unit, time);
+            if (!s.channels.contains(channel))
+                s.channels << channel;
+        }
+    }
+    query.finish();
+    s.units = last.keys();
+    // The last tested on top, where a drift shows first.
+    std::sort(s.units.begin(), s.units.end(), [&last](const QString &a, const QString &b) {
+        return last.value(a) != last.value(b) ? last.value(a) > last.value(b) : a < b;
+    });
+    std::sort(s.channels.begin(), s.channels.end());
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        s.cells.insert(
+            qMakePair(s.units.indexOf(it.key().first), s.channels.indexOf(it.key().second)),
+            it.value());
+    return s;
+}
+
+} // namespace
+
+void ResultsPanel::startReader()
+{
+    if (m_readerContext)
+        return;
+    m_reader = new QThread;
+    m_reader->setObjectName(QStringLiteral("results view reader"));
+    m_readerContext = new QObject;
+    m_readerContext->moveToThread(m_reader);
+    m_reader->start();
+}
+
+void ResultsPanel::requestSummary(bool bFull)
+{
+    startReader();
+    Summary request;
+    request.bFull = bFull;
+    if (bFull)
+        request.fullGeneration = ++m_fullGeneration;
+    request.mapGeneration = ++m_mapGeneration;
+    request.mapPlan = m_mapPlanCombo->currentText();
+    const zt_results_query::Filter f = filter();
+    if (!f.plan.isEmpty() && bFull)
+        request.mapPlan = f.plan;
+    if (request.mapPlan.isEmpty() && m_runsModel->rowCount() > 0)
+        request.mapPlan = m_runsModel->data(m_runsModel->index(0, Plan)).toString();
+    const QString name = m_connection + QStringLiteral("-summary");
+    QMetaObject::invokeMethod(
+        m_readerContext,
+        [this, name, config = m_config, request, f] {
+            const Summary summary = computeSummary(name, config, request, f);
+            // Dropped when the panel is gone by then.
+            QMetaObject::invokeMethod(
+                this, [this, summary] { showSummary(summary); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+bool ResultsPanel::summaryPending() const
+{
+    return m_shownFull != m_fullGeneration || m_shownMap != m_mapGeneration;
+}
+
 void ResultsPanel::refresh()
 {
     m_refreshQueued = false;
     QString error;
     bool missing = false;
-    if (!ensureOpen(&error, &missing)) {
+    if (!openReading(m_connection, m_config, &error, &missing)) {
         m_runsModel->clear();
         retranslate();
         setStatus(error, !missing);
         updateButtons();
+        requestSummary(true);
         return;
     }
     const QString where
@@ -655,17 +823,14 @@ void ResultsPanel::refresh()
         else
             setStatus(tr("ERROR: Cannot read the results in %1: %2").arg(where, reason), true);
         updateButtons();
+        requestSummary(true);
         return;
     }
-    // The model fetches a page at a time as the list scrolls.
+    // The model fetches a page at a time as the list scrolls; the sums come from the reader.
     m_runsModel->setQuery(query);
     retranslate();
     m_runsView->setColumnHidden(RunId, true);
     m_runsView->resizeColumnsToContents();
-    loadChoices();
-    loadYield();
-    loadPareto();
-    loadMap();
     if (m_runsModel->lastError().isValid())
         setStatus(tr("ERROR: Cannot read the results in %1: %2")
                       .arg(where, m_runsModel->lastError().text().simplified()),
@@ -673,44 +838,55 @@ void ResultsPanel::refresh()
     else
         setStatus(tr("Results in %1").arg(where));
     updateButtons();
+    requestSummary(true);
 }
 
-void ResultsPanel::loadChoices()
+void ResultsPanel::showSummary(const Summary &summary)
 {
-    const auto fill = [this](QComboBox *combo, const char *column) {
-        QSqlQuery query(QSqlDatabase::database(m_connection, false));
-        query.setForwardOnly(true);
-        if (!zt_results_query::exec(query,
-                                    zt_results_query::distinct(QLatin1String(column), kChoices)))
-            return QStringList();
-        QStringList values;
-        while (query.next())
-            values << query.value(0).toString();
-        if (!combo)
-            return values;
-        const QString current = combo->currentIndex() > 0 ? combo->currentText() : QString();
-        const QSignalBlocker block(combo);
-        while (combo->count() > 1)
-            combo->removeItem(1);
-        combo->addItems(values);
-        combo->setCurrentIndex(qMax(0, combo->findText(current)));
-        return values;
-    };
-    const QStringList plans = fill(m_planCombo, "plan");
-    fill(m_stationCombo, "station");
-    // The map shows one plan: the filter's, else the one chosen before, else the last run's.
-    QString mapPlan = filter().plan;
-    if (mapPlan.isEmpty())
-        mapPlan = m_mapPlanCombo->currentText();
-    if (mapPlan.isEmpty() && m_runsModel->rowCount() > 0)
-        mapPlan = m_runsModel->data(m_runsModel->index(0, Plan)).toString();
-    const QSignalBlocker block(m_mapPlanCombo);
-    m_mapPlanCombo->clear();
-    m_mapPlanCombo->addItems(plans);
-    m_mapPlanCombo->setCurrentIndex(qMax(0, m_mapPlanCombo->findText(mapPlan)));
+    const bool full = summary.bFull && summary.fullGeneration == m_fullGeneration;
+    const bool map = summary.mapGeneration == m_mapGeneration;
+    if (!full && !map)
+        return; // a later request is on its way
+    if (full) {
+        m_shownFull = summary.fullGeneration;
+        const auto fill = [](QComboBox *combo, const QStringList &values) {
+            const QString current = combo->currentIndex() > 0 ? combo->currentText() : QString();
+            const QSignalBlocker block(combo);
+            while (combo->count() > 1)
+                combo->removeItem(1);
+            combo->addItems(values);
+            combo->setCurrentIndex(qMax(0, combo->findText(current)));
+        };
+        fill(m_planCombo, summary.plans);
+        fill(m_stationCombo, summary.stations);
+        {
+            const QSignalBlocker block(m_mapPlanCombo);
+            m_mapPlanCombo->clear();
+            m_mapPlanCombo->addItems(summary.plans);
+            m_mapPlanCombo->setCurrentIndex(qMax(0, m_mapPlanCombo->findText(summary.mapPlan)));
+        }
+        showYield(summary.days);
+        drawPareto(m_stepsView->chart(), summary.stepLabels, summary.stepCounts, tr("Runs"));
+        drawPareto(m_channelsView->chart(), summary.channelLabels, summary.channelCounts,
+                   tr("Failed measurements"));
+    }
+    if (map) {
+        m_shownMap = summary.mapGeneration;
+        m_map->setCells(summary.units, summary.channels, summary.cells);
+        m_mapLegend->setText(tr("Mean PER per unit and channel: green 0 %, red %1 % or more")
+                                 .arg(m_map->scaleMaxPercent(), 0, 'f', 2));
+    }
+    if (!summary.error.isEmpty())
+        setStatus(tr("ERROR: Cannot read the results in %1: %2")
+                      .arg(m_config.bServer ? m_config.serverName()
+                                            : QDir::toNativeSeparators(m_config.localFile),
+                           summary.error),
+                  true);
+    if (!summaryPending())
+        emit summaryShown();
 }
 
-void ResultsPanel::loadYield()
+void ResultsPanel::showYield(const QList<Summary::Day> &perDay)
 {
     QChart *chart = m_yieldView->chart();
     clearChart(chart);
@@ -718,34 +894,35 @@ void ResultsPanel::loadYield()
     auto *series = new QLineSeries;
     series->setObjectName(QStringLiteral("yieldSeries"));
     series->setPointsVisible(true);
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.setForwardOnly(true);
-    if (zt_results_query::exec(query, zt_results_query::dailyYield(filter()))) {
-        while (query.next()) {
-            const QDate day = QDate::fromString(query.value(0).toString(), Qt::ISODate);
-            const qint64 runs = query.value(1).toLongLong();
-            const qint64 passed = query.value(2).toLongLong();
-            if (!day.isValid() || runs <= 0)
-                continue;
-            // At noon UTC, so that the axis, which shows local time, names the same day.
-            series->append(QDateTime(day, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch(),
-                           100.0 * passed / runs);
-            m_yieldTips << tr("%1: %2 of %3 runs passed (%4 %)")
-                               .arg(day.toString(Qt::ISODate))
-                               .arg(passed)
-                               .arg(runs)
-                               .arg(100.0 * passed / runs, 0, 'f', 1);
-        }
+    for (const Summary::Day &day : perDay) {
+        // At noon UTC, so that the axis, which shows local time, names the same day.
+        series->append(QDateTime(day.day, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch(),
+                       100.0 * day.passed / day.runs);
+        m_yieldTips << tr("%1: %2 of %3 runs passed (%4 %)")
+                           .arg(day.day.toString(Qt::ISODate))
+                           .arg(day.passed)
+                           .arg(day.runs)
+                           .arg(100.0 * day.passed / day.runs, 0, 'f', 1);
     }
     chart->addSeries(series);
     auto *days = new QDateTimeAxis;
     days->setFormat(QStringLiteral("MM-dd"));
-    if (series->count() > 0) {
+    const qint64 dayMs = 24 * 3600 * 1000;
+    const bool everyDay = series->count() >= 2
+                          && qint64(series->at(series->count() - 1).x() - series->at(0).x())
+                                 == (series->count() - 1) * dayMs;
+    if (everyDay && series->count() <= 15) {
+        // A tick under every day's point.
+        days->setRange(
+            QDateTime::fromMSecsSinceEpoch(qint64(series->at(0).x()), Qt::UTC),
+            QDateTime::fromMSecsSinceEpoch(qint64(series->at(series->count() - 1).x()), Qt::UTC));
+        days->setTickCount(series->count());
+    } else if (series->count() > 0) {
         const qint64 halfDay = 12 * 3600 * 1000;
         days->setRange(QDateTime::fromMSecsSinceEpoch(qint64(series->at(0).x()) - halfDay, Qt::UTC),
                        QDateTime::fromMSecsSinceEpoch(
                            qint64(series->at(series->count() - 1).x()) + halfDay, Qt::UTC));
-        days->setTickCount(qBound(2, series->count() + 1, 8));
+        days->setTickCount(series->count() == 1 ? 3 : 8);
     }
     chart->addAxis(days, Qt::AlignBottom);
     series->attachAxis(days);
@@ -773,78 +950,6 @@ void ResultsPanel::loadYield()
                 if (best >= 0 && best < m_yieldTips.size())
                     QToolTip::showText(QCursor::pos(), m_yieldTips.at(best), m_yieldView);
             });
-}
-
-void ResultsPanel::loadPareto()
-{
-    const zt_results_query::Filter f = filter();
-    QStringList labels;
-    QList<int> counts;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.setForwardOnly(true);
-    if (zt_results_query::exec(query, zt_results_query::failingSteps(f, kParetoSteps))) {
-        while (query.next()) {
-            const QString step = query.value(1).toString();
-            labels << (f.plan.isEmpty()
-                           ? QStringLiteral("%1 / %2").arg(query.value(0).toString(), step)
-                           : step);
-            counts << query.value(2).toInt();
-        }
-    }
-    drawPareto(m_stepsView->chart(), labels, counts, tr("Runs"));
-    labels.clear();
-    counts.clear();
-    query.finish();
-    if (zt_results_query::exec(query, zt_results_query::failingChannels(f))) {
-        while (query.next()) {
-            labels << query.value(0).toString();
-            counts << query.value(1).toInt();
-        }
-    }
-    drawPareto(m_channelsView->chart(), labels, counts, tr("Failed measurements"));
-}
-
-void ResultsPanel::loadMap()
-{
-    zt_results_query::Filter f = filter();
-    f.plan = m_mapPlanCombo->currentText();
-    QStringList units;
-    QList<int> channels;
-    QHash<QPair<QString, int>, ChannelMap::Cell> found;
-    QHash<QString, QString> last;
-    if (!f.plan.isEmpty()) {
-        QSqlQuery query(QSqlDatabase::database(m_connection, false));
-        query.setForwardOnly(true);
-        if (zt_results_query::exec(query, zt_results_query::channelMap(f, kMapUnits))) {
-            while (query.next()) {
-                const QString unit = query.value(0).toString();
-                const int channel = query.value(1).toInt();
-                ChannelMap::Cell cell;
-                cell.meanPercent = query.value(2).toDouble();
-                cell.maxPercent = query.value(3).toDouble();
-                cell.rows = query.value(4).toInt();
-                found.insert(qMakePair(unit, channel), cell);
-                const QString time = query.value(5).toString();
-                if (time > last.value(unit))
-                    last.insert(unit, time);
-                if (!channels.contains(channel))
-                    channels << channel;
-            }
-        }
-    }
-    units = last.keys();
-    // The last tested on top, where a drift shows first.
-    std::sort(units.begin(), units.end(), [&last](const QString &a, const QString &b) {
-        return last.value(a) != last.value(b) ? last.value(a) > last.value(b) : a < b;
-    });
-    std::sort(channels.begin(), channels.end());
-    QHash<QPair<int, int>, ChannelMap::Cell> cells;
-    for (auto it = found.cbegin(); it != found.cend(); ++it)
-        cells.insert(qMakePair(units.indexOf(it.key().first), channels.indexOf(it.key().second)),
-                     it.value());
-    m_map->setCells(units, channels, cells);
-    m_mapLegend->setText(tr("Mean PER per unit and channel: green 0 %, red %1 % or more")
-                             .arg(m_map->scaleMaxPercent(), 0, 'f', 2));
 }
 
 void ResultsPanel::updateButtons()
@@ -889,8 +994,13 @@ ResultsDock::ResultsDock(QWidget *parent)
     setWindowTitle(tr("Results"));
     setWidget(new QWidget(this));
     connect(this, &QDockWidget::visibilityChanged, this, [this](bool bVisible) {
-        if (!bVisible || m_panel)
+        if (!bVisible)
             return;
+        if (m_panel) {
+            // Runs recorded while the dock was hidden show when it comes back.
+            QTimer::singleShot(0, m_panel, &ResultsPanel::refresh);
+            return;
+        }
         QString problem;
         const zt_results_store::Config config = zt_results_store::configFromSettings(&problem);
         m_panel = new ResultsPanel(config, this);

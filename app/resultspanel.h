@@ -16,6 +16,7 @@ class QPushButton;
 class QSqlQueryModel;
 class QTabWidget;
 class QTableView;
+class QThread;
 class QToolButton;
 
 namespace QtCharts {
@@ -44,7 +45,7 @@ public:
     QList<int> channels() const { return m_channels; }
     // False when the unit has no measurement on the channel.
     bool cell(const QString &qsUnit, int iChannel, Cell *cell) const;
-    // The scale's red end: the highest mean PER, at least one percent.
+    // The scale's red end: the highest mean PER, at least ten percent.
     double scaleMaxPercent() const { return m_scaleMax; }
     QColor colourOf(double dPercent) const;
     // The cell under a point of the widget, as (unit row, channel column); (-1, -1) for none.
@@ -64,7 +65,7 @@ private:
     QStringList m_units;
     QList<int> m_channels;
     QHash<QPair<int, int>, Cell> m_cells; // (unit row, channel column)
-    double m_scaleMax = 1;
+    double m_scaleMax = 10;
 };
 
 // The line's history from the results store the plans write to (the server when the settings
@@ -84,6 +85,38 @@ public:
     // The report of the selected run, empty when none is found.
     QString selectedReport() const;
     QString statusText() const;
+    // Whether sums asked for are still being read.
+    bool summaryPending() const;
+
+    // What the reader thread hands back: the charts' and the map's rows.
+    struct Summary
+    {
+        bool bFull = true; // everything, else the map alone
+        int fullGeneration = 0;
+        int mapGeneration = 0;
+        QString error;
+        QStringList plans;
+        QStringList stations;
+        struct Day
+        {
+            QDate day;
+            qint64 runs = 0;
+            qint64 passed = 0;
+        };
+        QList<Day> days;
+        QStringList stepLabels;
+        QList<int> stepCounts;
+        QStringList channelLabels;
+        QList<int> channelCounts;
+        QString mapPlan;
+        QStringList units;
+        QList<int> channels;
+        QHash<QPair<int, int>, ChannelMap::Cell> cells;
+    };
+
+signals:
+    // The charts and the map show the sums of the last request.
+    void summaryShown();
 
 public slots:
     // Reads everything again with the filters as they are.
@@ -94,19 +127,25 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    bool ensureOpen(QString *qsError, bool *bMissing);
     void retranslate();
     void scheduleRefresh();
-    void loadChoices();
-    void loadYield();
-    void loadPareto();
-    void loadMap();
+    void startReader();
+    void requestSummary(bool bFull);
+    void showSummary(const Summary &summary);
+    void showYield(const QList<Summary::Day> &perDay);
     void updateButtons();
     void setStatus(const QString &qsText, bool bError = false);
 
     zt_results_store::Config m_config;
     QString m_connection;
     bool m_refreshQueued = false;
+    // The sums are read in a thread of the panel's own, over a second connection.
+    QThread *m_reader = nullptr;
+    QObject *m_readerContext = nullptr;
+    int m_fullGeneration = 0;
+    int m_mapGeneration = 0;
+    int m_shownFull = 0;
+    int m_shownMap = 0;
 
     QLabel *m_unitLabel = nullptr;
     QLineEdit *m_unitEdit = nullptr;

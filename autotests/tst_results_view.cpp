@@ -146,6 +146,23 @@ T *child(QObject *parent, const char *name)
     return found;
 }
 
+// Reads again and waits for the sums, which come from the panel's reader thread.
+bool refreshed(ResultsPanel &panel)
+{
+    QSignalSpy shown(&panel, &ResultsPanel::summaryShown);
+    panel.refresh();
+    return shown.wait(60000) && !panel.summaryPending();
+}
+
+bool showMapOf(ResultsPanel &panel, const QString &qsPlan)
+{
+    auto *plans = child<QComboBox>(&panel, "resultsMapPlanCombo");
+    plans->setCurrentIndex(plans->findText(qsPlan));
+    QSignalSpy shown(&panel, &ResultsPanel::summaryShown);
+    emit plans->activated(plans->currentIndex());
+    return shown.wait(60000) && !panel.summaryPending();
+}
+
 int allRows(QSqlQueryModel *model)
 {
     while (model->canFetchMore())
@@ -354,7 +371,7 @@ void tst_results_view::filters()
     QFETCH(int, runs);
 
     ResultsPanel panel(m_config);
-    panel.refresh();
+    QVERIFY(refreshed(panel));
     child<QLineEdit>(&panel, "resultsUnitEdit")->setText(unit);
     choose(child<QComboBox>(&panel, "resultsPlanCombo"), plan);
     choose(child<QComboBox>(&panel, "resultsStationCombo"), station);
@@ -364,7 +381,7 @@ void tst_results_view::filters()
         child<QDateEdit>(&panel, "resultsFromEdit")->setDate(kFirstDay.addDays(fromDay));
     if (toDay >= 0)
         child<QDateEdit>(&panel, "resultsToEdit")->setDate(kFirstDay.addDays(toDay));
-    panel.refresh();
+    QVERIFY(refreshed(panel));
 
     QSqlQueryModel *model = panel.runsModel();
     QCOMPARE(allRows(model), runs);
@@ -393,7 +410,7 @@ void tst_results_view::fetchesAsItScrolls()
     panel.resize(1024, 700);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    panel.refresh();
+    QVERIFY(refreshed(panel));
     QSqlQueryModel *model = panel.runsModel();
     const int first = model->rowCount();
     QVERIFY2(first > 0 && first < kRuns, qPrintable(QString::number(first)));
@@ -409,7 +426,7 @@ void tst_results_view::fetchesAsItScrolls()
 void tst_results_view::yieldPerDay()
 {
     ResultsPanel panel(m_config);
-    panel.refresh();
+    QVERIFY(refreshed(panel));
     auto *series = child<QChartView>(&panel, "yieldChart")
                        ->chart()
                        ->findChild<QLineSeries *>(QStringLiteral("yieldSeries"));
@@ -430,9 +447,9 @@ void tst_results_view::yieldPerDay()
 void tst_results_view::paretoOrder()
 {
     ResultsPanel panel(m_config);
-    panel.refresh();
+    QVERIFY(refreshed(panel));
     choose(child<QComboBox>(&panel, "resultsPlanCombo"), QStringLiteral("LinePlan"));
-    panel.refresh();
+    QVERIFY(refreshed(panel));
     const Expected e
         = expected(kRuns, [](int r) { return facts(r).plan == QLatin1String("LinePlan"); });
 
@@ -484,10 +501,8 @@ void tst_results_view::channelMapCells()
     panel.resize(1024, 700);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    panel.refresh();
-    auto *plans = child<QComboBox>(&panel, "resultsMapPlanCombo");
-    plans->setCurrentIndex(plans->findText(QStringLiteral("LinePlan")));
-    emit plans->activated(plans->currentIndex());
+    QVERIFY(refreshed(panel));
+    QVERIFY(showMapOf(panel, QStringLiteral("LinePlan")));
     ChannelMap *map = panel.channelMap();
     QCOMPARE(map->channels().size(), kChannels);
     QVERIFY(!map->units().isEmpty() && map->units().size() <= 120);
@@ -583,7 +598,7 @@ void tst_results_view::opensTheRunsReport()
                     "<html><body><p>Run someone-else</p></body></html>"));
 
     ResultsPanel panel(m_config);
-    panel.refresh();
+    QVERIFY(refreshed(panel));
     child<QLineEdit>(&panel, "resultsFolderEdit")->setText(folder);
     auto *view = child<QTableView>(&panel, "resultsRunsView");
     view->selectRow(0);
@@ -610,7 +625,7 @@ void tst_results_view::missingFile()
     zt_results_store::Config config;
     config.localFile = m_dir->filePath(QStringLiteral("none-yet.sqlite"));
     ResultsPanel panel(config);
-    panel.refresh();
+    QVERIFY(refreshed(panel));
     QCOMPARE(panel.runsModel()->rowCount(), 0);
     QVERIFY2(panel.statusText().startsWith(QLatin1String("No results recorded yet")),
              qPrintable(panel.statusText()));
@@ -668,7 +683,7 @@ void tst_results_view::serverAggregates()
     }
 
     ResultsPanel panel(config);
-    panel.refresh();
+    QVERIFY(refreshed(panel));
     QVERIFY2(panel.statusText().startsWith(QLatin1String("Results in")),
              qPrintable(panel.statusText()));
     const auto take = [](int r) {
@@ -678,10 +693,10 @@ void tst_results_view::serverAggregates()
 
     auto *verdicts = child<QComboBox>(&panel, "resultsVerdictCombo");
     verdicts->setCurrentIndex(verdicts->findData(QStringLiteral("fail")));
-    panel.refresh();
+    QVERIFY(refreshed(panel));
     QCOMPARE(allRows(panel.runsModel()), expected(kRuns, take, QStringLiteral("fail")).runs);
     verdicts->setCurrentIndex(0);
-    panel.refresh();
+    QVERIFY(refreshed(panel));
 
     const Expected e = expected(kRuns, take);
     auto *series = child<QChartView>(&panel, "yieldChart")
@@ -703,9 +718,7 @@ void tst_results_view::serverAggregates()
         QCOMPARE(int(bars->barSets().first()->at(b)), -order.at(b).first);
 
     ChannelMap *map = panel.channelMap();
-    auto *plans = child<QComboBox>(&panel, "resultsMapPlanCombo");
-    plans->setCurrentIndex(plans->findText(QStringLiteral("LinePlan")));
-    emit plans->activated(plans->currentIndex());
+    QVERIFY(showMapOf(panel, QStringLiteral("LinePlan")));
     QCOMPARE(map->channels().size(), kChannels);
     QVERIFY(!map->units().isEmpty());
     ChannelMap::Cell cell;
