@@ -810,6 +810,9 @@ void ResultsPanel::refresh()
     }
     const QString where
         = m_config.bServer ? m_config.serverName() : QDir::toNativeSeparators(m_config.localFile);
+    // The list half read holds its statement, and with it the file as it was then: let go of
+    // it first, or the new list would not see runs recorded since.
+    m_runsModel->clear();
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     if (!zt_results_query::exec(query, zt_results_query::runs(filter()))) {
         m_runsModel->clear();

@@ -232,6 +232,7 @@ private slots:
     void filters_data();
     void filters();
     void fetchesAsItScrolls();
+    void writerNotHeldUp();
     void yieldPerDay();
     void paretoOrder();
     void channelMapCells();
@@ -421,6 +422,30 @@ void tst_results_view::fetchesAsItScrolls()
     view->scrollToBottom();
     QTRY_VERIFY(model->rowCount() > first);
     QVERIFY(model->rowCount() < kRuns);
+}
+
+void tst_results_view::writerNotHeldUp()
+{
+    // A station keeps recording while the view holds a half-read list open.
+    zt_results_store::Config config;
+    config.localFile = m_dir->filePath(QStringLiteral("busy-line.sqlite"));
+    zt_results_store store(config);
+    QString error;
+    QVERIFY2(store.open(&error), qPrintable(error));
+    const int runs = 600;
+    QVERIFY2(fillStore(store, runs, &error), qPrintable(error));
+    ResultsPanel panel(config);
+    QVERIFY(refreshed(panel));
+    QVERIFY(panel.runsModel()->canFetchMore());
+
+    QSignalSpy failed(&store, &zt_results_store::failed);
+    QSignalSpy drained(&store, &zt_results_store::drained);
+    store.post(runRows(runs));
+    store.drain();
+    QVERIFY(drained.wait(20000));
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(refreshed(panel));
+    QCOMPARE(allRows(panel.runsModel()), runs + 1);
 }
 
 void tst_results_view::yieldPerDay()
