@@ -17,9 +17,12 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPushButton>
 #include <QSqlQueryModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolTip>
+#include <QTranslator>
 #include <QtTest>
 
 #include <map>
@@ -240,6 +243,7 @@ private slots:
     void opensTheRunsReport();
     void missingFile();
     void madeWhenFirstShown();
+    void chineseCaptions();
     void serverAggregates();
 
 private:
@@ -670,6 +674,23 @@ void tst_results_view::madeWhenFirstShown()
     dock->raise();
     QTRY_VERIFY(dock->panel() != nullptr);
     QCOMPARE(dock->widget(), static_cast<QWidget *>(dock->panel()));
+}
+
+void tst_results_view::chineseCaptions()
+{
+    ResultsPanel panel(m_config);
+    ResultsDock dock;
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/qm/chinese.qm")));
+    QCoreApplication::installTranslator(&translator);
+    auto *tabs = child<QTabWidget>(&panel, "resultsTabs");
+    // The captions change with the language, as the window's do.
+    QTRY_COMPARE(tabs->tabText(0), QStringLiteral("每日良率"));
+    QCOMPARE(tabs->tabText(3), QStringLiteral("信道误包率图"));
+    QCOMPARE(child<QPushButton>(&panel, "resultsReportButton")->text(), QStringLiteral("打开报告"));
+    QCOMPARE(dock.windowTitle(), QStringLiteral("测试结果"));
+    QCoreApplication::removeTranslator(&translator);
+    QTRY_COMPARE(tabs->tabText(0), QStringLiteral("Yield per day"));
 }
 
 #define NEED_SERVER(server)                                                                        \
