@@ -672,6 +672,7 @@ ResultsPanel::Summary computeSummary(const QString &qsName,
             s.error.clear();
         return s;
     }
+    s.bConnected = true;
     QSqlQuery query(QSqlDatabase::database(qsName, false));
     query.setForwardOnly(true);
     const auto run = [&](const zt_results_query::Statement &statement) {
@@ -798,6 +799,15 @@ bool ResultsPanel::summaryPending() const
 void ResultsPanel::refresh()
 {
     m_refreshQueued = false;
+    if (m_config.bServer && !m_serverAnswered
+        && !QSqlDatabase::database(m_connection, false).isOpen()) {
+        // A server that does not answer would hold the window for the connection's time-out:
+        // the reader tries first, and the list follows once it answered.
+        setStatus(tr("Connecting to the results server %1…").arg(m_config.serverName()));
+        m_connectAfterSummary = true;
+        requestSummary(true);
+        return;
+    }
     QString error;
     bool missing = false;
     if (!openReading(m_connection, m_config, &error, &missing)) {
@@ -818,6 +828,7 @@ void ResultsPanel::refresh()
         m_runsModel->clear();
         retranslate();
         const QString reason = query.lastError().text().simplified();
+        m_serverAnswered = false;
         // A file the writer has not yet given its table holds no results.
         if (!QSqlDatabase::database(m_connection, false)
                  .tables()
@@ -850,6 +861,14 @@ void ResultsPanel::showSummary(const Summary &summary)
     const bool map = summary.mapGeneration == m_mapGeneration;
     if (!full && !map)
         return; // a later request is on its way
+    if (full && m_connectAfterSummary) {
+        m_connectAfterSummary = false;
+        if (summary.bConnected) {
+            m_serverAnswered = true;
+            refresh();
+            return;
+        }
+    }
     if (full) {
         m_shownFull = summary.fullGeneration;
         const auto fill = [](QComboBox *combo, const QStringList &values) {

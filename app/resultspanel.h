@@ -94,6 +94,7 @@ public:
         bool bFull = true; // everything, else the map alone
         int fullGeneration = 0;
         int mapGeneration = 0;
+        bool bConnected = false;
         QString error;
         QStringList plans;
         QStringList stations;
@@ -146,6 +147,8 @@ private:
     int m_mapGeneration = 0;
     int m_shownFull = 0;
     int m_shownMap = 0;
+    bool m_serverAnswered = false;
+    bool m_connectAfterSummary = false;
 
     QLabel *m_unitLabel = nullptr;
     QLineEdit *m_unitEdit = nullptr;

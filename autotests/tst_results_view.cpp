@@ -242,6 +242,7 @@ private slots:
     void channelMapTooltip();
     void opensTheRunsReport();
     void missingFile();
+    void serverDown();
     void madeWhenFirstShown();
     void chineseCaptions();
     void serverAggregates();
@@ -660,6 +661,22 @@ void tst_results_view::missingFile()
              qPrintable(panel.statusText()));
     // Reading made nothing.
     QVERIFY(!QFileInfo::exists(config.localFile));
+}
+
+void tst_results_view::serverDown()
+{
+    zt_results_store::Config config;
+    config.bServer = true;
+    config.host = m_dir->filePath(QStringLiteral("no-server-here"));
+    config.port = 55439;
+    config.database = QStringLiteral("line");
+    config.user = QStringLiteral("sondry");
+    ResultsPanel panel(config);
+    QVERIFY(refreshed(panel));
+    QCOMPARE(panel.runsModel()->rowCount(), 0);
+    QVERIFY2(panel.statusText().startsWith(
+                 QStringLiteral("ERROR: Cannot read the results in %1").arg(config.serverName())),
+             qPrintable(panel.statusText()));
 }
 
 void tst_results_view::madeWhenFirstShown()

@@ -223,6 +223,11 @@
     </message>
     <message>
         <location filename="../app/resultspanel.cpp"/>
+        <source>Connecting to the results server %1…</source>
+        <translation>正在连接测试结果服务器 %1…</translation>
+    </message>
+    <message>
+        <location filename="../app/resultspanel.cpp"/>
         <source>Results in %1</source>
         <translation>测试结果位于 %1</translation>
     </message>
