@@ -5,6 +5,7 @@
 #include "measurementpanel.h"
 #include "planpage.h"
 #include "portscanner.h"
+#include "resultspanel.h"
 #include "serialsettings.h"
 #include "sondry_version.h"
 #include "workingfoldermenu.h"
@@ -192,6 +193,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildMeasurementDock();
     buildPlanDock();
+    ResultsDock::attach(this, m_plansDock, m_measurement->parentWidget());
     connect(m_measurement, &MeasurementPanel::runningChanged, this, &MainWindow::closeWhenEnded);
     connect(m_plans, &PlanPage::runningChanged, this, &MainWindow::closeWhenEnded);
 
