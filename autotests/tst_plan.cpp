@@ -72,7 +72,7 @@ void tst_plan::faults_data()
                                         << "step 3: channel 1.5 is not a whole number";
     QTest::newRow("payload text") << planWithStep(R"({"type": "ble_tx", "payload": "PRBS7"})")
                                   << "step 3: Invalid Package_Payload \"PRBS7\" for TX_TEST_CMD, "
-                                     "accepted: \"PRBS9\", \"1111000\", \"10101010\", "
+                                     "accepted: \"PRBS9\", \"11110000\", \"10101010\", "
                                      "\"PRBS15\", \"11111111\", \"00000000\", \"00001111\", "
                                      "\"01010101\", \"single carrier\" or a number 0..7 or 0xf0";
     QTest::newRow("power missing level")
@@ -164,6 +164,12 @@ void tst_plan::steps_data()
     QTest::newRow("transmitter v1")
         << QByteArray(R"({"type": "ble_tx", "channel": 0, "length": 37, "payload": "PRBS15"})")
         << StepKind::BleTx << "01 1E 20 03 00 25 03";
+    QTest::newRow("transmitter pattern 11110000")
+        << QByteArray(R"({"type": "ble_tx", "channel": 0, "length": 37, "payload": "11110000"})")
+        << StepKind::BleTx << "01 1E 20 03 00 25 01";
+    QTest::newRow("transmitter pattern in its old spelling")
+        << QByteArray(R"({"type": "ble_tx", "channel": 0, "length": 37, "payload": "1111000"})")
+        << StepKind::BleTx << "01 1E 20 03 00 25 01";
     QTest::newRow("transmitter v2 coded") << QByteArray(
         R"({"type": "ble_tx", "version": 2, "channel": 5, "length": 255, "payload": 240, "phy": 4})")
                                           << StepKind::BleTx << "01 34 20 04 05 FF F0 04";

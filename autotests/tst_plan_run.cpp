@@ -631,6 +631,13 @@ void tst_plan_run::commandLine()
     QCOMPARE(cli.exitCode(), 0);
     const QList<QByteArray> lines = cli.readAllStandardOutput().split('\n');
     const QJsonObject summary = QJsonDocument::fromJson(lines.value(lines.size() - 2)).object();
+    QCOMPARE(summary.value("type").toString(), QStringLiteral("summary"));
+    // Every object before the summary is a log line of a port, and says so.
+    for (int n = 0; n < lines.size() - 2; ++n) {
+        const QJsonObject object = QJsonDocument::fromJson(lines.at(n)).object();
+        QCOMPARE(object.value("type").toString(), QStringLiteral("line"));
+        QVERIFY(object.contains("port"));
+    }
     QCOMPARE(summary.value("result").toInt(), 0);
     QCOMPARE(summary.value("runs").toArray().size(), 2);
     QCOMPARE(QDir("out").entryList({"*.html"}, QDir::Files).size(), 2);

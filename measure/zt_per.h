@@ -56,8 +56,12 @@ bool allPassed(const QList<ChannelRow> &rows);
 // "12.34 %" and, with a range, "12.34 % (12.30 .. 12.40)"; "-" for an error, "more received
 // than sent" for an over-count.
 QString perText(const ChannelRow &row);
-// "1500" or "1500 ±2".
+// "1500", "1500 ±2", or "1122–1123" when the range is not the same both ways.
 QString expectedText(const ChannelRow &row);
+
+// "PER sweep finished: 38 of 40 channels passed", or after a stop
+// "PER sweep stopped after 5 of 40 channels; 5 passed".
+QString sweepSummary(const QList<ChannelRow> &rows, int channelCount, bool bStopped);
 
 // Header "channel,frequency_mhz,expected,expected_min,expected_max,received,per_percent,
 // verdict,error", then one line per row.

@@ -6,6 +6,7 @@
 #include "zt_worker_host.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 using sondry_cli::Severity;
 
@@ -145,26 +146,35 @@ void cli_per::onProbed(bool bReference, const zt_probe::DeviceInfo &info)
 
 void cli_per::onRow(const zt_per::ChannelRow &row)
 {
-    if (m_request.bJson)
-        sondry_cli::writeStdout(QJsonDocument(zt_per::json(row)).toJson(QJsonDocument::Compact)
-                                + '\n');
+    if (m_request.bJson) {
+        QJsonObject object = zt_per::json(row);
+        object.insert(QStringLiteral("type"), QStringLiteral("channel"));
+        sondry_cli::writeStdout(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+    }
 }
 
-void cli_per::onSweepEnd()
+void cli_per::onSweepEnd(bool bStopped)
 {
     const QList<zt_per::ChannelRow> rows = m_runner.rows();
+    m_swept = true;
+    m_stopped = bStopped;
     if (!m_request.bJson) {
         const QStringList lines = zt_per::table(rows).split('\n', Qt::SkipEmptyParts);
         for (const QString &line : lines)
             show(line, Severity::Info);
     }
+    // A sweep cut short by a failure has channels that were never measured.
+    const bool complete = rows.size() == m_request.per.channels.size();
+    const bool passed = complete && zt_per::allPassed(rows);
     if (!writeCsv()) {
         end(sondry_cli::ExitFileFailed);
         return;
     }
-    // A sweep cut short by a failure has channels that were never measured.
-    const bool complete = rows.size() == m_request.per.channels.size();
-    end(complete && zt_per::allPassed(rows) ? sondry_cli::ExitSuccess : sondry_cli::ExitTestFailed);
+    // The text run ends on the summary, after every other line.
+    if (!m_request.bJson)
+        show(zt_per::sweepSummary(rows, m_request.per.channels.size(), bStopped),
+             passed ? Severity::Success : Severity::Error);
+    end(passed ? sondry_cli::ExitSuccess : sondry_cli::ExitTestFailed);
 }
 
 bool cli_per::writeCsv()
@@ -188,7 +198,21 @@ void cli_per::end(int exitCode)
     if (m_ended)
         return;
     m_ended = true;
-    if (m_request.bJson)
-        sondry_cli::writeStdout(sondry_cli::jsonResult(exitCode, 0));
+    if (m_request.bJson) {
+        QJsonObject summary = QJsonDocument::fromJson(sondry_cli::jsonResult(exitCode, 0)).object();
+        if (m_swept) {
+            const QList<zt_per::ChannelRow> rows = m_runner.rows();
+            int passed = 0;
+            for (const zt_per::ChannelRow &row : rows)
+                passed += row.verdict == zt_per::Verdict::Pass ? 1 : 0;
+            summary.insert(QStringLiteral("channels"), m_request.per.channels.size());
+            summary.insert(QStringLiteral("measured"), rows.size());
+            summary.insert(QStringLiteral("passed"), passed);
+            summary.insert(QStringLiteral("stopped"), m_stopped);
+            summary.insert(QStringLiteral("text"),
+                           zt_per::sweepSummary(rows, m_request.per.channels.size(), m_stopped));
+        }
+        sondry_cli::writeStdout(QJsonDocument(summary).toJson(QJsonDocument::Compact) + '\n');
+    }
     emit finished(exitCode);
 }
