@@ -21,6 +21,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <atomic>
 #include <csignal>
 #include <memory>
@@ -222,9 +224,23 @@ void tst_plan_run::goldenRunWithReports()
          {QStringLiteral("SN-0042"), QStringLiteral("bench 1"), QStringLiteral("9.9.9"), port})
         QVERIFY2(cells.contains(fact), qPrintable(fact));
     const QStringList rows = elementTexts(html, "tr", "");
-    QVERIFY(
-        rows.contains("5 per per_sweep {\"channels\":[0,17],\"dwell_ms\":150,\"mode\":\"golden\"} "
-                      "fail PER above 30.8 % on channel 17"));
+    QVERIFY2(rows.contains("5 per per_sweep golden unit, channels 0, 17, 0 bytes, PRBS9, dwell "
+                           "150 ms, limit 30.8 % fail PER above 30.8 % on channel 17"),
+             qPrintable(rows.join('\n')));
+    // Both devices named: the unit from the plan's probe, the golden unit from its own.
+    const QString maker = QStringLiteral("Bluetooth ");
+    QVERIFY2(std::any_of(rows.begin(), rows.end(),
+                         [&](const QString &row) {
+                             return row.startsWith("Unit identity " + maker)
+                                    && row.contains(", address ");
+                         }),
+             qPrintable(rows.join('\n')));
+    QVERIFY(rows.contains("Golden unit port " + options.referencePort));
+    QVERIFY(std::any_of(rows.begin(), rows.end(), [&](const QString &row) {
+        return row.startsWith("Golden unit identity " + maker);
+    }));
+    QVERIFY(!run.referenceIdentity.isEmpty());
+    QCOMPARE(run.referencePort, options.referencePort);
     QCOMPARE(elementTexts(html, "rect", "class"), (QStringList{"pass", "fail"}));
 
     // JUnit: one case per step, the sweep a failure.
@@ -254,7 +270,12 @@ void tst_plan_run::goldenRunWithReports()
     // Log and capture of the port beside the reports.
     QVERIFY(
         readAll(onlyFile("reports", "*.log")).contains("Plan \"golden line\" on " + port.toUtf8()));
-    QVERIFY(readAll(onlyFile("reports", "*.btsnoop")).startsWith("btsnoop"));
+    QVERIFY(readAll(onlyFile("reports", "*[0-9].btsnoop")).startsWith("btsnoop"));
+    // The golden unit's frames beside the unit's, its transmitter among them.
+    const QByteArray reference = readAll(onlyFile("reports", "*.reference.btsnoop"));
+    QVERIFY(reference.startsWith("btsnoop"));
+    QVERIFY(reference.contains(QByteArray::fromHex("1e2003")));
+    QCOMPARE(run.referenceCaptureFile, run.captureFile.chopped(8) + ".reference.btsnoop");
 }
 
 // Four devices at once; one goes away at its third command. Its run ends with the error,
@@ -576,7 +597,8 @@ void tst_plan_run::overCountingDeviceIsAnError()
     QVERIFY2(named(htmlRows, QStringLiteral("20 2442 ")), qPrintable(htmlRows.join('\n')));
     QVERIFY(elementTexts(html, "td", "").contains(QString::number(count)));
     QCOMPARE(elementTexts(html, "rect", "class"), QStringList{"error"});
-    QCOMPARE(elementTexts(html, "rect", "fill"), QStringList{"#d22"});
+    // Dark red, as in the window: an over-count is not a quiet grey gap.
+    QCOMPARE(elementTexts(html, "rect", "fill"), QStringList{"#8e0000"});
     // JUnit: the step is an error whose message names the channel's fault.
     const QByteArray junit = readAll(onlyFile("out", "*.xml"));
     QCOMPARE(elementTexts(junit, "testsuite", "errors"), QStringList{"1"});
