@@ -53,6 +53,7 @@ private slots:
     void everyObjectSaysWhatItIs();
     void textEndsWithTheSummary_data();
     void textEndsWithTheSummary();
+    void referenceFramesCaptured();
 
 private:
     zt_virtual_pair m_pair{11};
@@ -434,6 +435,42 @@ void tst_cli_per::textEndsWithTheSummary()
     const QList<QByteArray> lines = run.out.trimmed().split('\n');
     QCOMPARE(QString::fromUtf8(lines.last()), last);
     QCOMPARE(run.out.count("PER sweep finished"), 1);
+}
+
+// Both sides of a golden-unit sweep are on record: the unit's receiver and the reference's
+// transmitter, each in its own capture; an earlier capture is kept unless told.
+void tst_cli_per::referenceFramesCaptured()
+{
+    m_pair.setLoss({});
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("run.btsnoop"));
+    const QString referenceCapture = dir.filePath(QStringLiteral("run.reference.btsnoop"));
+    const QStringList arguments{"-p",         m_dut,     "per",     "--reference", m_reference,
+                                "--channels", "3",       "--dwell", "100",         "--capture",
+                                capture,      "--color", "never"};
+    const ProcessRun run = runProgram(QStringLiteral(SONDRY_CLI_BIN), arguments);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("Capturing frames to " + referenceCapture.toUtf8()), run.out);
+    const auto read = [](const QString &qsPath) {
+        QFile file(qsPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray unit = read(capture);
+    const QByteArray reference = read(referenceCapture);
+    QVERIFY(unit.startsWith("btsnoop"));
+    QVERIFY(reference.startsWith("btsnoop"));
+    QVERIFY(unit.contains(QByteArray::fromHex("1d200103"))); // receiver on channel 3
+    QVERIFY(!unit.contains(QByteArray::fromHex("1e200303")));
+    QVERIFY(reference.contains(QByteArray::fromHex("1e200303"))); // transmitter on channel 3
+
+    const ProcessRun again = runProgram(QStringLiteral(SONDRY_CLI_BIN), arguments);
+    QCOMPARE(again.exitCode, 4);
+    QVERIFY2(again.out.contains("ERROR: The capture file " + capture.toUtf8() + " exists"),
+             again.out);
+    QCOMPARE(read(referenceCapture), reference);
+    QCOMPARE(
+        runProgram(QStringLiteral(SONDRY_CLI_BIN), arguments + QStringList{"--overwrite"}).exitCode,
+        0);
 }
 
 QTEST_GUILESS_MAIN(tst_cli_per)

@@ -134,8 +134,12 @@ void tst_plan_page::runOnTwoDevices()
     for (int c = 0; c < 2; ++c)
         QCOMPARE(column(table, c), (QStringList{"PASS", "PASS", "PASS", "PASS", "PASS"}));
     QCOMPARE(page.results().size(), 2);
-    QCOMPARE(page.results().first().unit, QStringLiteral("SCAN-77"));
-    QCOMPARE(page.results().last().unit, QStringLiteral("SCAN-78"));
+    // Each device's run carries the unit scanned into its own field, whichever ends first.
+    QMap<QString, QString> unitOf;
+    for (const zt_plan::RunResult &result : page.results())
+        unitOf.insert(result.port, result.unit);
+    QCOMPARE(unitOf.value(first.portPath()), QStringLiteral("SCAN-77"));
+    QCOMPARE(unitOf.value(second.portPath()), QStringLiteral("SCAN-78"));
     QCOMPARE(QDir("reports").entryList({"*SCAN-77*.html"}, QDir::Files).size(), 1);
     QCOMPARE(QDir("reports").entryList({"*SCAN-78*.html"}, QDir::Files).size(), 1);
     QCOMPARE(messages.last().at(0).toString(),

@@ -150,7 +150,9 @@ void addOptions(QCommandLineParser *parser)
         {"log", "Append every log line to this file.", "file"},
         {"capture",
          "Write every frame sent and all bytes received to this BTSnoop file. An existing file "
-         "is refused (the window appends to its capture instead); see --overwrite.",
+         "is refused (the window appends to its capture instead); see --overwrite. per with "
+         "--reference also writes the reference's frames beside it, run.btsnoop giving "
+         "run.reference.btsnoop.",
          "file"},
         {"overwrite", "With --capture: replace an existing capture file."},
     });
@@ -509,10 +511,8 @@ ParseResult parseArguments(const QStringList &arguments)
             return refuse(QStringLiteral("ERROR: --%1 belongs to per").arg(name));
     }
     if (request.kind == Kind::Per) {
-        for (const char *name : {"packet-rate", "capture"}) {
-            if (parser.isSet(name))
-                return refuse(QStringLiteral("ERROR: per does not take --%1").arg(name));
-        }
+        if (parser.isSet("packet-rate"))
+            return refuse(QStringLiteral("ERROR: per does not take --packet-rate"));
         if (!parsePer(parser, &request, &error))
             return refuse(error);
         if (request.line.port.isEmpty())

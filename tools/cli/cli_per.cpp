@@ -1,10 +1,13 @@
 #include "cli_per.h"
 
 #include "zt_interrupt.h"
+#include "zt_plan_result.h"
 #include "zt_safefile.h"
 #include "zt_sondry_test.h"
 #include "zt_worker_host.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -65,6 +68,22 @@ void cli_per::start()
     }
 
     const bool golden = !m_request.referencePort.isEmpty();
+    // The reference's frames go beside the unit's, as a plan keeps them.
+    QStringList captures;
+    if (!m_request.captureFile.isEmpty()) {
+        captures << m_request.captureFile;
+        if (golden)
+            captures << zt_plan::referenceCaptureName(m_request.captureFile);
+    }
+    for (const QString &capture : qAsConst(captures)) {
+        if (!m_request.bOverwrite && QFileInfo::exists(capture)) {
+            show(QStringLiteral("ERROR: The capture file %1 exists; give --overwrite to replace it")
+                     .arg(capture),
+                 Severity::Error);
+            end(sondry_cli::ExitFileFailed);
+            return;
+        }
+    }
     m_dut = new zt_worker_host(this);
     if (golden)
         m_reference = new zt_worker_host(this);
@@ -73,6 +92,8 @@ void cli_per::start()
             continue;
         const bool bReference = host == m_reference;
         zt_sondry_test *worker = host->worker();
+        if (!captures.isEmpty())
+            worker->setCaptureFile(captures.value(bReference ? 1 : 0));
         // A value not given keeps what the worker took from the settings file.
         worker->setRepeat(m_request.repeatCount ? quint32(m_request.repeatCount)
                                                 : worker->repeatCount(),
@@ -118,6 +139,13 @@ void cli_per::onOpened(bool bReference, qint32 i32ErrorCode, const QString &qsMe
         return;
     }
     show(QStringLiteral("Open device[%1] successfully").arg(port), Severity::Info);
+    if (!m_request.captureFile.isEmpty()) {
+        const QString capture = bReference ? zt_plan::referenceCaptureName(m_request.captureFile)
+                                           : m_request.captureFile;
+        show(QStringLiteral("Capturing frames to %1")
+                 .arg(QDir::toNativeSeparators(QFileInfo(capture).absoluteFilePath())),
+             Severity::Info);
+    }
     if (--m_pendingOpens > 0)
         return;
     // What each device can do decides before anything is sent; a silent probe allows all.
