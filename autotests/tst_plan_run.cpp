@@ -112,6 +112,7 @@ private slots:
     void cleanupTestCase();
     void goldenRunWithReports_data();
     void goldenRunWithReports();
+    void goldenCodedS2();
     void fourPortsOneUnplugged();
     void stopEndsTheDeviceTest();
     void stopCutsASilentWaitShort();
@@ -276,6 +277,43 @@ void tst_plan_run::goldenRunWithReports()
     QVERIFY(reference.startsWith("btsnoop"));
     QVERIFY(reference.contains(QByteArray::fromHex("1e2003")));
     QCOMPARE(run.referenceCaptureFile, run.captureFile.chopped(8) + ".reference.btsnoop");
+}
+
+// The plan asks the golden unit for the S=2 coding, as the command line can: the reference
+// transmits coded S=2, the unit receives coded, and the channel is measured.
+void tst_plan_run::goldenCodedS2()
+{
+    WorkDir workDir;
+    QVERIFY(workDir.isValid());
+    zt_virtual_pair pair(5);
+    QVERIFY(pair.start());
+    pair.setLoss({});
+    zt_results_store store(zt_results_store::Config{});
+    QString error;
+    QVERIFY(store.open(&error));
+    zt_plan_station station(&store);
+    QSignalSpy finished(&station, &zt_plan_station::finished);
+    zt_plan_station::Options options;
+    options.units = QStringList{"S2-1"};
+    options.reportFolder = "reports";
+    options.referencePort = pair.portPath(zt_virtual_pair::Reference);
+    const QByteArray plan = R"({"name": "coded", "steps": [
+        {"type": "per_sweep", "mode": "golden", "channels": [5], "dwell_ms": 200, "version": 2,
+         "phy": "LE Coded PHY with S=2", "length": 37}]})";
+    QVERIFY2(station.start(planOf(plan), {pair.portPath(zt_virtual_pair::DeviceUnderTest)}, options,
+                           &error),
+             qPrintable(error));
+    QVERIFY(finished.wait(60000));
+    const zt_plan::RunResult run = station.results().first();
+    QCOMPARE(verdicts(run), QStringList{"pass"});
+    QCOMPARE(run.steps.first().per.size(), 1);
+    QVERIFY(run.steps.first().per.first().received > 0);
+    // Transmitter: EN_TX_TEST_CMD channel 5, 37 bytes, PRBS9, PHY 4; receiver: coded (3).
+    QVERIFY(readAll(run.referenceCaptureFile)
+                .contains(QByteArray::fromHex("342004052500"
+                                              "04")));
+    QVERIFY(readAll(run.captureFile).contains(QByteArray::fromHex("3320030503")));
+    QVERIFY(readAll(onlyFile("reports", "*.html")).contains("LE Coded S=2"));
 }
 
 // Four devices at once; one goes away at its third command. Its run ends with the error,
