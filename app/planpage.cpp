@@ -68,9 +68,8 @@ PlanPage::PlanPage(QWidget *parent)
     m_progress->setObjectName(QStringLiteral("planProgress"));
     m_progress->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_progress->setSelectionBehavior(QAbstractItemView::SelectColumns);
-    // Each column as wide as its port's whole name, the last taking what is left.
+    // Each column as wide as its port's whole name; many boards scroll rather than shrink.
     m_progress->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_progress->horizontalHeader()->setStretchLastSection(true);
     m_progress->horizontalHeader()->setTextElideMode(Qt::ElideNone);
 
     auto *grid = new QGridLayout;

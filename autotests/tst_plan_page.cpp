@@ -56,6 +56,7 @@ private slots:
     void runOnTwoDevices();
     void faultyPlanNotRun();
     void emptyUnitRefused();
+    void portsShownWhole();
     void endMessage_data();
     void endMessage();
     void stopFromThePage();
@@ -123,13 +124,7 @@ void tst_plan_page::runOnTwoDevices()
     const QTableWidget *table = page.progressTable();
     QCOMPARE(table->columnCount(), 2);
     QCOMPARE(table->horizontalHeaderItem(1)->text(), second.portPath());
-    // Each column shows its port whole.
-    for (int c = 0; c < 2; ++c) {
-        const QString name = table->horizontalHeaderItem(c)->text();
-        QVERIFY2(table->horizontalHeader()->sectionSize(c)
-                     > table->horizontalHeader()->fontMetrics().horizontalAdvance(name),
-                 qPrintable(name));
-    }
+
     QCOMPARE(table->verticalHeaderItem(3)->text(), QStringLiteral("4. count"));
     for (int c = 0; c < 2; ++c)
         QCOMPARE(column(table, c), (QStringList{"PASS", "PASS", "PASS", "PASS", "PASS"}));
@@ -204,6 +199,33 @@ void tst_plan_page::emptyUnitRefused()
     QCOMPARE(page.units(), QStringList{QString()}); // the blanks left on the other
     page.setPortChecked(device.portPath(), true);
     QCOMPARE(page.units().first(), QStringLiteral("FILLED-1"));
+}
+
+// Many boards on a narrow page: each column still shows its port whole (the table scrolls).
+void tst_plan_page::portsShownWhole()
+{
+    WorkDir workDir;
+    QVERIFY(putFile("plan.json", kPlan));
+    PlanPage page;
+    QStringList ports;
+    for (int i = 0; i < 8; ++i)
+        ports << QStringLiteral("/dev/ttyUSB%1").arg(10 + i);
+    page.setPortItems(ports);
+    for (const QString &port : qAsConst(ports))
+        page.setPortChecked(port, true);
+    QVERIFY(page.loadPlan("plan.json"));
+    page.resize(page.minimumSizeHint().width(), 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const QTableWidget *table = page.progressTable();
+    QCOMPARE(table->columnCount(), 8);
+    const QHeaderView *header = table->horizontalHeader();
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QString name = table->horizontalHeaderItem(c)->text();
+        QCOMPARE(name, ports.at(c));
+        QTRY_VERIFY2(header->sectionSize(c) > header->fontMetrics().horizontalAdvance(name),
+                     qPrintable(QStringLiteral("%1: %2 px").arg(name).arg(header->sectionSize(c))));
+    }
 }
 
 void tst_plan_page::endMessage_data()
