@@ -611,15 +611,9 @@ void MeasurementPanel::onFinished(bool bStopped)
 {
     if (m_referenceHost)
         m_referenceHost->close();
-    int passed = 0;
-    for (const zt_per::ChannelRow &row : qAsConst(m_rows))
-        passed += row.verdict == zt_per::Verdict::Pass ? 1 : 0;
-    const QString summary
-        = QStringLiteral("PER sweep %1: %2 of %3 channels passed")
-              .arg(bStopped ? QStringLiteral("stopped") : QStringLiteral("finished"))
-              .arg(passed)
-              .arg(m_setup.channels.size());
-    const bool allPassed = !bStopped && passed == m_setup.channels.size();
+    const QString summary = zt_per::sweepSummary(m_rows, m_setup.channels.size(), bStopped);
+    const bool allPassed
+        = !bStopped && m_rows.size() == m_setup.channels.size() && zt_per::allPassed(m_rows);
     emit testMessage(summary, allPassed ? QColor(Qt::darkGreen) : QColor(Qt::red));
     setRunning(false);
 }

@@ -9,12 +9,14 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -45,8 +47,12 @@ PlanPage::PlanPage(QWidget *parent)
     m_addPortEdit->setObjectName(QStringLiteral("addPortEdit"));
     m_addPortButton = new QPushButton(this);
     m_unitLabel = new QLabel(this);
-    m_unitEdit = new QLineEdit(this);
-    m_unitEdit->setObjectName(QStringLiteral("unitEdit"));
+    m_unitBox = new QWidget(this);
+    m_unitBox->setObjectName(QStringLiteral("unitBox"));
+    auto *units = new QFormLayout(m_unitBox);
+    units->setContentsMargins(0, 0, 0, 0);
+    m_unitHint = new QLabel(m_unitBox);
+    units->addRow(m_unitHint);
     m_folderLabel = new QLabel(this);
     m_folderEdit = new QLineEdit(this);
     m_folderEdit->setObjectName(QStringLiteral("reportFolderEdit"));
@@ -62,7 +68,9 @@ PlanPage::PlanPage(QWidget *parent)
     m_progress->setObjectName(QStringLiteral("planProgress"));
     m_progress->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_progress->setSelectionBehavior(QAbstractItemView::SelectColumns);
-    m_progress->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Each column as wide as its port's whole name; many boards scroll rather than shrink.
+    m_progress->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_progress->horizontalHeader()->setTextElideMode(Qt::ElideNone);
 
     auto *grid = new QGridLayout;
     grid->addWidget(m_planLabel, 0, 0);
@@ -73,7 +81,7 @@ PlanPage::PlanPage(QWidget *parent)
     grid->addWidget(m_addPortEdit, 2, 1);
     grid->addWidget(m_addPortButton, 2, 2);
     grid->addWidget(m_unitLabel, 3, 0);
-    grid->addWidget(m_unitEdit, 3, 1, 1, 2);
+    grid->addWidget(m_unitBox, 3, 1, 1, 2);
     grid->addWidget(m_folderLabel, 4, 0);
     grid->addWidget(m_folderEdit, 4, 1);
     grid->addWidget(m_folderButton, 4, 2);
@@ -94,14 +102,11 @@ PlanPage::PlanPage(QWidget *parent)
     connect(m_addPortEdit, &QLineEdit::returnPressed, this, &PlanPage::addPortClicked);
     connect(m_runButton, &QPushButton::clicked, this, &PlanPage::run);
     connect(m_stopButton, &QPushButton::clicked, this, &PlanPage::stop);
-    // A scanner ends the serial number with Enter: the next unit starts at once.
-    connect(m_unitEdit, &QLineEdit::returnPressed, this, [this] {
-        if (!isRunning() && m_runButton->isEnabled())
-            run();
-    });
+    connect(m_devices, &QListWidget::itemChanged, this, &PlanPage::rebuildUnitFields);
     connect(m_folderEdit, &QLineEdit::editingFinished, this,
             [this] { writeSetting(QStringLiteral("PLANS/report_folder"), m_folderEdit->text()); });
 
+    rebuildUnitFields();
     retranslateUi();
     setRunning(false);
 }
@@ -130,7 +135,9 @@ void PlanPage::retranslateUi()
     m_addPortEdit->setPlaceholderText(tr("Another port, e.g. /dev/ttyUSB1"));
     m_addPortButton->setText(tr("Add"));
     m_unitLabel->setText(tr("Unit"));
-    m_unitEdit->setPlaceholderText(tr("Serial number, typed or scanned"));
+    m_unitHint->setText(tr("Tick the devices; each gets a field for its unit here"));
+    for (QLineEdit *edit : qAsConst(m_unitEdits))
+        edit->setPlaceholderText(tr("Serial number, typed or scanned"));
     m_folderLabel->setText(tr("Reports"));
     m_folderEdit->setPlaceholderText(tr("Working directory"));
     m_folderButton->setText(tr("Choose..."));
@@ -224,9 +231,67 @@ void PlanPage::addPortClicked()
     m_addPortEdit->clear();
 }
 
-void PlanPage::setUnit(const QString &qsUnit)
+void PlanPage::setUnit(const QString &qsUnit, const QString &qsPort)
 {
-    m_unitEdit->setText(qsUnit);
+    for (int i = 0; i < m_unitEdits.size(); ++i) {
+        if (qsPort.isEmpty() || m_unitPorts.at(i) == qsPort)
+            m_unitEdits.at(i)->setText(qsUnit);
+    }
+    if (!qsPort.isEmpty())
+        m_unitByPort.insert(qsPort, qsUnit);
+}
+
+QStringList PlanPage::units() const
+{
+    QStringList out;
+    for (const QLineEdit *edit : m_unitEdits)
+        out << edit->text().trimmed();
+    return out;
+}
+
+void PlanPage::rebuildUnitFields()
+{
+    const QStringList ports = checkedPorts();
+    if (ports == m_unitPorts)
+        return;
+    for (int i = 0; i < m_unitEdits.size(); ++i)
+        m_unitByPort.insert(m_unitPorts.at(i), m_unitEdits.at(i)->text());
+    auto *form = static_cast<QFormLayout *>(m_unitBox->layout());
+    while (form->rowCount() > 1)
+        form->removeRow(1);
+    m_unitEdits.clear();
+    m_unitPorts = ports;
+    m_unitHint->setVisible(ports.isEmpty());
+    for (int i = 0; i < ports.size(); ++i) {
+        auto *edit = new QLineEdit(m_unitBox);
+        // The first keeps the name the single field had.
+        edit->setObjectName(i == 0 ? QStringLiteral("unitEdit")
+                                   : QStringLiteral("unitEdit%1").arg(i + 1));
+        edit->setProperty("port", ports.at(i));
+        edit->setText(m_unitByPort.value(ports.at(i)));
+        edit->setPlaceholderText(tr("Serial number, typed or scanned"));
+        edit->setEnabled(!isRunning());
+        connect(edit, &QLineEdit::returnPressed, this, [this, i] { unitEntered(i); });
+        form->addRow(ports.at(i), edit);
+        // Shown now, not when the layout gets to it, so the next scan can go to it at once.
+        if (m_unitBox->isVisible())
+            edit->show();
+        m_unitEdits << edit;
+    }
+}
+
+// A scanner ends each serial number with Enter: the next device's field takes the next scan,
+// and the last one's Enter starts the run.
+void PlanPage::unitEntered(int i32Index)
+{
+    if (i32Index + 1 < m_unitEdits.size()) {
+        QLineEdit *next = m_unitEdits.at(i32Index + 1);
+        next->setFocus();
+        next->selectAll();
+        return;
+    }
+    if (!isRunning() && m_runButton->isEnabled())
+        run();
 }
 
 void PlanPage::setReportFolder(const QString &qsFolder)
@@ -265,12 +330,31 @@ void PlanPage::savePdfClicked()
     const int column = m_progress->currentColumn();
     const QString port
         = column >= 0 && column < m_runPorts.size() ? m_runPorts.at(column) : runs.first().port;
-    const QString file = QFileDialog::getSaveFileName(this, tr("Save report as PDF"), QString(),
-                                                      tr("PDF files (*.pdf)"));
-    if (file.isEmpty())
+    bool all = false;
+    if (runs.size() > 1) {
+        QMessageBox box(QMessageBox::Question, tr("Save report as PDF"),
+                        tr("Save the reports of all %1 devices in one PDF, a section each, or "
+                           "only the report of %2?")
+                            .arg(runs.size())
+                            .arg(port),
+                        QMessageBox::Cancel, this);
+        QPushButton *every = box.addButton(tr("All devices"), QMessageBox::AcceptRole);
+        QPushButton *one = box.addButton(tr("Only %1").arg(port), QMessageBox::AcceptRole);
+        box.setDefaultButton(every);
+        box.exec();
+        if (box.clickedButton() != every && box.clickedButton() != one)
+            return;
+        all = box.clickedButton() == every;
+    }
+    QFileDialog dialog(this, tr("Save report as PDF"), QString(), tr("PDF files (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    const QString file = planpdf::withPdfSuffix(dialog.selectedFiles().first());
     QString error;
-    if (!saveReportPdf(file, port, &error))
+    const bool saved = all ? saveAllReportsPdf(file, &error) : saveReportPdf(file, port, &error);
+    if (!saved)
         emit testMessage(error, QColor(Qt::red));
     else
         emit testMessage(QStringLiteral("Report saved as %1").arg(file), QColor(Qt::black));
@@ -281,10 +365,43 @@ bool PlanPage::saveReportPdf(const QString &qsFileName, const QString &qsPort, Q
     const QList<zt_plan::RunResult> runs = results();
     for (const zt_plan::RunResult &run : runs) {
         if (qsPort.isEmpty() || run.port == qsPort)
-            return planpdf::write(run, qsFileName, qsError);
+            return planpdf::write(QList<zt_plan::RunResult>{run}, qsFileName, qsError);
     }
     *qsError = QStringLiteral("ERROR: No finished run on %1").arg(qsPort);
     return false;
+}
+
+bool PlanPage::saveAllReportsPdf(const QString &qsFileName, QString *qsError)
+{
+    return planpdf::write(results(), qsFileName, qsError);
+}
+
+QString PlanPage::endMessage(const QList<zt_plan::RunResult> &runs)
+{
+    QStringList failing;
+    int passed = 0;
+    for (const zt_plan::RunResult &run : runs) {
+        if (run.verdict == zt_plan::Verdict::Pass) {
+            ++passed;
+            continue;
+        }
+        QStringList steps;
+        for (const zt_plan::StepResult &step : run.steps) {
+            if (step.verdict == zt_plan::Verdict::Fail || step.verdict == zt_plan::Verdict::Error)
+                steps << tr("step %1 %2 (%3)")
+                             .arg(step.index + 1)
+                             .arg(step.name, zt_plan::verdictName(step.verdict));
+        }
+        if (steps.isEmpty() && !run.failure.isEmpty())
+            steps << run.failure;
+        failing << tr("%1 unit %2: %3")
+                       .arg(run.port, run.unit.isEmpty() ? tr("(none)") : run.unit,
+                            steps.isEmpty() ? tr("not finished")
+                                            : steps.join(QStringLiteral(", ")));
+    }
+    const QString head = tr("Plan finished: %1 of %2 devices passed").arg(passed).arg(runs.size());
+    return failing.isEmpty() ? head
+                             : head + QStringLiteral("; ") + failing.join(QStringLiteral("; "));
 }
 
 bool PlanPage::ensureStore()
@@ -347,14 +464,28 @@ void PlanPage::run()
                          QColor(Qt::red));
         return;
     }
+    rebuildUnitFields();
+    const QStringList unitList = units();
+    QStringList missing;
+    for (int i = 0; i < unitList.size(); ++i) {
+        if (unitList.at(i).isEmpty())
+            missing << m_unitPorts.at(i);
+    }
+    if (!missing.isEmpty()) {
+        // A run without its unit would file its results under no serial number.
+        emit testMessage(tr("ERROR: Enter the unit of every device; none for %1")
+                             .arg(missing.join(QStringLiteral(", "))),
+                         QColor(Qt::red));
+        const int empty = unitList.indexOf(QString());
+        m_unitEdits.at(empty)->setFocus();
+        return;
+    }
     if (!ensureStore())
         return;
     delete m_station;
     m_station = new zt_plan_station(m_store.get());
     zt_plan_station::Options options;
-    const QString unit = m_unitEdit->text().trimmed();
-    if (!unit.isEmpty())
-        options.units << unit;
+    options.units = unitList;
     options.station = zt_results_store::stationName();
     options.softwareVersion = zt_plan_station::softwareVersion();
     options.planFile = m_planFile;
@@ -385,7 +516,17 @@ void PlanPage::run()
                 verdictColour(run.verdict));
     });
     connect(m_station, &zt_plan_station::finished, this, [this] {
+        const QList<zt_plan::RunResult> runs = results();
+        bool passed = !runs.isEmpty();
+        for (const zt_plan::RunResult &run : runs)
+            passed = passed && run.verdict == zt_plan::Verdict::Pass;
+        emit testMessage(endMessage(runs), passed ? QColor(Qt::darkGreen) : QColor(Qt::red));
         setRunning(false);
+        if (!m_unitEdits.isEmpty()) {
+            // Ready for the next scan: it replaces the first unit.
+            m_unitEdits.first()->setFocus();
+            m_unitEdits.first()->selectAll();
+        }
         emit runFinished();
     });
 
@@ -424,7 +565,7 @@ void PlanPage::setRunning(bool bRunning)
 {
     for (QWidget *field :
          std::initializer_list<QWidget *>{m_openButton, m_devices, m_addPortEdit, m_addPortButton,
-                                          m_unitEdit, m_folderEdit, m_folderButton})
+                                          m_unitBox, m_folderEdit, m_folderButton})
         field->setEnabled(!bRunning);
     m_runButton->setEnabled(!bRunning && m_planLoaded);
     m_stopButton->setEnabled(bRunning);

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 
@@ -36,7 +37,10 @@ public:
     void setPortItems(const QStringList &items);
     void setPortChecked(const QString &qsPort, bool bChecked);
     QStringList checkedPorts() const;
-    void setUnit(const QString &qsUnit);
+    // The unit of the device on the port, or of every ticked device when no port is given.
+    void setUnit(const QString &qsUnit, const QString &qsPort = QString());
+    // The unit typed or scanned for each ticked device, in the order of the ports.
+    QStringList units() const;
     void setReportFolder(const QString &qsFolder);
     // Tells which port the window itself holds open (empty for none); a plan refuses it.
     void setBusyPortSource(std::function<QString()> source) { m_busyPort = std::move(source); }
@@ -47,8 +51,14 @@ public:
     // whose answer is awaited now.
     QList<zt_sondry_test *> devicesInTest(bool bAwaitedOnly = false) const;
     QList<zt_plan::RunResult> results() const;
-    // Writes the report of the run on the port (the first run when empty) as PDF.
+    // Writes the report of the run on the port (the first run when empty) as PDF; ".pdf" is
+    // added to a name without it.
     bool saveReportPdf(const QString &qsFileName, const QString &qsPort, QString *qsError);
+    // Every device's report of the last run in one PDF, a section each.
+    bool saveAllReportsPdf(const QString &qsFileName, QString *qsError);
+    // The line that ends a run: how many devices passed and, for each that did not, its unit
+    // and the steps that failed.
+    static QString endMessage(const QList<zt_plan::RunResult> &runs);
 
     QTableWidget *progressTable() const { return m_progress; }
 
@@ -74,6 +84,8 @@ private:
     void fillProgress(const QStringList &ports);
     void setCell(int row, int column, const QString &qsText, const QColor &qColor);
     bool ensureStore();
+    void rebuildUnitFields();
+    void unitEntered(int i32Index);
 
     zt_plan::Plan m_plan;
     bool m_planLoaded = false;
@@ -91,7 +103,11 @@ private:
     QLineEdit *m_addPortEdit = nullptr;
     QPushButton *m_addPortButton = nullptr;
     QLabel *m_unitLabel = nullptr;
-    QLineEdit *m_unitEdit = nullptr;
+    QWidget *m_unitBox = nullptr;
+    QLabel *m_unitHint = nullptr;
+    QList<QLineEdit *> m_unitEdits; // one per ticked device, in the order of checkedPorts()
+    QStringList m_unitPorts;
+    QMap<QString, QString> m_unitByPort; // kept while a port is unticked and ticked again
     QLabel *m_folderLabel = nullptr;
     QLineEdit *m_folderEdit = nullptr;
     QPushButton *m_folderButton = nullptr;

@@ -149,7 +149,7 @@ void tst_BleWidget::rows()
     QCOMPARE(lengths.at(0xab), QStringLiteral("0xab"));
     QCOMPARE(lengths.last(), QStringLiteral("0xff"));
     QCOMPARE(entries(list(page, "Package_Payload")),
-             QStringList({"PRBS9", "1111000", "10101010", "PRBS15", "11111111", "00000000",
+             QStringList({"PRBS9", "11110000", "10101010", "PRBS15", "11111111", "00000000",
                           "00001111", "01010101"}));
     QCOMPARE(entries(list(page, "PHY")), QStringList({"LE 1M PHY", "LE 2M PHY", "LE Coded PHY"}));
     QCOMPARE(entries(list(page, "Modulation_Index")), QStringList({"standard", "stable"}));

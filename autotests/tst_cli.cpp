@@ -117,6 +117,10 @@ void tst_cli::acceptedValues_data()
         << bytes("01342004 27fff004");
     QTest::newRow("payload text that looks like a number")
         << QStringList{"ble", "TX_TEST_CMD", "--payload", "00001111"} << bytes("011e2003000006");
+    QTest::newRow("pattern 11110000")
+        << QStringList{"ble", "TX_TEST_CMD", "--payload", "11110000"} << bytes("011e2003000001");
+    QTest::newRow("pattern 11110000 in its old spelling")
+        << QStringList{"ble", "TX_TEST_CMD", "--payload", "1111000"} << bytes("011e2003000001");
     QTest::newRow("blanks in an entry ignored")
         << QStringList{"ble", "RX_TEST_CMD", "--channel", " ( 19-2440 ) "} << bytes("011d200113");
     QTest::newRow("letter case ignored")
@@ -370,6 +374,9 @@ void tst_cli::jsonOutputAndLogFile()
         QCOMPARE(objects.at(objects.size() - 2).value("severity").toString(),
                  QStringLiteral("success"));
         QCOMPARE(objects.last().value("result").toInt(-1), 0);
+        QCOMPARE(objects.last().value("type").toString(), QStringLiteral("summary"));
+        for (int n = 0; n < objects.size() - 1; ++n)
+            QCOMPARE(objects.at(n).value("type").toString(), QStringLiteral("line"));
         // The count as a number, not only inside the text of a line.
         QVERIFY(objects.last().value("packets").isDouble());
         QCOMPARE(objects.last().value("packets").toInt(-1), 0);

@@ -26,7 +26,7 @@ Run runCli(const QStringList &arguments)
     const QList<QByteArray> lines = run.out.split('\n');
     for (const QByteArray &line : lines) {
         const QJsonObject object = QJsonDocument::fromJson(line).object();
-        if (object.contains(QStringLiteral("channel")))
+        if (object.value(QStringLiteral("type")) == QLatin1String("channel"))
             run.rows << object;
     }
     return run;
@@ -51,6 +51,11 @@ private slots:
     void statusNamedInJsonLines();
     void capabilitiesDecideBeforeSending_data();
     void capabilitiesDecideBeforeSending();
+    void everyObjectSaysWhatItIs_data();
+    void everyObjectSaysWhatItIs();
+    void textEndsWithTheSummary_data();
+    void textEndsWithTheSummary();
+    void referenceFramesCaptured();
 
 private:
     zt_virtual_pair m_pair{11};
@@ -196,7 +201,9 @@ void tst_cli_per::overCountIsAnError()
     QCOMPARE(text.exitCode, 1);
     QVERIFY2(text.out.contains(error.toUtf8()), text.out.right(800));
     QVERIFY(text.out.contains("more received than sent"));
-    QVERIFY(!text.out.contains("pass"));
+    // No channel reads as passed; the summary line that ends the run says none did.
+    QVERIFY(text.out.trimmed().endsWith("PER sweep finished: 0 of 1 channels passed"));
+    QVERIFY(!text.out.left(text.out.lastIndexOf("PER sweep finished")).contains("pass"));
     QVERIFY(!m_pair.testRunning(zt_virtual_pair::Reference));
     QVERIFY(!m_pair.testRunning(zt_virtual_pair::DeviceUnderTest));
 }
@@ -292,9 +299,6 @@ void tst_cli_per::refusedArguments()
     QVERIFY2(parsed.error.startsWith(QStringLiteral("ERROR: ")) && parsed.error.contains(error),
              qPrintable(parsed.error));
 }
-
-QTEST_GUILESS_MAIN(tst_cli_per)
-#include "tst_cli_per.moc"
 
 // The device under test under another name (a link in a folder, a path spelt another way) is
 // refused as its own reference before either port is opened. {dut}: its path, {bare}: the
@@ -412,3 +416,149 @@ void tst_cli_per::statusNamedInJsonLines()
     }
     QVERIFY2(named, run.out.constData());
 }
+
+void tst_cli_per::everyObjectSaysWhatItIs_data()
+{
+    QTest::addColumn<QString>("loss");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("channels"); // channel objects expected
+    QTest::addColumn<QString>("summaryText");
+
+    QTest::newRow("golden unit, one channel lost")
+        << "4:1" << QStringList{"-p",         "DUT", "per",     "--reference", "REF",
+                                "--channels", "3,4", "--dwell", "200"}
+        << 2 << "PER sweep finished: 1 of 2 channels passed";
+    QTest::newRow("external tester")
+        << ""
+        << QStringList{"-p", "DUT", "per", "--expected", "100", "--channels", "7", "--dwell", "100"}
+        << 1 << "PER sweep finished: 0 of 1 channels passed";
+    QTest::newRow("port that cannot open")
+        << "" << QStringList{"-p", "/nonexistent/tty", "per", "--expected", "100"} << 0 << "";
+    QTest::newRow("receiver sweep")
+        << ""
+        << QStringList{"-p", "DUT", "sweep", "RX_TEST_CMD", "--channels", "1,2", "--dwell", "100"}
+        << 2 << "";
+}
+
+// Each JSON object names its kind, so a reader needs no guess from the keys; the summary comes
+// last and once.
+void tst_cli_per::everyObjectSaysWhatItIs()
+{
+    QFETCH(QString, loss);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, channels);
+    QFETCH(QString, summaryText);
+
+    QVector<double> table;
+    QString error;
+    QVERIFY(zt_sim_air::parseLoss(loss, &table, &error));
+    m_pair.setLoss(table);
+    arguments.replaceInStrings(QStringLiteral("REF"), m_reference);
+    arguments.replaceInStrings(QStringLiteral("DUT"), m_dut);
+    const ProcessRun run
+        = runProgram(QStringLiteral(SONDRY_CLI_BIN), QStringList{"--json"} + arguments);
+    QList<QJsonObject> objects;
+    for (const QByteArray &line : run.out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+        QVERIFY2(parseError.error == QJsonParseError::NoError, line.constData());
+        objects << document.object();
+    }
+    QVERIFY(!objects.isEmpty());
+    int channelObjects = 0;
+    for (int n = 0; n < objects.size(); ++n) {
+        const QString type = objects.at(n).value("type").toString();
+        const bool last = n == objects.size() - 1;
+        QCOMPARE(type == QLatin1String("summary"), last);
+        QVERIFY2(last || type == QLatin1String("line") || type == QLatin1String("channel"),
+                 qPrintable(type));
+        if (type == QLatin1String("line"))
+            QVERIFY(objects.at(n).value("text").isString());
+        if (type == QLatin1String("channel")) {
+            QVERIFY(objects.at(n).value("channel").isDouble());
+            ++channelObjects;
+        }
+    }
+    QCOMPARE(channelObjects, channels);
+    const QJsonObject summary = objects.last();
+    QCOMPARE(summary.value("result").toInt(-1), run.exitCode);
+    QVERIFY(summary.value("code").isDouble());
+    QCOMPARE(summary.value("text").toString(), summaryText);
+    if (!summaryText.isEmpty()) {
+        QCOMPARE(summary.value("measured").toInt(), channels);
+        QCOMPARE(summary.value("channels").toInt(), channels);
+        QCOMPARE(summary.value("stopped").toBool(true), false);
+        QCOMPARE(summary.value("passed").toInt(-1),
+                 summaryText.section(QLatin1Char(' '), 3, 3).toInt());
+    }
+}
+
+void tst_cli_per::textEndsWithTheSummary_data()
+{
+    QTest::addColumn<QString>("loss");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("last");
+
+    QTest::newRow("all pass") << "" << 0 << "PER sweep finished: 2 of 2 channels passed";
+    QTest::newRow("one lost") << "4:1" << 1 << "PER sweep finished: 1 of 2 channels passed";
+}
+
+void tst_cli_per::textEndsWithTheSummary()
+{
+    QFETCH(QString, loss);
+    QFETCH(int, exitCode);
+    QFETCH(QString, last);
+
+    QVector<double> table;
+    QString error;
+    QVERIFY(zt_sim_air::parseLoss(loss, &table, &error));
+    m_pair.setLoss(table);
+    const ProcessRun run = runProgram(QStringLiteral(SONDRY_CLI_BIN),
+                                      {"-p", m_dut, "per", "--reference", m_reference, "--channels",
+                                       "3,4", "--dwell", "200", "--color", "never"});
+    QCOMPARE(run.exitCode, exitCode);
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    QCOMPARE(QString::fromUtf8(lines.last()), last);
+    QCOMPARE(run.out.count("PER sweep finished"), 1);
+}
+
+// Both sides of a golden-unit sweep are on record: the unit's receiver and the reference's
+// transmitter, each in its own capture; an earlier capture is kept unless told.
+void tst_cli_per::referenceFramesCaptured()
+{
+    m_pair.setLoss({});
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("run.btsnoop"));
+    const QString referenceCapture = dir.filePath(QStringLiteral("run.reference.btsnoop"));
+    const QStringList arguments{"-p",         m_dut,     "per",     "--reference", m_reference,
+                                "--channels", "3",       "--dwell", "100",         "--capture",
+                                capture,      "--color", "never"};
+    const ProcessRun run = runProgram(QStringLiteral(SONDRY_CLI_BIN), arguments);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("Capturing frames to " + referenceCapture.toUtf8()), run.out);
+    const auto read = [](const QString &qsPath) {
+        QFile file(qsPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray unit = read(capture);
+    const QByteArray reference = read(referenceCapture);
+    QVERIFY(unit.startsWith("btsnoop"));
+    QVERIFY(reference.startsWith("btsnoop"));
+    QVERIFY(unit.contains(QByteArray::fromHex("1d200103"))); // receiver on channel 3
+    QVERIFY(!unit.contains(QByteArray::fromHex("1e200303")));
+    QVERIFY(reference.contains(QByteArray::fromHex("1e200303"))); // transmitter on channel 3
+
+    const ProcessRun again = runProgram(QStringLiteral(SONDRY_CLI_BIN), arguments);
+    QCOMPARE(again.exitCode, 4);
+    QVERIFY2(again.out.contains("ERROR: The capture file " + capture.toUtf8() + " exists"),
+             again.out);
+    QCOMPARE(read(referenceCapture), reference);
+    QCOMPARE(
+        runProgram(QStringLiteral(SONDRY_CLI_BIN), arguments + QStringList{"--overwrite"}).exitCode,
+        0);
+}
+
+QTEST_GUILESS_MAIN(tst_cli_per)
+#include "tst_cli_per.moc"

@@ -293,7 +293,7 @@ void tst_MeasurementPanel::stopEndsBothDevices()
     QVERIFY(!pair->testRunning(zt_virtual_pair::Reference));
     QVERIFY(!pair->testRunning(zt_virtual_pair::DeviceUnderTest));
     QCOMPARE(child<QTableWidget>("perTable")->rowCount(), 0);
-    QVERIFY(indexOf(QStringLiteral("PER sweep stopped: 0 of 2 channels passed")) >= 0);
+    QVERIFY(indexOf(QStringLiteral("PER sweep stopped after 0 of 2 channels; 0 passed")) >= 0);
     QVERIFY(child<QPushButton>("sendButton")->isEnabled());
     QVERIFY(child<QPushButton>("perStartButton")->isEnabled());
     QVERIFY(!stop->isEnabled());
@@ -367,7 +367,7 @@ void tst_MeasurementPanel::closingMidSweep()
     QVERIFY(indexOf(QStringLiteral("Closing: the run is stopped and every device's test ended "
                                    "first"))
             >= 0);
-    QVERIFY(indexOf(QStringLiteral("PER sweep stopped: 0 of 2 channels passed")) >= 0);
+    QVERIFY(indexOf(QStringLiteral("PER sweep stopped after 0 of 2 channels; 0 passed")) >= 0);
 }
 
 // A reference that stopped answering holds the close only for the bounded wait; the device

@@ -10,12 +10,73 @@ class tst_per_rows : public QObject
 {
     Q_OBJECT
 private slots:
+    void expectedText_data();
+    void expectedText();
+    void sweepSummary_data();
+    void sweepSummary();
     void figures_data();
     void figures();
     void errorRowsNeverPass();
     void csvCarriesEveryRow();
     void jsonCarriesNumbers();
 };
+
+void tst_per_rows::expectedText_data()
+{
+    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<qint64>("low");
+    QTest::addColumn<qint64>("high");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("exact") << qint64(1500) << qint64(1500) << qint64(1500) << "1500";
+    QTest::newRow("even both ways")
+        << qint64(1600) << qint64(1598) << qint64(1602) << QStringLiteral("1600 \u00B12");
+    QTest::newRow("one above only")
+        << qint64(1122) << qint64(1122) << qint64(1123) << QStringLiteral("1122\u20131123");
+    QTest::newRow("one below only")
+        << qint64(1123) << qint64(1122) << qint64(1123) << QStringLiteral("1122\u20131123");
+    QTest::newRow("wider above") << qint64(100) << qint64(99) << qint64(103)
+                                 << QStringLiteral("99\u2013103");
+}
+
+void tst_per_rows::expectedText()
+{
+    QFETCH(qint64, expected);
+    QFETCH(qint64, low);
+    QFETCH(qint64, high);
+    QFETCH(QString, text);
+    const zt_per::ChannelRow row = zt_per::measuredRow(19, expected, low, high, expected, 30.8);
+    QCOMPARE(zt_per::expectedText(row), text);
+}
+
+void tst_per_rows::sweepSummary_data()
+{
+    QTest::addColumn<int>("measured");
+    QTest::addColumn<int>("failing");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("finished, all pass")
+        << 40 << 0 << false << "PER sweep finished: 40 of 40 channels passed";
+    QTest::newRow("finished, two fail")
+        << 40 << 2 << false << "PER sweep finished: 38 of 40 channels passed";
+    QTest::newRow("stopped, all measured pass")
+        << 5 << 0 << true << "PER sweep stopped after 5 of 40 channels; 5 passed";
+    QTest::newRow("stopped, one measured fails")
+        << 5 << 1 << true << "PER sweep stopped after 5 of 40 channels; 4 passed";
+    QTest::newRow("stopped before any")
+        << 0 << 0 << true << "PER sweep stopped after 0 of 40 channels; 0 passed";
+}
+
+void tst_per_rows::sweepSummary()
+{
+    QFETCH(int, measured);
+    QFETCH(int, failing);
+    QFETCH(bool, stopped);
+    QFETCH(QString, text);
+    QList<zt_per::ChannelRow> rows;
+    for (int n = 0; n < measured; ++n)
+        rows << zt_per::measuredRow(n, 100, 100, 100, n < failing ? 10 : 100, 30.8);
+    QCOMPARE(zt_per::sweepSummary(rows, 40, stopped), text);
+}
 
 void tst_per_rows::figures_data()
 {

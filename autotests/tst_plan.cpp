@@ -20,6 +20,8 @@ private slots:
     void faults();
     void steps_data();
     void steps();
+    void sweepPhy_data();
+    void sweepPhy();
     void settings();
     void everyFaultReported();
     void examplesLoad_data();
@@ -72,7 +74,7 @@ void tst_plan::faults_data()
                                         << "step 3: channel 1.5 is not a whole number";
     QTest::newRow("payload text") << planWithStep(R"({"type": "ble_tx", "payload": "PRBS7"})")
                                   << "step 3: Invalid Package_Payload \"PRBS7\" for TX_TEST_CMD, "
-                                     "accepted: \"PRBS9\", \"1111000\", \"10101010\", "
+                                     "accepted: \"PRBS9\", \"11110000\", \"10101010\", "
                                      "\"PRBS15\", \"11111111\", \"00000000\", \"00001111\", "
                                      "\"01010101\", \"single carrier\" or a number 0..7 or 0xf0";
     QTest::newRow("power missing level")
@@ -182,6 +184,12 @@ void tst_plan::steps_data()
     QTest::newRow("transmitter v1")
         << QByteArray(R"({"type": "ble_tx", "channel": 0, "length": 37, "payload": "PRBS15"})")
         << StepKind::BleTx << "01 1E 20 03 00 25 03";
+    QTest::newRow("transmitter pattern 11110000")
+        << QByteArray(R"({"type": "ble_tx", "channel": 0, "length": 37, "payload": "11110000"})")
+        << StepKind::BleTx << "01 1E 20 03 00 25 01";
+    QTest::newRow("transmitter pattern in its old spelling")
+        << QByteArray(R"({"type": "ble_tx", "channel": 0, "length": 37, "payload": "1111000"})")
+        << StepKind::BleTx << "01 1E 20 03 00 25 01";
     QTest::newRow("transmitter v2 coded") << QByteArray(
         R"({"type": "ble_tx", "version": 2, "channel": 5, "length": 255, "payload": 240, "phy": 4})")
                                           << StepKind::BleTx << "01 34 20 04 05 FF F0 04";
@@ -205,6 +213,48 @@ void tst_plan::steps()
     QCOMPARE(step.kind, kind);
     QCOMPARE(zt_hci::hexText(zt_plan::bleFrame(step)), frame);
     QCOMPARE(step.parameters, QJsonDocument::fromJson(json).object());
+}
+
+void tst_plan::sweepPhy_data()
+{
+    QTest::addColumn<QByteArray>("keys");
+    QTest::addColumn<int>("phy"); // the code the sweep gets, -1 for a refusal
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("golden coded S=2 by name")
+        << QByteArray(R"("mode": "golden", "phy": "LE Coded PHY with S=2")") << 4 << "";
+    QTest::newRow("golden coded S=2 by code")
+        << QByteArray(R"("mode": "golden", "phy": 4)") << 4 << "";
+    QTest::newRow("golden coded S=8 by name")
+        << QByteArray(R"("mode": "golden", "phy": "LE Coded PHY with S=8")") << 3 << "";
+    QTest::newRow("golden receiver's name for coded")
+        << QByteArray(R"("mode": "golden", "phy": "LE Coded PHY")") << 3 << "";
+    QTest::newRow("golden 2M") << QByteArray(R"("mode": "golden", "phy": "LE 2M PHY")") << 2 << "";
+    QTest::newRow("tester cannot name the coding")
+        << QByteArray(R"("mode": "tester", "packets": 10, "phy": 4)") << -1
+        << "step 1: Invalid PHY \"4\" for EN_RX_TEST_CMD, accepted: \"LE 1M PHY\", \"LE 2M "
+           "PHY\", \"LE Coded PHY\" or a number 1..3";
+    QTest::newRow("golden beyond the transmitter's codes")
+        << QByteArray(R"("mode": "golden", "phy": 5)") << -1
+        << "step 1: Invalid PHY \"5\" for EN_RX_TEST_CMD, accepted: \"LE 1M PHY\", \"LE 2M "
+           "PHY\", \"LE Coded PHY\" or a number 1..3";
+}
+
+// A golden unit transmits, so a plan may ask it for either coding, as the command line can.
+void tst_plan::sweepPhy()
+{
+    QFETCH(QByteArray, keys);
+    QFETCH(int, phy);
+    QFETCH(QString, error);
+    const zt_plan::LoadResult result = zt_plan::parse(
+        R"({"name": "p", "steps": [{"type": "per_sweep", "version": 2, "channels": [3], )" + keys
+        + "}]}");
+    if (phy < 0) {
+        QCOMPARE(result.errors, QStringList{error});
+        return;
+    }
+    QCOMPARE(result.errors, QStringList());
+    QCOMPARE(int(result.plan.steps.first().ble.phy), phy);
 }
 
 void tst_plan::settings()

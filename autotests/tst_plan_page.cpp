@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +24,8 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(QList<zt_plan::RunResult>)
 
 namespace {
 
@@ -54,6 +57,10 @@ private slots:
     void faultyPlanNotRun();
     void oneDeviceListedTwice_data();
     void oneDeviceListedTwice();
+    void emptyUnitRefused();
+    void portsShownWhole();
+    void endMessage_data();
+    void endMessage();
     void stopFromThePage();
     void stopWhileTheServerStalls();
     void windowOffersPlans();
@@ -75,6 +82,8 @@ void tst_plan_page::runOnTwoDevices()
 
     PlanPage page;
     page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
     QSignalSpy messages(&page, &PlanPage::testMessage);
     auto *run = page.findChild<QPushButton *>("runPlanButton");
     auto *stop = page.findChild<QPushButton *>("stopPlanButton");
@@ -94,10 +103,20 @@ void tst_plan_page::runOnTwoDevices()
 
     QSignalSpy done(&page, &PlanPage::runFinished);
     QSignalSpy running(&page, &PlanPage::runningChanged);
-    // The unit comes from a scanner: its Enter starts the run.
+    // The units come from a scanner, one field per device: each Enter moves to the next
+    // device's field, the last one's starts the run.
     auto *unit = page.findChild<QLineEdit *>("unitEdit");
+    auto *secondUnit = page.findChild<QLineEdit *>("unitEdit2");
+    QVERIFY(unit && secondUnit);
+    QCOMPARE(unit->property("port").toString(), first.portPath());
+    QCOMPARE(secondUnit->property("port").toString(), second.portPath());
+    unit->setFocus();
     QTest::keyClicks(unit, "SCAN-77");
     QTest::keyClick(unit, Qt::Key_Return);
+    QVERIFY(!page.isRunning());
+    QCOMPARE(page.focusWidget(), static_cast<QWidget *>(secondUnit));
+    QTest::keyClicks(secondUnit, "SCAN-78");
+    QTest::keyClick(secondUnit, Qt::Key_Return);
     QVERIFY(stop->isEnabled());
     QVERIFY(!run->isEnabled());
     QVERIFY(done.wait(60000));
@@ -107,12 +126,25 @@ void tst_plan_page::runOnTwoDevices()
     const QTableWidget *table = page.progressTable();
     QCOMPARE(table->columnCount(), 2);
     QCOMPARE(table->horizontalHeaderItem(1)->text(), second.portPath());
+
     QCOMPARE(table->verticalHeaderItem(3)->text(), QStringLiteral("4. count"));
     for (int c = 0; c < 2; ++c)
         QCOMPARE(column(table, c), (QStringList{"PASS", "PASS", "PASS", "PASS", "PASS"}));
     QCOMPARE(page.results().size(), 2);
-    QCOMPARE(page.results().first().unit, QStringLiteral("SCAN-77"));
-    QCOMPARE(QDir("reports").entryList({"*SCAN-77*.html"}, QDir::Files).size(), 2);
+    // Each device's run carries the unit scanned into its own field, whichever ends first.
+    QMap<QString, QString> unitOf;
+    for (const zt_plan::RunResult &result : page.results())
+        unitOf.insert(result.port, result.unit);
+    QCOMPARE(unitOf.value(first.portPath()), QStringLiteral("SCAN-77"));
+    QCOMPARE(unitOf.value(second.portPath()), QStringLiteral("SCAN-78"));
+    QCOMPARE(QDir("reports").entryList({"*SCAN-77*.html"}, QDir::Files).size(), 1);
+    QCOMPARE(QDir("reports").entryList({"*SCAN-78*.html"}, QDir::Files).size(), 1);
+    QCOMPARE(messages.last().at(0).toString(),
+             QStringLiteral("Plan finished: 2 of 2 devices passed"));
+    QCOMPARE(messages.last().at(1).value<QColor>(), QColor(Qt::darkGreen));
+    // Ready for the next scan.
+    QCOMPARE(page.focusWidget(), static_cast<QWidget *>(unit));
+    QCOMPARE(unit->selectedText(), QStringLiteral("SCAN-77"));
     QVERIFY(QFile::exists("sondry-results.sqlite"));
 
     QString error;
@@ -120,6 +152,14 @@ void tst_plan_page::runOnTwoDevices()
     QFile pdf("unit.pdf");
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5).startsWith("%PDF"));
+    // A name without its suffix gets it; all devices go into one document.
+    QVERIFY2(page.saveReportPdf("bare", first.portPath(), &error), qPrintable(error));
+    QVERIFY(QFile::exists("bare.pdf"));
+    QVERIFY(!QFile::exists("bare"));
+    QVERIFY2(page.saveAllReportsPdf("both", &error), qPrintable(error));
+    QFile both("both.pdf");
+    QVERIFY(both.open(QIODevice::ReadOnly));
+    QVERIFY(both.size() > pdf.size());
     QVERIFY(!page.saveReportPdf("none.pdf", "/dev/ttyS99", &error));
     QCOMPARE(error, QStringLiteral("ERROR: No finished run on /dev/ttyS99"));
     QVERIFY(!messages.isEmpty());
@@ -158,6 +198,7 @@ void tst_plan_page::oneDeviceListedTwice()
     add->setText(second);
     QTest::keyClick(add, Qt::Key_Return);
     QCOMPARE(page.checkedPorts(), (QStringList{device.portPath(), second}));
+    page.setUnit("U-1");
 
     messages.clear();
     QTest::mouseClick(page.findChild<QPushButton *>("runPlanButton"), Qt::LeftButton);
@@ -167,6 +208,115 @@ void tst_plan_page::oneDeviceListedTwice()
     QCOMPARE(messages.at(0).at(1).value<QColor>(), QColor(Qt::red));
     QVERIFY(page.findChild<QPushButton *>("runPlanButton")->isEnabled());
     QCOMPARE(device.commandCount(), 0);
+}
+
+void tst_plan_page::emptyUnitRefused()
+{
+    WorkDir workDir;
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QSignalSpy frames(&device, &zt_virtual_controller::frameReceived);
+    QVERIFY(putFile("plan.json", kPlan));
+    PlanPage page;
+    page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QVERIFY(page.loadPlan("plan.json"));
+    page.setPortItems({device.portPath(), "/dev/ttyS98"});
+    page.setPortChecked(device.portPath(), true);
+    page.setPortChecked("/dev/ttyS98", true);
+    page.setUnit("FILLED-1", device.portPath());
+    QCOMPARE(page.units(), (QStringList{"FILLED-1", ""}));
+    QSignalSpy messages(&page, &PlanPage::testMessage);
+    page.run();
+    QVERIFY(!page.isRunning());
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(),
+             QStringLiteral("ERROR: Enter the unit of every device; none for /dev/ttyS98"));
+    QCOMPARE(messages.at(0).at(1).value<QColor>(), QColor(Qt::red));
+    QCOMPARE(page.focusWidget(), page.findChild<QWidget *>("unitEdit2"));
+    // Blanks are no unit either; nothing reached a device.
+    page.setUnit("   ", "/dev/ttyS98");
+    page.run();
+    QVERIFY(!page.isRunning());
+    QCOMPARE(messages.count(), 2);
+    QCOMPARE(frames.count(), 0);
+    // Unticked and ticked again, a device keeps the unit it had.
+    page.setPortChecked(device.portPath(), false);
+    QCOMPARE(page.units(), QStringList{QString()}); // the blanks left on the other
+    page.setPortChecked(device.portPath(), true);
+    QCOMPARE(page.units().first(), QStringLiteral("FILLED-1"));
+}
+
+// Many boards on a narrow page: each column still shows its port whole (the table scrolls).
+void tst_plan_page::portsShownWhole()
+{
+    WorkDir workDir;
+    QVERIFY(putFile("plan.json", kPlan));
+    PlanPage page;
+    QStringList ports;
+    for (int i = 0; i < 8; ++i)
+        ports << QStringLiteral("/dev/ttyUSB%1").arg(10 + i);
+    page.setPortItems(ports);
+    for (const QString &port : qAsConst(ports))
+        page.setPortChecked(port, true);
+    QVERIFY(page.loadPlan("plan.json"));
+    page.resize(page.minimumSizeHint().width(), 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const QTableWidget *table = page.progressTable();
+    QCOMPARE(table->columnCount(), 8);
+    const QHeaderView *header = table->horizontalHeader();
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QString name = table->horizontalHeaderItem(c)->text();
+        QCOMPARE(name, ports.at(c));
+        QTRY_VERIFY2(header->sectionSize(c) > header->fontMetrics().horizontalAdvance(name),
+                     qPrintable(QStringLiteral("%1: %2 px").arg(name).arg(header->sectionSize(c))));
+    }
+}
+
+void tst_plan_page::endMessage_data()
+{
+    QTest::addColumn<QList<zt_plan::RunResult>>("runs");
+    QTest::addColumn<QString>("text");
+
+    const auto board = [](const QString &qsPort, const QString &qsUnit,
+                          const QList<zt_plan::Verdict> &verdicts) {
+        zt_plan::RunResult run;
+        run.port = qsPort;
+        run.unit = qsUnit;
+        const QStringList names{"reset", "count", "per"};
+        for (int i = 0; i < verdicts.size(); ++i) {
+            zt_plan::StepResult step;
+            step.index = i;
+            step.name = names.value(i);
+            step.verdict = verdicts.at(i);
+            run.steps << step;
+        }
+        run.verdict = zt_plan::overall(run.steps);
+        return run;
+    };
+    using V = zt_plan::Verdict;
+    QTest::newRow("all pass") << QList<zt_plan::RunResult>{board("/dev/ttyUSB0", "A", {V::Pass}),
+                                                           board("/dev/ttyUSB1", "B", {V::Pass})}
+                              << "Plan finished: 2 of 2 devices passed";
+    QTest::newRow("one board, two steps")
+        << QList<zt_plan::RunResult>{board("/dev/ttyUSB0", "A", {V::Pass}),
+                                     board("/dev/ttyUSB1", "B", {V::Pass, V::Fail, V::Fail})}
+        << "Plan finished: 1 of 2 devices passed; /dev/ttyUSB1 unit B: step 2 count (fail), "
+           "step 3 per (fail)";
+    QTest::newRow("an error and what it skipped")
+        << QList<zt_plan::RunResult>{board("/dev/ttyUSB0", "A", {V::Pass, V::Error, V::Skipped}),
+                                     board("/dev/ttyUSB1", "B", {V::Fail})}
+        << "Plan finished: 0 of 2 devices passed; /dev/ttyUSB0 unit A: step 2 count (error); "
+           "/dev/ttyUSB1 unit B: step 1 reset (fail)";
+}
+
+void tst_plan_page::endMessage()
+{
+    QFETCH(QList<zt_plan::RunResult>, runs);
+    QFETCH(QString, text);
+    QCOMPARE(PlanPage::endMessage(runs), text);
 }
 
 void tst_plan_page::faultyPlanNotRun()
@@ -197,6 +347,7 @@ void tst_plan_page::stopFromThePage()
     QVERIFY(page.loadPlan("long.json"));
     page.setPortItems({device.portPath()});
     page.setPortChecked(device.portPath(), true);
+    page.setUnit("U-1");
     QSignalSpy done(&page, &PlanPage::runFinished);
     page.run();
     QTRY_COMPARE_WITH_TIMEOUT(column(page.progressTable(), 0).value(1), QStringLiteral("running"),
@@ -264,6 +415,7 @@ void tst_plan_page::stopWhileTheServerStalls()
     QVERIFY(page.loadPlan("long.json"));
     page.setPortItems({device.portPath()});
     page.setPortChecked(device.portPath(), true);
+    page.setUnit("U-1");
     QSignalSpy done(&page, &PlanPage::runFinished);
     page.run();
     QTRY_COMPARE_WITH_TIMEOUT(column(page.progressTable(), 0).value(1), QStringLiteral("running"),

@@ -21,6 +21,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <atomic>
 #include <csignal>
 #include <memory>
@@ -111,6 +113,7 @@ private slots:
     void goldenRunWithReports_data();
     void goldenRunWithReports();
     void screenedSweepInAPlan();
+    void goldenCodedS2();
     void fourPortsOneUnplugged();
     void chattyDevicesStayConnected();
     void stopEndsTheDeviceTest();
@@ -226,9 +229,23 @@ void tst_plan_run::goldenRunWithReports()
          {QStringLiteral("SN-0042"), QStringLiteral("bench 1"), QStringLiteral("9.9.9"), port})
         QVERIFY2(cells.contains(fact), qPrintable(fact));
     const QStringList rows = elementTexts(html, "tr", "");
-    QVERIFY(
-        rows.contains("5 per per_sweep {\"channels\":[0,17],\"dwell_ms\":150,\"mode\":\"golden\"} "
-                      "fail PER above 30.8 % on channel 17"));
+    QVERIFY2(rows.contains("5 per per_sweep golden unit, channels 0, 17, 0 bytes, PRBS9, dwell "
+                           "150 ms, limit 30.8 % fail PER above 30.8 % on channel 17"),
+             qPrintable(rows.join('\n')));
+    // Both devices named: the unit from the plan's probe, the golden unit from its own.
+    const QString maker = QStringLiteral("Bluetooth ");
+    QVERIFY2(std::any_of(rows.begin(), rows.end(),
+                         [&](const QString &row) {
+                             return row.startsWith("Unit identity " + maker)
+                                    && row.contains(", address ");
+                         }),
+             qPrintable(rows.join('\n')));
+    QVERIFY(rows.contains("Golden unit port " + options.referencePort));
+    QVERIFY(std::any_of(rows.begin(), rows.end(), [&](const QString &row) {
+        return row.startsWith("Golden unit identity " + maker);
+    }));
+    QVERIFY(!run.referenceIdentity.isEmpty());
+    QCOMPARE(run.referencePort, options.referencePort);
     QCOMPARE(elementTexts(html, "rect", "class"), (QStringList{"pass", "fail"}));
 
     // JUnit: one case per step, the sweep a failure.
@@ -258,7 +275,49 @@ void tst_plan_run::goldenRunWithReports()
     // Log and capture of the port beside the reports.
     QVERIFY(
         readAll(onlyFile("reports", "*.log")).contains("Plan \"golden line\" on " + port.toUtf8()));
-    QVERIFY(readAll(onlyFile("reports", "*.btsnoop")).startsWith("btsnoop"));
+    QVERIFY(readAll(onlyFile("reports", "*[0-9].btsnoop")).startsWith("btsnoop"));
+    // The golden unit's frames beside the unit's, its transmitter among them.
+    const QByteArray reference = readAll(onlyFile("reports", "*.reference.btsnoop"));
+    QVERIFY(reference.startsWith("btsnoop"));
+    QVERIFY(reference.contains(QByteArray::fromHex("1e2003")));
+    QCOMPARE(run.referenceCaptureFile, run.captureFile.chopped(8) + ".reference.btsnoop");
+}
+
+// The plan asks the golden unit for the S=2 coding, as the command line can: the reference
+// transmits coded S=2, the unit receives coded, and the channel is measured.
+void tst_plan_run::goldenCodedS2()
+{
+    WorkDir workDir;
+    QVERIFY(workDir.isValid());
+    zt_virtual_pair pair(5);
+    QVERIFY(pair.start());
+    pair.setLoss({});
+    zt_results_store store(zt_results_store::Config{});
+    QString error;
+    QVERIFY(store.open(&error));
+    zt_plan_station station(&store);
+    QSignalSpy finished(&station, &zt_plan_station::finished);
+    zt_plan_station::Options options;
+    options.units = QStringList{"S2-1"};
+    options.reportFolder = "reports";
+    options.referencePort = pair.portPath(zt_virtual_pair::Reference);
+    const QByteArray plan = R"({"name": "coded", "steps": [
+        {"type": "per_sweep", "mode": "golden", "channels": [5], "dwell_ms": 200, "version": 2,
+         "phy": "LE Coded PHY with S=2", "length": 37}]})";
+    QVERIFY2(station.start(planOf(plan), {pair.portPath(zt_virtual_pair::DeviceUnderTest)}, options,
+                           &error),
+             qPrintable(error));
+    QVERIFY(finished.wait(60000));
+    const zt_plan::RunResult run = station.results().first();
+    QCOMPARE(verdicts(run), QStringList{"pass"});
+    QCOMPARE(run.steps.first().per.size(), 1);
+    QVERIFY(run.steps.first().per.first().received > 0);
+    // Transmitter: EN_TX_TEST_CMD channel 5, 37 bytes, PRBS9, PHY 4; receiver: coded (3).
+    QVERIFY(readAll(run.referenceCaptureFile)
+                .contains(QByteArray::fromHex("342004052500"
+                                              "04")));
+    QVERIFY(readAll(run.captureFile).contains(QByteArray::fromHex("3320030503")));
+    QVERIFY(readAll(onlyFile("reports", "*.html")).contains("LE Coded S=2"));
 }
 
 // A plan's per_sweep with "screening": the rows carry the decisions, and the stored rows and
@@ -793,7 +852,8 @@ void tst_plan_run::overCountingDeviceIsAnError()
     QVERIFY2(named(htmlRows, QStringLiteral("20 2442 ")), qPrintable(htmlRows.join('\n')));
     QVERIFY(elementTexts(html, "td", "").contains(QString::number(count)));
     QCOMPARE(elementTexts(html, "rect", "class"), QStringList{"error"});
-    QCOMPARE(elementTexts(html, "rect", "fill"), QStringList{"#d22"});
+    // Dark red, as in the window: an over-count is not a quiet grey gap.
+    QCOMPARE(elementTexts(html, "rect", "fill"), QStringList{"#8e0000"});
     // JUnit: the step is an error whose message names the channel's fault.
     const QByteArray junit = readAll(onlyFile("out", "*.xml"));
     QCOMPARE(elementTexts(junit, "testsuite", "errors"), QStringList{"1"});
@@ -848,6 +908,13 @@ void tst_plan_run::commandLine()
     QCOMPARE(cli.exitCode(), 0);
     const QList<QByteArray> lines = cli.readAllStandardOutput().split('\n');
     const QJsonObject summary = QJsonDocument::fromJson(lines.value(lines.size() - 2)).object();
+    QCOMPARE(summary.value("type").toString(), QStringLiteral("summary"));
+    // Every object before the summary is a log line of a port, and says so.
+    for (int n = 0; n < lines.size() - 2; ++n) {
+        const QJsonObject object = QJsonDocument::fromJson(lines.at(n)).object();
+        QCOMPARE(object.value("type").toString(), QStringLiteral("line"));
+        QVERIFY(object.contains("port"));
+    }
     QCOMPARE(summary.value("result").toInt(), 0);
     QCOMPARE(summary.value("runs").toArray().size(), 2);
     QCOMPARE(QDir("out").entryList({"*.html"}, QDir::Files).size(), 2);

@@ -106,6 +106,8 @@ private slots:
     void refusal_data();
     void refusal();
     void describe();
+    void identityText_data();
+    void identityText();
 };
 
 void tst_probe::frames_data()
@@ -399,6 +401,45 @@ void tst_probe::describe()
     QCOMPARE(zt_probe::describe(probed(kAllTests, k2m | kCoded)),
              (QStringList{"LE PHYs: 1M, 2M, Coded", "Test commands: all listed"}));
     QVERIFY(zt_probe::describe(zt_probe::DeviceInfo()).isEmpty());
+}
+
+void tst_probe::identityText_data()
+{
+    QTest::addColumn<bool>("version");
+    QTest::addColumn<bool>("address");
+    QTest::addColumn<int>("phys"); // LE feature bits, -1 for none learned
+    QTest::addColumn<QString>("text");
+
+    const QString maker = zt_probe::companyText(0x000F);
+    QTest::newRow("nothing learned") << false << false << -1 << "";
+    QTest::newRow("version only") << true << false << -1
+                                  << "Bluetooth 5.1, " + maker + ", LMP subversion 0x1234";
+    QTest::newRow("everything")
+        << true << true << int(k2m | kCoded)
+        << "Bluetooth 5.1, " + maker
+               + ", LMP subversion 0x1234, address 00:1A:2B:3C:4B:5A, LE 1M/2M/Coded";
+    QTest::newRow("address and 1M only")
+        << false << true << 0 << "address 00:1A:2B:3C:4B:5A, LE 1M";
+}
+
+void tst_probe::identityText()
+{
+    QFETCH(bool, version);
+    QFETCH(bool, address);
+    QFETCH(int, phys);
+    QFETCH(QString, text);
+    zt_probe::DeviceInfo info;
+    if (phys >= 0)
+        info = probed(kAllTests, quint64(phys));
+    info.hasCommands = false;
+    if (version)
+        QVERIFY(zt_probe::decode(Query::LocalVersion, complete(0x1001, bytes("0b00010a0f003412")),
+                                 &info)
+                    .ok);
+    if (address)
+        QVERIFY(
+            zt_probe::decode(Query::Address, complete(0x1009, bytes("5a4b3c2b1a00")), &info).ok);
+    QCOMPARE(zt_probe::identityText(info), text);
 }
 
 QTEST_GUILESS_MAIN(tst_probe)

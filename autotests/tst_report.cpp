@@ -16,6 +16,8 @@
 #include <sys/resource.h>
 #endif
 
+Q_DECLARE_METATYPE(QList<zt_per::ChannelRow>)
+
 namespace {
 
 zt_plan::StepResult step(int index, const QString &qsKind, zt_plan::Verdict verdict)
@@ -90,6 +92,12 @@ class tst_report : public QObject
 
 private slots:
     void htmlReport();
+    void parametersText_data();
+    void parametersText();
+    void perSummary_data();
+    void perSummary();
+    void identitiesNamed();
+    void chartMatchesTheTable();
     void htmlInTextDocument();
     void screenedRows();
     void junit();
@@ -183,6 +191,191 @@ void tst_report::screenedRows()
     QCOMPARE(stored.at(1).verdict, QStringLiteral("pass"));
     QCOMPARE(stored.at(1).message, QStringLiteral("screened: undecided, PER 17.25 .. 22.50 %"));
     QCOMPARE(stored.at(2).message, QStringLiteral("ERROR: timeout"));
+}
+
+void tst_report::parametersText_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("reset") << QByteArray(R"({"type": "reset"})") << "";
+    QTest::newRow("transmitter v2")
+        << QByteArray(R"({"type": "ble_tx", "version": 2, "channel": 19, "length": 37,)"
+                      R"( "payload": "PRBS9", "phy": 2})")
+        << "channel 19, 37 bytes, PRBS9, LE 2M";
+    QTest::newRow("transmitter v1, pattern in its old spelling")
+        << QByteArray(R"js({"type": "ble_tx", "channel": "(3 - 2408)", "length": "0x25",)js"
+                      R"( "payload": "1111000"})")
+        << "channel 3, 37 bytes, 11110000";
+    QTest::newRow("transmitter coded S=2, single carrier")
+        << QByteArray(R"({"type": "ble_tx", "version": 2, "channel": 39, "length": 255,)"
+                      R"( "payload": 240, "phy": 4})")
+        << "channel 39, 255 bytes, single carrier, LE Coded S=2";
+    QTest::newRow("receiver v2 stable")
+        << QByteArray(R"({"type": "ble_rx", "version": 2, "channel": 0, "phy": 3,)"
+                      R"( "modulation": 1})")
+        << "channel 0, LE Coded, stable modulation index";
+    QTest::newRow("named step") << QByteArray(R"({"type": "ble_rx", "name": "rx 5", "channel": 5})")
+                                << "channel 5";
+    QTest::newRow("test end range")
+        << QByteArray(R"({"type": "test_end", "expect": {"min": 1400, "max": 1600}})")
+        << "expect 1400..1600 packets";
+    QTest::newRow("test end floor")
+        << QByteArray(R"({"type": "test_end", "expect": {"min": 1400}})")
+        << "expect at least 1400 packets";
+    QTest::newRow("power") << QByteArray(R"({"type": "power", "level": 7})") << "power level 7";
+    QTest::newRow("wait") << QByteArray(R"({"type": "wait", "ms": 50})") << "50 ms";
+    QTest::newRow("edr") << QByteArray(
+        R"({"type": "edr", "mode": "RX", "channel": 78, "packet_type": "3-DH5",)"
+        R"( "data_type": "Single carrier", "power": 10, "hopping": true})")
+                         << "RX, channel 78, 3-DH5, Single carrier, power 10, hopping on";
+    QTest::newRow("golden sweep")
+        << QByteArray(R"({"type": "per_sweep", "mode": "golden", "channels": "0-39",)"
+                      R"( "dwell_ms": 500, "version": 2, "phy": "LE Coded PHY with S=2",)"
+                      R"( "length": 37, "payload": "PRBS9", "limit_percent": 10,)"
+                      R"( "reference": "/dev/ttyUSB1"})")
+        << "golden unit, channels 0-39, 37 bytes, PRBS9, LE Coded S=2, dwell 500 ms, limit 10 %, "
+           "reference /dev/ttyUSB1";
+    QTest::newRow("tester sweep")
+        << QByteArray(R"({"type": "per_sweep", "mode": "tester", "channels": [0, 19, 39],)"
+                      R"( "packets": 1500})")
+        << "tester, 1500 packets per channel, channels 0, 19, 39, dwell 1000 ms, limit 30.8 %";
+    QTest::newRow("one channel")
+        << QByteArray(R"({"type": "per_sweep", "mode": "tester", "channels": [1, 2, 3, 7],)"
+                      R"( "packets": 10, "limit_percent": 5.5})")
+        << "tester, 10 packets per channel, channels 1-3, 7, dwell 1000 ms, limit 5.5 %";
+    QTest::newRow("not a plan step, shown as written")
+        << QByteArray(R"({"type": "per_sweep", "limit_percent": 20})") << R"({"limit_percent":20})";
+}
+
+void tst_report::parametersText()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, text);
+    QCOMPARE(zt_report::parametersText(QJsonDocument::fromJson(json).object()), text);
+}
+
+void tst_report::perSummary_data()
+{
+    QTest::addColumn<QList<zt_per::ChannelRow>>("rows");
+    QTest::addColumn<QString>("text");
+    const auto good = [](int channel) {
+        return zt_per::measuredRow(channel, 10, 10, 10, 10, 30);
+    };
+    const auto lost = [](int channel) {
+        return zt_per::measuredRow(channel, 10, 10, 10, 1, 30);
+    };
+    QTest::newRow("all pass") << QList<zt_per::ChannelRow>{good(0), good(1)}
+                              << "PASS: 2 of 2 channels";
+    QTest::newRow("two fail, out of order")
+        << QList<zt_per::ChannelRow>{good(0), lost(23), good(5), lost(17)}
+        << "FAIL: 2 of 4 channels \u2014 17, 23";
+    QTest::newRow("an error counts as failing")
+        << QList<zt_per::ChannelRow>{good(0), zt_per::errorRow(9, QStringLiteral("ERROR: gone"))}
+        << "FAIL: 1 of 2 channels \u2014 9";
+    QTest::newRow("none") << QList<zt_per::ChannelRow>{} << "no channels measured";
+}
+
+void tst_report::perSummary()
+{
+    QFETCH(QList<zt_per::ChannelRow>, rows);
+    QFETCH(QString, text);
+    QCOMPARE(zt_report::perSummary(rows), text);
+}
+
+void tst_report::identitiesNamed()
+{
+    zt_plan::RunResult run = sampleRun();
+    QString error;
+    QStringList rows = texts(zt_report::html(run), "tr", &error);
+    QVERIFY(rows.contains("Unit identity not probed"));
+    QVERIFY(!rows.join('\n').contains("Golden unit"));
+
+    run.dutIdentity = QStringLiteral("Bluetooth 5.2, 0x000f, address 00:1A:2B:3C:4B:5A");
+    run.referencePort = QStringLiteral("/dev/ttyUSB7");
+    run.referenceIdentity = QStringLiteral("Bluetooth 5.4, 0x0002");
+    rows = texts(zt_report::html(run), "tr", &error);
+    QCOMPARE(error, QString());
+    QVERIFY(rows.contains("Unit identity Bluetooth 5.2, 0x000f, address 00:1A:2B:3C:4B:5A"));
+    QVERIFY(rows.contains("Golden unit port /dev/ttyUSB7"));
+    QVERIFY(rows.contains("Golden unit identity Bluetooth 5.4, 0x0002"));
+
+    QXmlStreamReader xml(zt_report::junit(run));
+    QMap<QString, QString> properties;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == "property")
+            properties.insert(xml.attributes().value("name").toString(),
+                              xml.attributes().value("value").toString());
+    }
+    QCOMPARE(properties.value("golden_unit_port"), QStringLiteral("/dev/ttyUSB7"));
+    QCOMPARE(properties.value("golden_unit_identity"), QStringLiteral("Bluetooth 5.4, 0x0002"));
+    QCOMPARE(properties.value("unit_identity"), run.dutIdentity);
+}
+
+// Rows that came out of order are shown by channel in both; the failing ones stand out in the
+// table and by their number under the chart, with the window's colours.
+void tst_report::chartMatchesTheTable()
+{
+    zt_plan::RunResult run = sampleRun();
+    zt_plan::StepResult &per = run.steps[2];
+    per.per = {zt_per::measuredRow(23, 1500, 1499, 1502, 600, 20),
+               zt_per::measuredRow(2, 1500, 1500, 1500, 1500, 20),
+               zt_per::errorRow(11, QStringLiteral("ERROR: gone"))};
+    const QByteArray page = zt_report::html(run);
+    QString error;
+    const QStringList rows = texts(page, "tr", &error);
+    QCOMPARE(error, QString());
+    const int at2 = rows.indexOf(QRegularExpression("^2 2406 .*"));
+    const int at11 = rows.indexOf(QRegularExpression("^11 2424 .*"));
+    const int at23 = rows.indexOf(QRegularExpression("^23 2448 .*"));
+    QVERIFY(at2 >= 0 && at2 < at11 && at11 < at23);
+    QVERIFY(texts(page, "p", &error).contains("FAIL: 2 of 3 channels \u2014 11, 23"));
+
+    QXmlStreamReader xml(page);
+    QStringList bars;
+    QStringList fills;
+    QStringList titles;
+    QStringList markedLabels;
+    QStringList badRows;
+    int ranges = 0;
+    bool inTitle = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == "title")
+            inTitle = false;
+        if (xml.isCharacters() && inTitle)
+            titles << xml.text().toString();
+        if (!xml.isStartElement())
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == "tr" && a.value("class") == "bad")
+            badRows << QString();
+        if (xml.namespaceUri() != "http://www.w3.org/2000/svg")
+            continue;
+        if (xml.name() == "rect") {
+            bars << a.value("class").toString();
+            fills << a.value("fill").toString();
+        } else if (xml.name() == "title") {
+            inTitle = true;
+        } else if (xml.name() == "line" && a.value("class") == "range") {
+            ++ranges;
+        } else if (xml.name() == "text" && a.hasAttribute("fill")) {
+            markedLabels << xml.readElementText();
+        }
+    }
+    QCOMPARE(bars, (QStringList{"pass", "error", "fail"}));
+    QCOMPARE(fills, (QStringList{"#2e7d32", "#757575", "#c62828"}));
+    QCOMPARE(badRows.size(), 2);
+    QCOMPARE(ranges, 1); // only channel 23 has a range of what could have been sent
+    QCOMPARE(markedLabels, (QStringList{"11", "23", "limit 20 %"}));
+    QCOMPARE(titles.size(), 3);
+    QCOMPARE(
+        titles.at(0),
+        QStringLiteral("channel 2 (2406 MHz): expected 1500, received 1500, PER 0.00 %, pass"));
+    QCOMPARE(titles.at(1), QStringLiteral("channel 11 (2424 MHz): ERROR: gone"));
+    QVERIFY2(titles.at(2).startsWith(QStringLiteral("channel 23 (2448 MHz): expected "
+                                                    "1499\u20131502, received 600, PER 60.00 % (")),
+             qPrintable(titles.at(2)));
 }
 
 void tst_report::htmlInTextDocument()

@@ -198,12 +198,14 @@ void tst_sweep::failingChannelsAreReported()
     const QByteArray out = cli.readAllStandardOutput();
     const QList<QByteArray> lines = out.split('\n');
     QVERIFY(lines.contains(R"({"severity":"error","status":12,"status_name":"Command Disallowed",)"
-                           R"("text":"ERROR: Test failed, return code = 0xc"})"));
+                           R"("text":"ERROR: Test failed, return code = 0xc","type":"line"})"));
     QVERIFY2(
-        lines.contains(R"({"channel":5,"frequency_mhz":2412,"ok":false,"packets":0,"segments":1})"),
+        lines.contains(R"({"channel":5,"frequency_mhz":2412,"ok":false,"packets":0,"segments":1,)"
+                       R"("type":"channel"})"),
         out.right(600));
-    QVERIFY(lines.contains(
-        R"({"code":-51,"result":1,"status":12,"status_name":"Command Disallowed"})"));
+    QVERIFY(
+        lines.contains(R"({"code":-51,"result":1,"status":12,"status_name":"Command Disallowed",)"
+                       R"("type":"summary"})"));
     bool bChannel6 = false;
     for (const QByteArray &line : lines)
         bChannel6 = bChannel6 || line.startsWith(R"({"channel":6,"frequency_mhz":2414,"ok":true)");

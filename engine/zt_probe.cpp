@@ -232,6 +232,27 @@ QString companyText(quint16 identifier)
     return name.isEmpty() ? code : QStringLiteral("%1 (%2)").arg(name, code);
 }
 
+QString identityText(const DeviceInfo &info)
+{
+    QStringList parts;
+    if (info.hasVersion) {
+        parts << QStringLiteral("Bluetooth %1").arg(coreVersionName(info.lmpVersion))
+              << companyText(info.manufacturer)
+              << QStringLiteral("LMP subversion %1").arg(hex(info.lmpSubversion, 4));
+    }
+    if (info.hasAddress)
+        parts << QStringLiteral("address %1").arg(addressText(info.address));
+    if (info.hasLeFeatures) {
+        QStringList phys{QStringLiteral("1M")};
+        if (phySupport(info, 2) == Support::Yes)
+            phys << QStringLiteral("2M");
+        if (phySupport(info, 3) == Support::Yes)
+            phys << QStringLiteral("Coded");
+        parts << QStringLiteral("LE ") + phys.join(QLatin1Char('/'));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 QStringList describe(const DeviceInfo &info)
 {
     QStringList lines;

@@ -71,6 +71,9 @@ QString addressText(const QByteArray &qbaAddress);
 QString companyText(quint16 identifier);
 // The log lines and the device panel's rows for what was learned.
 QStringList describe(const DeviceInfo &info);
+// One line for a report: "Bluetooth 5.2, Maker (0x000f), LMP subversion 0x1234, address
+// 00:1A:2B:3C:4B:5A, LE 1M/2M"; only what was learned, empty when nothing was.
+QString identityText(const DeviceInfo &info);
 // The one line of a probe nobody answered.
 QString noAnswerLine();
 

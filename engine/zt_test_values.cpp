@@ -150,7 +150,7 @@ QStringList bleLengthTexts()
 
 QStringList blePayloadTexts(BleCommand command)
 {
-    QStringList texts{QStringLiteral("PRBS9"),    QStringLiteral("1111000"),
+    QStringList texts{QStringLiteral("PRBS9"),    QStringLiteral("11110000"),
                       QStringLiteral("10101010"), QStringLiteral("PRBS15"),
                       QStringLiteral("11111111"), QStringLiteral("00000000"),
                       QStringLiteral("00001111"), QStringLiteral("01010101")};
@@ -429,6 +429,9 @@ Value bleValue(BleCommand command, BleField field, const QString &qsInput)
         return value;
     }
     int index = entryIndex(texts, qsInput);
+    // Pattern 0x01 was once listed with a digit missing; plans and scripts written then still run.
+    if (index < 0 && field == BleField::Payload && qsInput.trimmed() == QLatin1String("1111000"))
+        index = 1;
     uint number = 0;
     if (index < 0 && parseNumber(qsInput, &number)) {
         const NumberRule rule = bleRule(command, field);

@@ -148,10 +148,29 @@ QString expectedText(const ChannelRow &row)
 {
     if (row.verdict == Verdict::Error && row.expected == 0)
         return QStringLiteral("-");
-    const qint64 spread = qMax(row.expected - row.expectedMin, row.expectedMax - row.expected);
-    if (spread == 0)
+    if (row.expectedMin == row.expectedMax)
         return QString::number(row.expected);
-    return QStringLiteral("%1 \u00B1%2").arg(row.expected).arg(spread);
+    // "±" only when it is true both ways; a lopsided range reads as the range itself.
+    const qint64 below = row.expected - row.expectedMin;
+    if (below == row.expectedMax - row.expected)
+        return QStringLiteral("%1 \u00B1%2").arg(row.expected).arg(below);
+    return QStringLiteral("%1\u2013%2").arg(row.expectedMin).arg(row.expectedMax);
+}
+
+QString sweepSummary(const QList<ChannelRow> &rows, int channelCount, bool bStopped)
+{
+    int passed = 0;
+    for (const ChannelRow &row : rows)
+        passed += row.verdict == Verdict::Pass ? 1 : 0;
+    // A stopped sweep says how far it got, so the channels not reached do not read as failed.
+    if (bStopped)
+        return QStringLiteral("PER sweep stopped after %1 of %2 channels; %3 passed")
+            .arg(rows.size())
+            .arg(channelCount)
+            .arg(passed);
+    return QStringLiteral("PER sweep finished: %1 of %2 channels passed")
+        .arg(passed)
+        .arg(channelCount);
 }
 
 QString csv(const QList<ChannelRow> &rows)

@@ -67,8 +67,12 @@ bool allPassed(const QList<ChannelRow> &rows);
 QString perText(const ChannelRow &row);
 // "screened: pass, PER 0.00 .. 9.52 %" for a screened row, empty for a fixed-dwell one.
 QString decisionText(const ChannelRow &row);
-// "1500" or "1500 ±2".
+// "1500", "1500 ±2", or "1122–1123" when the range is not the same both ways.
 QString expectedText(const ChannelRow &row);
+
+// "PER sweep finished: 38 of 40 channels passed", or after a stop
+// "PER sweep stopped after 5 of 40 channels; 5 passed".
+QString sweepSummary(const QList<ChannelRow> &rows, int channelCount, bool bStopped);
 
 // Header "channel,frequency_mhz,expected,expected_min,expected_max,received,per_percent,
 // verdict,error", then one line per row; screened rows add decision,interval_low_percent,

@@ -437,7 +437,24 @@ void perSweep(Checker &check, const QJsonObject &object, Step *step)
 
     step->command = versionedCommand(check, object, BleCommand::RxTest, BleCommand::EnRxTest,
                                      {BleField::Phy, BleField::ModulationIndex});
-    bleFields(check, object, step);
+    const QString phyKey = bleKey(BleField::Phy);
+    const auto phyFor = [&](BleCommand command) {
+        const QJsonValue value = object.value(phyKey);
+        const QString input
+            = value.isDouble() ? wholeNumberText(value.toDouble()) : value.toString();
+        return zt_test_values::bleValue(command, BleField::Phy, input).ok;
+    };
+    if (golden && object.contains(phyKey) && step->command == BleCommand::EnRxTest
+        && !phyFor(BleCommand::EnRxTest) && phyFor(BleCommand::EnTxTest)) {
+        // The reference transmits, so the PHY is its transmitter's, S=2 coding included; the
+        // unit receives either coding as coded.
+        QJsonObject receiver = object;
+        receiver.remove(phyKey);
+        bleFields(check, receiver, step);
+        bleField(check, object, BleCommand::EnTxTest, BleField::Phy, &step->ble);
+    } else {
+        bleFields(check, object, step);
+    }
     // The reference's transmitter carries the length and the payload; a tester has its own.
     for (const BleField field : {BleField::Length, BleField::Payload}) {
         if (!object.contains(bleKey(field)))

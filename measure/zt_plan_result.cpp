@@ -42,4 +42,14 @@ Verdict overall(const QList<StepResult> &steps)
     return worst;
 }
 
+QString referenceCaptureName(const QString &qsCaptureFile)
+{
+    if (qsCaptureFile.isEmpty())
+        return QString();
+    const QString suffix = QStringLiteral(".btsnoop");
+    const QString base
+        = qsCaptureFile.endsWith(suffix) ? qsCaptureFile.chopped(suffix.size()) : qsCaptureFile;
+    return base + QStringLiteral(".reference") + suffix;
+}
+
 } // namespace zt_plan

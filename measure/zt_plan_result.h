@@ -52,9 +52,16 @@ struct RunResult
     Verdict verdict = Verdict::Skipped;
     QString logFile;
     QString captureFile;
+    QString dutIdentity;          // what the plan's probe step learned of the unit, else empty
+    QString referencePort;        // the golden unit of a PER sweep, empty when none was used
+    QString referenceIdentity;    // what the golden unit said of itself when it was opened
+    QString referenceCaptureFile; // its frames, beside the unit's capture
     QString failure;       // why the run ended before its last step ("ERROR: ..."), else empty
     bool bStopped = false; // the operator stopped it
 };
+
+// The golden unit's capture beside a unit's: "run.btsnoop" gives "run.reference.btsnoop".
+QString referenceCaptureName(const QString &qsCaptureFile);
 
 // Pass when every step passed; an error, or a step that never ran, outranks a fail.
 Verdict overall(const QList<StepResult> &steps);

@@ -11,6 +11,8 @@
 
 #include <QUuid>
 
+#include <memory>
+
 using zt_plan::StepKind;
 using zt_plan::Verdict;
 
@@ -286,6 +288,7 @@ void zt_plan_runner::probeAnswered(qint32 i32ErrorCode)
     }
     m_device = m_probing;
     m_probed = true;
+    m_result.dutIdentity = zt_probe::identityText(m_device);
     const QStringList lines = zt_probe::describe(m_device);
     for (const QString &line : lines)
         show(line, QColor(Qt::black));
@@ -409,6 +412,13 @@ void zt_plan_runner::startSweep(const zt_plan::Step &step)
     }
     delete m_reference;
     m_reference = new zt_worker_host(this);
+    m_referenceInfo = zt_probe::DeviceInfo();
+    m_result.referencePort = reference;
+    // The golden unit's frames are part of the run's record as much as the unit's.
+    if (!m_context.captureFile.isEmpty()) {
+        m_result.referenceCaptureFile = zt_plan::referenceCaptureName(m_context.captureFile);
+        m_reference->worker()->setCaptureFile(m_result.referenceCaptureFile);
+    }
     m_busy = true;
     connect(m_reference, &zt_worker_host::opened, this,
             [this, reference](qint32 i32ErrorCode, const QString &qsErrorMessage) {
@@ -423,7 +433,7 @@ void zt_plan_runner::startSweep(const zt_plan::Step &step)
                 if (m_stopping)
                     completeStep(Verdict::Error, QStringLiteral("ERROR: Stopped by the operator"));
                 else
-                    startSweepOnWorkers(m_plan.steps.at(m_next));
+                    probeReference();
             });
     QString error;
     if (!m_reference->open(lineOf(m_plan.settings, reference), &error)) {
@@ -432,6 +442,29 @@ void zt_plan_runner::startSweep(const zt_plan::Step &step)
                      QStringLiteral("ERROR: Failed to open the reference device[%1], %2")
                          .arg(reference, error));
     }
+}
+
+// The report names the golden unit, and what it can send decides before the sweep starts.
+void zt_plan_runner::probeReference()
+{
+    m_busy = true;
+    zt_sondry_test *worker = m_reference->worker();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(worker, &zt_sondry_test::probeFinished, this,
+                          [this, connection](const zt_probe::DeviceInfo &info) {
+                              disconnect(*connection);
+                              m_busy = false;
+                              m_referenceInfo = info;
+                              m_result.referenceIdentity = zt_probe::identityText(info);
+                              if (!m_running)
+                                  return;
+                              if (m_stopping)
+                                  completeStep(Verdict::Error,
+                                               QStringLiteral("ERROR: Stopped by the operator"));
+                              else
+                                  startSweepOnWorkers(m_plan.steps.at(m_next));
+                          });
+    emit worker->startProbe();
 }
 
 void zt_plan_runner::startSweepOnWorkers(const zt_plan::Step &step)
@@ -451,6 +484,8 @@ void zt_plan_runner::startSweepOnWorkers(const zt_plan::Step &step)
 
     m_sweep = new zt_per_runner(this);
     m_sweep->setWorkers(m_host->worker(), golden ? m_reference->worker() : nullptr);
+    m_sweep->setDeviceInfo(m_probed ? m_device : zt_probe::DeviceInfo(),
+                           golden ? m_referenceInfo : zt_probe::DeviceInfo());
     connect(m_sweep, &zt_per_runner::message, this, &zt_plan_runner::show);
     connect(m_sweep, &zt_per_runner::finished, this, &zt_plan_runner::sweepFinished);
     m_busy = true;

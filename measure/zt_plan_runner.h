@@ -68,6 +68,7 @@ private:
     void runStep();
     void sendFrame(bool bEdr, const QByteArray &qbaFrame, const QByteArray &qbaHeader);
     void startSweep(const zt_plan::Step &step);
+    void probeReference();
     void startSweepOnWorkers(const zt_plan::Step &step);
     void sweepFinished(bool bStopped);
     void sendProbeQuery();
@@ -84,6 +85,7 @@ private:
     zt_plan::RunResult m_result;
     zt_worker_host *m_host = nullptr;
     zt_worker_host *m_reference = nullptr;
+    zt_probe::DeviceInfo m_referenceInfo;
     QPointer<zt_per_runner> m_sweep;
     QFile m_log;
     bool m_logFailed = false;

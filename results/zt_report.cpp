@@ -1,6 +1,8 @@
 #include "zt_report.h"
 
+#include "zt_plan.h"
 #include "zt_safefile.h"
+#include "zt_test_values.h"
 #include "zt_text.h"
 
 #include <QCryptographicHash>
@@ -54,7 +56,8 @@ zt_plan::RunResult xmlSafe(const zt_plan::RunResult &run)
 {
     zt_plan::RunResult out = run;
     for (QString *text : {&out.runId, &out.plan, &out.planFile, &out.unit, &out.station, &out.port,
-                          &out.softwareVersion, &out.failure})
+                          &out.softwareVersion, &out.failure, &out.dutIdentity, &out.referencePort,
+                          &out.referenceIdentity})
         *text = zt_text::xmlSafe(*text);
     for (zt_plan::StepResult &step : out.steps) {
         step.name = zt_text::xmlSafe(step.name);
@@ -78,13 +81,150 @@ double limitOf(const zt_plan::StepResult &step)
         .toDouble(zt_per::DefaultLimitPercent);
 }
 
-QString parametersText(const zt_plan::StepResult &step)
+QString parametersJson(const QJsonObject &parameters)
 {
-    QJsonObject shown = step.parameters;
+    QJsonObject shown = parameters;
     shown.remove(QStringLiteral("type"));
     shown.remove(QStringLiteral("name"));
     return shown.isEmpty() ? QString()
                            : QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact));
+}
+
+// "0-39", "0, 19, 39", "0-6, 17": runs of three or more as a range.
+QString channelsText(const QList<int> &channels)
+{
+    QStringList parts;
+    for (int i = 0; i < channels.size();) {
+        int j = i;
+        while (j + 1 < channels.size() && channels.at(j + 1) == channels.at(j) + 1)
+            ++j;
+        if (j - i >= 2) {
+            parts << QStringLiteral("%1-%2").arg(channels.at(i)).arg(channels.at(j));
+        } else {
+            for (int k = i; k <= j; ++k)
+                parts << QString::number(channels.at(k));
+        }
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// "LE 2M PHY" as "LE 2M", "LE Coded PHY with S=2" as "LE Coded S=2".
+QString phyWords(zt_hci::BleCommand command, quint8 code)
+{
+    QString text = zt_test_values::bleTextForCode(command, zt_test_values::BleField::Phy, code);
+    text.replace(QStringLiteral(" PHY with "), QStringLiteral(" "));
+    if (text.endsWith(QLatin1String(" PHY")))
+        text.chop(4);
+    return text;
+}
+
+QString percentWords(double value)
+{
+    return QString::number(value, 'g', 6) + QStringLiteral(" %");
+}
+
+QStringList bleWords(const zt_plan::Step &step, zt_hci::BleCommand command, bool bWithChannel)
+{
+    using zt_test_values::BleField;
+    QStringList words;
+    const QList<BleField> fields = zt_test_values::bleFields(command);
+    if (bWithChannel && fields.contains(BleField::Channel))
+        words << QStringLiteral("channel %1").arg(step.ble.channel);
+    if (fields.contains(BleField::Length))
+        words << QStringLiteral("%1 bytes").arg(step.ble.dataLength);
+    if (fields.contains(BleField::Payload))
+        words << zt_test_values::bleTextForCode(command, BleField::Payload, step.ble.payload);
+    if (fields.contains(BleField::Phy))
+        words << phyWords(command, step.ble.phy);
+    if (fields.contains(BleField::ModulationIndex))
+        words << QStringLiteral("%1 modulation index")
+                     .arg(step.ble.modulationIndex ? QStringLiteral("stable")
+                                                   : QStringLiteral("standard"));
+    if (fields.contains(BleField::Power))
+        words << QStringLiteral("power level %1").arg(step.ble.power);
+    return words;
+}
+
+QStringList stepWords(const zt_plan::Step &step, const QJsonObject &parameters)
+{
+    using zt_plan::StepKind;
+    using zt_test_values::EdrField;
+    QStringList words;
+    switch (step.kind) {
+    case StepKind::Reset:
+        break;
+    case StepKind::BleTx:
+    case StepKind::BleRx:
+    case StepKind::Power:
+        words = bleWords(step, step.command, true);
+        break;
+    case StepKind::TestEnd: {
+        const QJsonObject expect = parameters.value(QStringLiteral("expect")).toObject();
+        const bool low = expect.contains(QStringLiteral("min"));
+        const bool high = expect.contains(QStringLiteral("max"));
+        if (low && high)
+            words
+                << QStringLiteral("expect %1..%2 packets").arg(step.expectMin).arg(step.expectMax);
+        else if (low)
+            words << QStringLiteral("expect at least %1 packets").arg(step.expectMin);
+        else if (high)
+            words << QStringLiteral("expect at most %1 packets").arg(step.expectMax);
+        break;
+    }
+    case StepKind::Edr: {
+        const auto text = [](EdrField field, quint8 code) {
+            return zt_test_values::edrTexts(field).value(code, QString::number(code));
+        };
+        words << text(EdrField::Mode, step.edr.mode)
+              << QStringLiteral("channel %1").arg(step.edr.channel)
+              << text(EdrField::PacketType, step.edr.packetType)
+              << text(EdrField::DataType, step.edr.dataType)
+              << QStringLiteral("power %1").arg(step.edr.power)
+              << (step.edr.hopping ? QStringLiteral("hopping on") : QStringLiteral("hopping off"));
+        break;
+    }
+    case StepKind::Wait:
+        words << QStringLiteral("%1 ms").arg(step.waitMs);
+        break;
+    case StepKind::PerSweep: {
+        const bool golden = step.perMode == zt_plan::PerMode::Golden;
+        words << (golden
+                      ? QStringLiteral("golden unit")
+                      : QStringLiteral("tester, %1 packets per channel").arg(step.testerPackets));
+        words << QStringLiteral("%1 %2").arg(step.channels.size() == 1 ? QStringLiteral("channel")
+                                                                       : QStringLiteral("channels"),
+                                             channelsText(step.channels));
+        if (golden) {
+            words << QStringLiteral("%1 bytes").arg(step.ble.dataLength)
+                  << zt_test_values::bleTextForCode(zt_hci::BleCommand::EnTxTest,
+                                                    zt_test_values::BleField::Payload,
+                                                    step.ble.payload);
+        }
+        // The golden mode's PHY is the reference transmitter's, the tester mode's the receiver's.
+        if (step.command == zt_hci::BleCommand::EnRxTest)
+            words << phyWords(golden ? zt_hci::BleCommand::EnTxTest : step.command, step.ble.phy);
+        if (parameters.contains(QStringLiteral("modulation")))
+            words << QStringLiteral("%1 modulation index")
+                         .arg(step.ble.modulationIndex ? QStringLiteral("stable")
+                                                       : QStringLiteral("standard"));
+        words << QStringLiteral("dwell %1 ms").arg(step.dwellMs)
+              << QStringLiteral("limit %1").arg(percentWords(step.limitPercent));
+        if (!step.referencePort.isEmpty())
+            words << QStringLiteral("reference %1").arg(step.referencePort);
+        break;
+    }
+    case StepKind::Probe:
+        if (!step.probeRequired)
+            words << QStringLiteral("answer optional");
+        break;
+    }
+    return words;
+}
+
+QString parametersText(const zt_plan::StepResult &step)
+{
+    return zt_report::parametersText(step.parameters);
 }
 
 void cell(QXmlStreamWriter &xml, const QString &qsText, const QString &qsClass = QString())
@@ -118,18 +258,89 @@ const char *const kStyle
       "th,td{border:1px solid #999;padding:0.2em 0.6em;text-align:left;vertical-align:top}"
       "td.pass{color:#060;font-weight:bold}td.fail,td.error{color:#b00;font-weight:bold}"
       "td.skipped{color:#777}h1 .pass{color:#060}h1 .fail,h1 .error,h1 .skipped{color:#b00}"
+      "tr.bad td{background:#fdecea}p.summary{font-weight:bold}"
       "code{font-size:90%}"
       "@media print{body{margin:0}table,svg{page-break-inside:avoid}}";
 
-void writeSvg(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &rows, double limitPercent)
+// The window's chart colours, so a report reads as the panel does.
+const char *barColour(const zt_per::ChannelRow &row)
 {
+    if (row.excess)
+        return "#8e0000";
+    switch (row.verdict) {
+    case zt_per::Verdict::Pass:
+        return "#2e7d32";
+    case zt_per::Verdict::Fail:
+        return "#c62828";
+    case zt_per::Verdict::Error:
+        break;
+    }
+    return "#757575";
+}
+
+QList<zt_per::ChannelRow> byChannel(QList<zt_per::ChannelRow> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const zt_per::ChannelRow &a, const zt_per::ChannelRow &b) {
+                         return a.channel < b.channel;
+                     });
+    return rows;
+}
+
+void svgText(QXmlStreamWriter &xml,
+             double x,
+             double y,
+             const QString &qsText,
+             const QString &qsAnchor = QString(),
+             const QString &qsFill = QString())
+{
+    xml.writeStartElement(QStringLiteral("text"));
+    xml.writeAttribute(QStringLiteral("x"), QString::number(x, 'f', 1));
+    xml.writeAttribute(QStringLiteral("y"), QString::number(y, 'f', 1));
+    if (!qsAnchor.isEmpty())
+        xml.writeAttribute(QStringLiteral("text-anchor"), qsAnchor);
+    if (!qsFill.isEmpty()) {
+        xml.writeAttribute(QStringLiteral("fill"), qsFill);
+        xml.writeAttribute(QStringLiteral("font-weight"), QStringLiteral("bold"));
+    }
+    xml.writeCharacters(qsText);
+    xml.writeEndElement();
+}
+
+void svgLine(QXmlStreamWriter &xml,
+             const QString &qsClass,
+             double x1,
+             double y1,
+             double x2,
+             double y2,
+             const QString &qsStroke,
+             const QString &qsDash = QString())
+{
+    xml.writeStartElement(QStringLiteral("line"));
+    xml.writeAttribute(QStringLiteral("class"), qsClass);
+    xml.writeAttribute(QStringLiteral("x1"), QString::number(x1, 'f', 1));
+    xml.writeAttribute(QStringLiteral("x2"), QString::number(x2, 'f', 1));
+    xml.writeAttribute(QStringLiteral("y1"), QString::number(y1, 'f', 1));
+    xml.writeAttribute(QStringLiteral("y2"), QString::number(y2, 'f', 1));
+    xml.writeAttribute(QStringLiteral("stroke"), qsStroke);
+    if (!qsDash.isEmpty()) {
+        xml.writeAttribute(QStringLiteral("stroke-dasharray"), qsDash);
+        xml.writeAttribute(QStringLiteral("stroke-width"), QStringLiteral("2"));
+    }
+    xml.writeEndElement();
+}
+
+void writeSvg(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &given, double limitPercent)
+{
+    const QList<zt_per::ChannelRow> rows = byChannel(given);
     const int barWidth = 14;
     const int gap = 4;
     const int left = 40;
     const int top = 10;
     const int plotHeight = 160;
-    const int width = left + int(rows.size()) * (barWidth + gap) + 10;
-    const int height = top + plotHeight + 30;
+    const int plotRight = left + int(rows.size()) * (barWidth + gap);
+    const int width = std::max(plotRight + 70, 320);
+    const int height = top + plotHeight + 44;
     const auto y = [&](double percent) {
         return top + plotHeight - plotHeight * qBound(0.0, percent, 100.0) / 100.0;
     };
@@ -140,16 +351,16 @@ void writeSvg(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &rows, doub
     xml.writeAttribute(QStringLiteral("viewBox"),
                        QStringLiteral("0 0 %1 %2").arg(width).arg(height));
     xml.writeAttribute(QStringLiteral("font-size"), QStringLiteral("9"));
-    for (const int percent : {0, 50, 100}) {
-        xml.writeStartElement(QStringLiteral("text"));
-        xml.writeAttribute(QStringLiteral("x"), QStringLiteral("2"));
-        xml.writeAttribute(QStringLiteral("y"), QString::number(y(percent) + 3));
-        xml.writeCharacters(QStringLiteral("%1 %").arg(percent));
-        xml.writeEndElement();
+    xml.writeAttribute(QStringLiteral("font-family"), QStringLiteral("sans-serif"));
+    for (const int percent : {0, 25, 50, 75, 100}) {
+        svgText(xml, left - 4, y(percent) + 3, QStringLiteral("%1 %").arg(percent),
+                QStringLiteral("end"));
+        svgLine(xml, QStringLiteral("grid"), left, y(percent), plotRight, y(percent),
+                QStringLiteral("#ddd"));
     }
     for (int i = 0; i < rows.size(); ++i) {
         const zt_per::ChannelRow &row = rows.at(i);
-        const int x = left + i * (barWidth + gap);
+        const int x = left + gap / 2 + i * (barWidth + gap);
         const bool measured = row.verdict != zt_per::Verdict::Error;
         const double percent = measured ? row.perPercent : 100.0;
         xml.writeStartElement(QStringLiteral("rect"));
@@ -159,45 +370,43 @@ void writeSvg(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &rows, doub
         xml.writeAttribute(QStringLiteral("width"), QString::number(barWidth));
         xml.writeAttribute(QStringLiteral("height"),
                            QString::number(std::max(0.5, top + plotHeight - y(percent)), 'f', 1));
-        // An over-count is an error that stands out as red, not as a grey gap.
-        xml.writeAttribute(QStringLiteral("fill"),
-                           row.verdict == zt_per::Verdict::Pass ? QStringLiteral("#2a2")
-                           : row.verdict == zt_per::Verdict::Fail || row.excess
-                               ? QStringLiteral("#d22")
-                               : QStringLiteral("#aaa"));
+        // An over-count is an error that stands out as dark red, not as a grey gap.
+        xml.writeAttribute(QStringLiteral("fill"), QLatin1String(barColour(row)));
         // An undecided channel's verdict carries no stated risk: outlined so it is seen.
         if (row.decision == zt_per::Decision::Undecided) {
             xml.writeAttribute(QStringLiteral("stroke"), QStringLiteral("#e80"));
             xml.writeAttribute(QStringLiteral("stroke-width"), QStringLiteral("2"));
         }
-        xml.writeTextElement(QStringLiteral("title"),
-                             QStringLiteral("channel %1: %2%3")
-                                 .arg(row.channel)
-                                 .arg(zt_per::perText(row))
-                                 .arg(row.decision == zt_per::Decision::None
-                                          ? QString()
-                                          : QStringLiteral(", ") + zt_per::decisionText(row)));
+        QString title = QStringLiteral("channel %1 (%2 MHz): ").arg(row.channel).arg(row.mhz);
+        if (measured || row.expected > 0)
+            title += QStringLiteral("expected %1, received %2, PER %3, ")
+                         .arg(zt_per::expectedText(row))
+                         .arg(row.received)
+                         .arg(zt_per::perText(row));
+        title += measured ? zt_per::verdictName(row.verdict) : row.error;
+        if (row.decision != zt_per::Decision::None)
+            title += QStringLiteral(", ") + zt_per::decisionText(row);
+        xml.writeTextElement(QStringLiteral("title"), title);
         xml.writeEndElement();
-        xml.writeStartElement(QStringLiteral("text"));
-        xml.writeAttribute(QStringLiteral("x"), QString::number(x + 1));
-        xml.writeAttribute(QStringLiteral("y"), QString::number(top + plotHeight + 12));
-        xml.writeCharacters(QString::number(row.channel));
-        xml.writeEndElement();
+        // What the timing allows: the PER against the fewest and the most that could be sent.
+        if (measured && row.perMinPercent != row.perMaxPercent) {
+            const double middle = x + barWidth / 2.0;
+            svgLine(xml, QStringLiteral("range"), middle, y(row.perMinPercent), middle,
+                    y(row.perMaxPercent), QStringLiteral("#222"));
+        }
+        const bool bad = row.verdict != zt_per::Verdict::Pass;
+        svgText(xml, x + barWidth / 2.0, top + plotHeight + 12, QString::number(row.channel),
+                QStringLiteral("middle"), bad ? QString::fromLatin1(barColour(row)) : QString());
     }
-    xml.writeStartElement(QStringLiteral("line"));
-    xml.writeAttribute(QStringLiteral("class"), QStringLiteral("limit"));
-    xml.writeAttribute(QStringLiteral("x1"), QString::number(left - 2));
-    xml.writeAttribute(QStringLiteral("x2"), QString::number(width - 5));
-    xml.writeAttribute(QStringLiteral("y1"), QString::number(y(limitPercent), 'f', 1));
-    xml.writeAttribute(QStringLiteral("y2"), QString::number(y(limitPercent), 'f', 1));
-    xml.writeAttribute(QStringLiteral("stroke"), QStringLiteral("#00c"));
-    xml.writeAttribute(QStringLiteral("stroke-dasharray"), QStringLiteral("4 3"));
-    xml.writeEndElement();
-    xml.writeStartElement(QStringLiteral("text"));
-    xml.writeAttribute(QStringLiteral("x"), QString::number(left));
-    xml.writeAttribute(QStringLiteral("y"), QString::number(height - 4));
-    xml.writeCharacters(QStringLiteral("PER per channel, limit %1 %").arg(limitPercent));
-    xml.writeEndElement();
+    svgText(xml, left, top + plotHeight + 26, QStringLiteral("channel"));
+    svgText(
+        xml, left, height - 4,
+        QStringLiteral("PER per channel, limit %1 %; %2").arg(limitPercent).arg(perSummary(rows)));
+    svgText(xml, plotRight + 4, y(limitPercent) + 3, QStringLiteral("limit %1 %").arg(limitPercent),
+            QString(), QStringLiteral("#ef6c00"));
+    // Last, so it is drawn over the bars.
+    svgLine(xml, QStringLiteral("limit"), left - 2, y(limitPercent), plotRight + 2, y(limitPercent),
+            QStringLiteral("#ef6c00"), QStringLiteral("6 3"));
     xml.writeEndElement();
 }
 
@@ -212,8 +421,10 @@ void perTable(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &rows)
     if (screened)
         header << QStringLiteral("Screening");
     headerRow(xml, header);
-    for (const zt_per::ChannelRow &row : rows) {
+    for (const zt_per::ChannelRow &row : byChannel(rows)) {
         xml.writeStartElement(QStringLiteral("tr"));
+        if (row.verdict != zt_per::Verdict::Pass)
+            xml.writeAttribute(QStringLiteral("class"), QStringLiteral("bad"));
         cell(xml, QString::number(row.channel));
         cell(xml, QString::number(row.mhz));
         const bool measured = row.verdict != zt_per::Verdict::Error;
@@ -315,6 +526,40 @@ QString reserveBase(const QString &qsFolder, const zt_plan::RunResult &run, QStr
     return freeBase(folder, baseName(run), true, qsError);
 }
 
+QString parametersText(const QJsonObject &parameters)
+{
+    QJsonObject one = parameters;
+    one.remove(QStringLiteral("name"));
+    const zt_plan::LoadResult loaded
+        = zt_plan::parse(QJsonDocument(QJsonObject{{QStringLiteral("name"), QStringLiteral("step")},
+                                                   {QStringLiteral("steps"), QJsonArray{one}}})
+                             .toJson(QJsonDocument::Compact));
+    if (!loaded.ok || loaded.plan.steps.size() != 1)
+        return parametersJson(parameters);
+    return stepWords(loaded.plan.steps.first(), parameters).join(QStringLiteral(", "));
+}
+
+QString perSummary(const QList<zt_per::ChannelRow> &rows)
+{
+    QList<int> bad;
+    for (const zt_per::ChannelRow &row : rows) {
+        if (row.verdict != zt_per::Verdict::Pass)
+            bad << row.channel;
+    }
+    std::sort(bad.begin(), bad.end());
+    if (rows.isEmpty())
+        return QStringLiteral("no channels measured");
+    if (bad.isEmpty())
+        return QStringLiteral("PASS: %1 of %1 channels").arg(rows.size());
+    QStringList numbers;
+    for (const int channel : qAsConst(bad))
+        numbers << QString::number(channel);
+    return QStringLiteral("FAIL: %1 of %2 channels \u2014 %3")
+        .arg(bad.size())
+        .arg(rows.size())
+        .arg(numbers.join(QStringLiteral(", ")));
+}
+
 QByteArray perChartSvg(const QList<zt_per::ChannelRow> &rows, double limitPercent)
 {
     QByteArray out;
@@ -358,6 +603,14 @@ QByteArray html(const zt_plan::RunResult &runGiven, Chart chart, bool *bOk)
     fact(xml, QStringLiteral("Unit"), run.unit);
     fact(xml, QStringLiteral("Station"), run.station);
     fact(xml, QStringLiteral("Port"), run.port);
+    fact(xml, QStringLiteral("Unit identity"),
+         run.dutIdentity.isEmpty() ? QStringLiteral("not probed") : run.dutIdentity);
+    if (!run.referencePort.isEmpty()) {
+        fact(xml, QStringLiteral("Golden unit port"), run.referencePort);
+        fact(xml, QStringLiteral("Golden unit identity"),
+             run.referenceIdentity.isEmpty() ? QStringLiteral("did not answer the probe")
+                                             : run.referenceIdentity);
+    }
     fact(xml, QStringLiteral("Software version"), run.softwareVersion);
     fact(xml, QStringLiteral("Started"), timeText(run.started));
     fact(xml, QStringLiteral("Finished"), timeText(run.finished));
@@ -393,6 +646,10 @@ QByteArray html(const zt_plan::RunResult &runGiven, Chart chart, bool *bOk)
         xml.writeTextElement(
             QStringLiteral("h2"),
             QStringLiteral("Step %1: %2 – packet error rate").arg(step.index + 1).arg(step.name));
+        xml.writeStartElement(QStringLiteral("p"));
+        xml.writeAttribute(QStringLiteral("class"), QStringLiteral("summary"));
+        xml.writeCharacters(perSummary(step.per));
+        xml.writeEndElement();
         perTable(xml, step.per);
         if (chart == Chart::InlineSvg) {
             writeSvg(xml, step.per, limitOf(step));
@@ -450,6 +707,12 @@ QByteArray junit(const zt_plan::RunResult &runGiven, bool *bOk)
         {"unit", run.unit},          {"station", run.station},
         {"port", run.port},          {"software_version", run.softwareVersion},
         {"plan_file", run.planFile}, {"run_id", run.runId}};
+    if (!run.dutIdentity.isEmpty())
+        properties.append({QStringLiteral("unit_identity"), run.dutIdentity});
+    if (!run.referencePort.isEmpty()) {
+        properties.append({QStringLiteral("golden_unit_port"), run.referencePort});
+        properties.append({QStringLiteral("golden_unit_identity"), run.referenceIdentity});
+    }
     if (run.bStopped)
         properties.append({QStringLiteral("stopped"), QStringLiteral("true")});
     for (const auto &property : properties) {

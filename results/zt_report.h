@@ -4,6 +4,7 @@
 #include "zt_result_rows.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,7 +38,14 @@ enum class Chart {
 // Well-formed XHTML, so it also parses as XML. Text XML cannot carry is shown as U+FFFD;
 // *bOk is false when the XML writer failed all the same.
 QByteArray html(const zt_plan::RunResult &run, Chart chart = Chart::InlineSvg, bool *bOk = nullptr);
-// The chart of one PER step as SVG: a bar per channel coloured by verdict, the limit a line.
+// A step's parameters as words for people ("channel 19, 37 bytes, PRBS9, LE 2M"), from the
+// step as the plan reads it; the parameters' JSON when they do not read as a plan step.
+QString parametersText(const QJsonObject &parameters);
+// The verdict over a sweep's rows: "PASS: 40 of 40 channels" or "FAIL: 2 of 40 channels —
+// 17, 23" (the failing and unmeasured channels, by number).
+QString perSummary(const QList<zt_per::ChannelRow> &rows);
+// The chart of one PER step as SVG: a bar per channel (by channel number) coloured by verdict,
+// its PER range as a whisker, failing channels' numbers marked, the limit a labelled line.
 QByteArray perChartSvg(const QList<zt_per::ChannelRow> &rows, double limitPercent);
 QByteArray junit(const zt_plan::RunResult &run, bool *bOk = nullptr);
 QByteArray csv(const QList<zt_result_row> &rows);

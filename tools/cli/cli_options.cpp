@@ -104,7 +104,7 @@ void addOptions(QCommandLineParser *parser)
          "value"},
         {"length", "BLE test data length: \"0x25\" or 0..255. Default 0x0.", "value"},
         {"payload",
-         "BLE payload: \"PRBS9\", \"1111000\", \"10101010\", \"PRBS15\", \"11111111\", "
+         "BLE payload: \"PRBS9\", \"11110000\", \"10101010\", \"PRBS15\", \"11111111\", "
          "\"00000000\", \"00001111\", \"01010101\", transmitters also \"single carrier\"; or "
          "the code 0..7 (0xf0 single carrier). Default PRBS9.",
          "value"},
@@ -165,7 +165,9 @@ void addOptions(QCommandLineParser *parser)
         {"log", "Append every log line to this file.", "file"},
         {"capture",
          "Write every frame sent and all bytes received to this BTSnoop file. An existing file "
-         "is refused (the window appends to its capture instead); see --overwrite.",
+         "is refused (the window appends to its capture instead); see --overwrite. per with "
+         "--reference also writes the reference's frames beside it, run.btsnoop giving "
+         "run.reference.btsnoop.",
          "file"},
         {"overwrite", "With --capture: replace an existing capture file."},
     });
@@ -577,10 +579,8 @@ ParseResult parseArguments(const QStringList &arguments)
             return refuse(QStringLiteral("ERROR: --%1 belongs to per").arg(name));
     }
     if (request.kind == Kind::Per) {
-        for (const char *name : {"packet-rate", "capture"}) {
-            if (parser.isSet(name))
-                return refuse(QStringLiteral("ERROR: per does not take --%1").arg(name));
-        }
+        if (parser.isSet("packet-rate"))
+            return refuse(QStringLiteral("ERROR: per does not take --packet-rate"));
         if (!parsePer(parser, &request, &error))
             return refuse(error);
         if (request.line.port.isEmpty())
@@ -666,7 +666,9 @@ QString helpText()
         "  sondry-cli -p /dev/ttyUSB0 probe --json\n"
         "  sondry-cli -p /dev/ttyUSB0 plan production-ble.json --unit SN0001\n"
         "  sondry-cli results --unit SN0001\n"
-        "\nJSON output (--json), one object per line:\n"
+        "\nJSON output (--json), one object per line, each naming what it is in \"type\": "
+        "\"line\" for a log line, \"channel\" for a channel of a sweep or PER run, \"summary\" "
+        "for the last object:\n"
         "  each log line   text: the line as the window shows it; severity: info, echo (the frame "
         "sent), success or error; status, status_name: the status byte of the reply the line "
         "reports and its name, when it carries one\n"
@@ -684,6 +686,12 @@ QString helpText()
         "  last object     result: the exit code below; code: the result code of the last failed "
         "test, 0 when none failed (-51: no valid reply); status, status_name: that test's reply "
         "status, when it had one; packets: the packet count TEST_END_CMD reported, as a number\n"
+        "  per channel     channel; frequency_mhz; expected, expected_min, expected_max: packets "
+        "sent and their range; received; per_percent, per_min_percent, per_max_percent; excess; "
+        "verdict: pass, fail or error; segments; transmit_us; error\n"
+        "  per summary     result, code as above; once the sweep ran also channels (asked), "
+        "measured, passed, stopped, and text, the summary line a text run ends with (\"PER sweep "
+        "finished: 38 of 40 channels passed\")\n"
         "\nThe sweep table lists per channel: channel, MHz, packets, and segments, the number of "
         "receiver runs (each with its own TEST_END_CMD) the dwell was split into so that the "
         "16-bit packet counter cannot wrap; \"failed\" marks a channel with a failed step, "

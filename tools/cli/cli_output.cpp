@@ -77,7 +77,8 @@ void addStatus(QJsonObject *object, int status)
 
 QByteArray jsonLine(const QString &qsText, Severity severity, int status)
 {
-    QJsonObject object{{QStringLiteral("text"), qsText},
+    QJsonObject object{{QStringLiteral("type"), QStringLiteral("line")},
+                       {QStringLiteral("text"), qsText},
                        {QStringLiteral("severity"), severityName(severity)}};
     addStatus(&object, status);
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -85,7 +86,9 @@ QByteArray jsonLine(const QString &qsText, Severity severity, int status)
 
 QByteArray jsonResult(int exitCode, qint32 i32TestCode, int status, qint64 packets)
 {
-    QJsonObject object{{QStringLiteral("result"), exitCode}, {QStringLiteral("code"), i32TestCode}};
+    QJsonObject object{{QStringLiteral("type"), QStringLiteral("summary")},
+                       {QStringLiteral("result"), exitCode},
+                       {QStringLiteral("code"), i32TestCode}};
     addStatus(&object, status);
     if (packets >= 0)
         object.insert(QStringLiteral("packets"), packets);
@@ -94,7 +97,8 @@ QByteArray jsonResult(int exitCode, qint32 i32TestCode, int status, qint64 packe
 
 QByteArray probeJson(const zt_probe::DeviceInfo &info, const QStringList &lines, int exitCode)
 {
-    QJsonObject object{{QStringLiteral("result"), exitCode},
+    QJsonObject object{{QStringLiteral("type"), QStringLiteral("summary")},
+                       {QStringLiteral("result"), exitCode},
                        {QStringLiteral("answered"), info.answered()},
                        {QStringLiteral("lines"), QJsonArray::fromStringList(lines)}};
     if (info.hasVersion) {

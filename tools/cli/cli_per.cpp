@@ -1,12 +1,16 @@
 #include "cli_per.h"
 
 #include "zt_interrupt.h"
+#include "zt_plan_result.h"
 #include "zt_port_node.h"
 #include "zt_safefile.h"
 #include "zt_sondry_test.h"
 #include "zt_worker_host.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 using sondry_cli::Severity;
 
@@ -72,6 +76,22 @@ void cli_per::start()
         end(sondry_cli::ExitBadArguments);
         return;
     }
+    // The reference's frames go beside the unit's, as a plan keeps them.
+    QStringList captures;
+    if (!m_request.captureFile.isEmpty()) {
+        captures << m_request.captureFile;
+        if (golden)
+            captures << zt_plan::referenceCaptureName(m_request.captureFile);
+    }
+    for (const QString &capture : qAsConst(captures)) {
+        if (!m_request.bOverwrite && QFileInfo::exists(capture)) {
+            show(QStringLiteral("ERROR: The capture file %1 exists; give --overwrite to replace it")
+                     .arg(capture),
+                 Severity::Error);
+            end(sondry_cli::ExitFileFailed);
+            return;
+        }
+    }
     m_dut = new zt_worker_host(this);
     if (golden)
         m_reference = new zt_worker_host(this);
@@ -80,6 +100,8 @@ void cli_per::start()
             continue;
         const bool bReference = host == m_reference;
         zt_sondry_test *worker = host->worker();
+        if (!captures.isEmpty())
+            worker->setCaptureFile(captures.value(bReference ? 1 : 0));
         // A value not given keeps what the worker took from the settings file.
         worker->setRepeat(m_request.repeatCount ? quint32(m_request.repeatCount)
                                                 : worker->repeatCount(),
@@ -125,6 +147,13 @@ void cli_per::onOpened(bool bReference, qint32 i32ErrorCode, const QString &qsMe
         return;
     }
     show(QStringLiteral("Open device[%1] successfully").arg(port), Severity::Info);
+    if (!m_request.captureFile.isEmpty()) {
+        const QString capture = bReference ? zt_plan::referenceCaptureName(m_request.captureFile)
+                                           : m_request.captureFile;
+        show(QStringLiteral("Capturing frames to %1")
+                 .arg(QDir::toNativeSeparators(QFileInfo(capture).absoluteFilePath())),
+             Severity::Info);
+    }
     if (--m_pendingOpens > 0)
         return;
     // What each device can do decides before anything is sent; a silent probe allows all.
@@ -153,26 +182,35 @@ void cli_per::onProbed(bool bReference, const zt_probe::DeviceInfo &info)
 
 void cli_per::onRow(const zt_per::ChannelRow &row)
 {
-    if (m_request.bJson)
-        sondry_cli::writeStdout(QJsonDocument(zt_per::json(row)).toJson(QJsonDocument::Compact)
-                                + '\n');
+    if (m_request.bJson) {
+        QJsonObject object = zt_per::json(row);
+        object.insert(QStringLiteral("type"), QStringLiteral("channel"));
+        sondry_cli::writeStdout(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+    }
 }
 
-void cli_per::onSweepEnd()
+void cli_per::onSweepEnd(bool bStopped)
 {
     const QList<zt_per::ChannelRow> rows = m_runner.rows();
+    m_swept = true;
+    m_stopped = bStopped;
     if (!m_request.bJson) {
         const QStringList lines = zt_per::table(rows).split('\n', Qt::SkipEmptyParts);
         for (const QString &line : lines)
             show(line, Severity::Info);
     }
+    // A sweep cut short by a failure has channels that were never measured.
+    const bool complete = rows.size() == m_request.per.channels.size();
+    const bool passed = complete && zt_per::allPassed(rows);
     if (!writeCsv()) {
         end(sondry_cli::ExitFileFailed);
         return;
     }
-    // A sweep cut short by a failure has channels that were never measured.
-    const bool complete = rows.size() == m_request.per.channels.size();
-    end(complete && zt_per::allPassed(rows) ? sondry_cli::ExitSuccess : sondry_cli::ExitTestFailed);
+    // The text run ends on the summary, after every other line.
+    if (!m_request.bJson)
+        show(zt_per::sweepSummary(rows, m_request.per.channels.size(), bStopped),
+             passed ? Severity::Success : Severity::Error);
+    end(passed ? sondry_cli::ExitSuccess : sondry_cli::ExitTestFailed);
 }
 
 bool cli_per::writeCsv()
@@ -196,7 +234,21 @@ void cli_per::end(int exitCode)
     if (m_ended)
         return;
     m_ended = true;
-    if (m_request.bJson)
-        sondry_cli::writeStdout(sondry_cli::jsonResult(exitCode, 0));
+    if (m_request.bJson) {
+        QJsonObject summary = QJsonDocument::fromJson(sondry_cli::jsonResult(exitCode, 0)).object();
+        if (m_swept) {
+            const QList<zt_per::ChannelRow> rows = m_runner.rows();
+            int passed = 0;
+            for (const zt_per::ChannelRow &row : rows)
+                passed += row.verdict == zt_per::Verdict::Pass ? 1 : 0;
+            summary.insert(QStringLiteral("channels"), m_request.per.channels.size());
+            summary.insert(QStringLiteral("measured"), rows.size());
+            summary.insert(QStringLiteral("passed"), passed);
+            summary.insert(QStringLiteral("stopped"), m_stopped);
+            summary.insert(QStringLiteral("text"),
+                           zt_per::sweepSummary(rows, m_request.per.channels.size(), m_stopped));
+        }
+        sondry_cli::writeStdout(QJsonDocument(summary).toJson(QJsonDocument::Compact) + '\n');
+    }
     emit finished(exitCode);
 }

@@ -28,7 +28,7 @@ private:
     void onOpened(bool bReference, qint32 i32ErrorCode, const QString &qsMessage);
     void onProbed(bool bReference, const zt_probe::DeviceInfo &info);
     void onRow(const zt_per::ChannelRow &row);
-    void onSweepEnd();
+    void onSweepEnd(bool bStopped);
     bool writeCsv();
     void end(int exitCode);
 
@@ -42,4 +42,6 @@ private:
     zt_probe::DeviceInfo m_dutInfo;
     zt_probe::DeviceInfo m_referenceInfo;
     bool m_ended = false;
+    bool m_swept = false; // the sweep ran to its end or its stop
+    bool m_stopped = false;
 };

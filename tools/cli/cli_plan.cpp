@@ -60,7 +60,9 @@ const QList<QCommandLineOption> &planOptions()
          "time"},
         {"verdict", "results: only rows with this verdict: pass, fail, error or skipped.", "v"},
         {"csv", "results: print CSV, a header and one line per row."},
-        {"json", "plan: JSON lines per log line and a summary. results: one object per row."},
+        {"json", "plan: JSON lines per log line (\"type\": \"line\", with \"port\") and a last "
+                 "one with \"type\": \"summary\", \"result\" and \"runs\". results: one "
+                 "object per row."},
         {"color", "plan: colour the log lines: auto (on a terminal), always or never.", "when"},
     };
     return options;
@@ -237,9 +239,10 @@ int runPlan(const QCommandLineParser &parser)
                 object.insert("failure", run.failure);
             runs.append(object);
         }
-        writeOut(QJsonDocument(QJsonObject{{"result", exitCode}, {"runs", runs}})
-                     .toJson(QJsonDocument::Compact)
-                 + '\n');
+        writeOut(
+            QJsonDocument(QJsonObject{{"type", "summary"}, {"result", exitCode}, {"runs", runs}})
+                .toJson(QJsonDocument::Compact)
+            + '\n');
     }
     return exitCode;
 }

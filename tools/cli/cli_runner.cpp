@@ -286,11 +286,9 @@ bool cli_runner::writeSweepOutput()
 {
     if (m_request.bJson) {
         for (const zt_sweep::ChannelResult &r : qAsConst(m_results)) {
-            QJsonObject object{{"channel", r.channel},
-                               {"frequency_mhz", r.mhz},
-                               {"packets", qint64(r.packets)},
-                               {"segments", r.segments},
-                               {"ok", r.ok}};
+            QJsonObject object{{"type", "channel"},      {"channel", r.channel},
+                               {"frequency_mhz", r.mhz}, {"packets", qint64(r.packets)},
+                               {"segments", r.segments}, {"ok", r.ok}};
             if (r.saturated)
                 object.insert(QStringLiteral("saturated"), true);
             sondry_cli::writeStdout(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
