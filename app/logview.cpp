@@ -615,6 +615,13 @@ void LogFile::rememberOpened()
 
 bool LogFile::append(const QString &qsText, QString *qsRefusal)
 {
+    return append(QStringList{qsText}, qsRefusal);
+}
+
+bool LogFile::append(const QStringList &qsLines, QString *qsRefusal)
+{
+    if (qsLines.isEmpty())
+        return true;
     if (m_file.isOpen() && !stillNamed())
         m_file.close();
     if (!m_file.isOpen()) {
@@ -629,9 +636,12 @@ bool LogFile::append(const QString &qsText, QString *qsRefusal)
         }
         rememberOpened();
     }
-    QByteArray line = qsText.toUtf8();
-    line.append("\r\n", 2);
-    if (m_file.write(line) == line.size())
+    QByteArray bytes;
+    for (const QString &text : qsLines) {
+        bytes.append(text.toUtf8());
+        bytes.append("\r\n", 2);
+    }
+    if (m_file.write(bytes) == bytes.size())
         return true;
     // Tried afresh with the next line.
     m_file.close();

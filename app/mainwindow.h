@@ -139,6 +139,9 @@ private:
     void closeWhenEnded();
     void closeWaitOver();
     void closeNow();
+    // Writes the lines held for the exchange under way, in one write.
+    void flushLogBatch();
+    void writeLogLines(const QStringList &qsLines, qint64 i64Now);
 
     zt_edr_widget *m_edrPage = nullptr;
     zt_ble_widget *m_blePage = nullptr;
@@ -210,4 +213,8 @@ private:
     QThread m_workerThread;
     QString m_logFileName;
     LogFile m_logFile;
+    // Between a Send and its testFinished the log file's lines are held and written together
+    // when the exchange ends, before the window reports that end.
+    bool m_holdLogLines = false;
+    QStringList m_heldLogLines;
 };
