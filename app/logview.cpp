@@ -22,6 +22,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -650,5 +651,20 @@ bool LogFile::append(const QStringList &qsLines, QString *qsRefusal)
 
 QString logTimePrefix(qint64 msecsSinceEpoch)
 {
-    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(kTimeFormat) + QLatin1Char(' ');
+    // Asking the system for local time looks at its zone file each time, several times a line.
+    // A zone's offset changes only at the start of a quarter hour, so it is asked once per
+    // quarter hour, which also takes up a change of the system's zone by the next one.
+    constexpr qint64 QuarterHourMs = 15 * 60 * 1000;
+    static thread_local qint64 cachedQuarter = std::numeric_limits<qint64>::min();
+    static thread_local qint64 cachedOffsetMs = 0;
+    const qint64 quarter = msecsSinceEpoch >= 0 ? msecsSinceEpoch / QuarterHourMs
+                                                : (msecsSinceEpoch + 1) / QuarterHourMs - 1;
+    if (quarter != cachedQuarter) {
+        cachedQuarter = quarter;
+        cachedOffsetMs
+            = qint64(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).offsetFromUtc()) * 1000;
+    }
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch + cachedOffsetMs, Qt::UTC)
+               .toString(kTimeFormat)
+           + QLatin1Char(' ');
 }
