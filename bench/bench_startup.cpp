@@ -90,6 +90,7 @@ int main(int argc, char *argv[])
     }
     const QString program = QStringLiteral(SONDRY_ASSIST_BIN);
     const QString bare = QStringLiteral(BARE_WINDOW_BIN);
+    const QString bareLinked = QStringLiteral(BARE_LINKED_BIN);
     // The program leaves the OpenGL driver unloaded unless told otherwise, a bare Qt window
     // loads it: each pairing tells both the same.
     const QString none = QStringLiteral("none");
@@ -99,12 +100,13 @@ int main(int argc, char *argv[])
     timeOne(server, bare, none);
     timeOne(server, program, glx);
     timeOne(server, bare, glx);
+    timeOne(server, bareLinked, none);
 
-    std::vector<double> programNoGl, bareNoGl, programGl, bareGl, bareDefault;
+    std::vector<double> programNoGl, bareNoGl, programGl, bareGl, bareDefault, bareLinkedNoGl;
     for (int run = 0; run < runs; ++run) {
-        const double times[]
-            = {timeOne(server, program, none), timeOne(server, bare, none),
-               timeOne(server, program, glx), timeOne(server, bare, glx), timeOne(server, bare)};
+        const double times[] = {timeOne(server, program, none), timeOne(server, bare, none),
+                                timeOne(server, program, glx),  timeOne(server, bare, glx),
+                                timeOne(server, bare),          timeOne(server, bareLinked, none)};
         if (*std::min_element(std::begin(times), std::end(times)) < 0) {
             out << "a window never appeared\n";
             return 1;
@@ -114,6 +116,7 @@ int main(int argc, char *argv[])
         programGl.push_back(times[2]);
         bareGl.push_back(times[3]);
         bareDefault.push_back(times[4]);
+        bareLinkedNoGl.push_back(times[5]);
     }
     out << "runs " << runs << " each, alternating; window mapped\n";
     out << "like for like, neither loads OpenGL (the program as shipped, "
@@ -122,6 +125,9 @@ int main(int argc, char *argv[])
     out << "  bare window    " << spread(bareNoGl) << "\n";
     out << "  sondry-assist  " << spread(programNoGl) << "\n";
     out << "  ratio " << ratio(programNoGl, bareNoGl) << "  (target <= 1.30)\n";
+    // The same bare window loading every library the program links: what the loader costs.
+    out << "  bare window linked with the program's libraries " << spread(bareLinkedNoGl)
+        << ", ratio to the bare window " << ratio(bareLinkedNoGl, bareNoGl) << "\n";
     out << "like for like, both load OpenGL (QT_XCB_GL_INTEGRATION=xcb_glx)\n";
     out << "  bare window    " << spread(bareGl) << "\n";
     out << "  sondry-assist  " << spread(programGl) << "\n";
