@@ -48,8 +48,9 @@ namespace {
 
 const QString kCaptureKey = QStringLiteral("capture");
 constexpr int ReplyWaitDelayMs = 50;
-// Lines held for one exchange before they go to the file anyway.
+// Lines held for one exchange, and for how long, before they go to the file anyway.
 constexpr int MaxHeldLogLines = 256;
+constexpr int MaxHeldLogMs = 50;
 const QString kSplitterKey = QStringLiteral("WINDOW/splitter");
 // Rows the log view keeps (the log file keeps every line) and whether file lines carry times.
 const QString kLogRowsKey = QStringLiteral("log_rows");
@@ -650,18 +651,34 @@ void MainWindow::showMessage(QString qsText, QColor qColor)
     m_logList->appendLine(qsText, qColor, now);
     QString line = m_logList->timeInLogFile() ? logTimePrefix(now) + qsText : qsText;
     if (m_holdLogLines && m_heldLogLines.size() < MaxHeldLogLines) {
+        if (m_heldLogLines.isEmpty()) {
+            if (!m_heldLogTimer) {
+                m_heldLogTimer = new QTimer(this);
+                m_heldLogTimer->setSingleShot(true);
+                m_heldLogTimer->setInterval(MaxHeldLogMs);
+                connect(m_heldLogTimer, &QTimer::timeout, this, &MainWindow::writeHeldLogLines);
+            }
+            m_heldLogTimer->start();
+        }
         m_heldLogLines << std::move(line);
         return;
     }
     m_heldLogLines << std::move(line);
-    writeLogLines(std::exchange(m_heldLogLines, {}), now);
+    writeHeldLogLines();
+}
+
+void MainWindow::writeHeldLogLines()
+{
+    if (m_heldLogTimer)
+        m_heldLogTimer->stop();
+    if (!m_heldLogLines.isEmpty())
+        writeLogLines(std::exchange(m_heldLogLines, {}), QDateTime::currentMSecsSinceEpoch());
 }
 
 void MainWindow::flushLogBatch()
 {
     m_holdLogLines = false;
-    if (!m_heldLogLines.isEmpty())
-        writeLogLines(std::exchange(m_heldLogLines, {}), QDateTime::currentMSecsSinceEpoch());
+    writeHeldLogLines();
 }
 
 void MainWindow::writeLogLines(const QStringList &qsLines, qint64 i64Now)

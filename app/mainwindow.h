@@ -141,6 +141,7 @@ private:
     void closeNow();
     // Writes the lines held for the exchange under way, in one write.
     void flushLogBatch();
+    void writeHeldLogLines();
     void writeLogLines(const QStringList &qsLines, qint64 i64Now);
 
     zt_edr_widget *m_edrPage = nullptr;
@@ -217,4 +218,6 @@ private:
     // when the exchange ends, before the window reports that end.
     bool m_holdLogLines = false;
     QStringList m_heldLogLines;
+    // A test that lasts (repeats, a silent device) still has its lines on disk this soon.
+    QTimer *m_heldLogTimer = nullptr;
 };

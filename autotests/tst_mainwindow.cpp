@@ -58,6 +58,7 @@ private slots:
     void endToEnd();
     void sendLinesOnDiskAtItsEnd_data();
     void sendLinesOnDiskAtItsEnd();
+    void lastingTestLinesOnDiskMeanwhile();
     void openFailure();
     void openFailureText_data();
     void openFailureText();
@@ -373,6 +374,31 @@ void tst_MainWindow::sendLinesOnDiskAtItsEnd()
         QCOMPARE(QString::fromUtf8(contentOf(m_window->logFileName())),
                  shown.join("\r\n") + "\r\n");
     }
+}
+
+// Held for one write at the exchange's end, a lasting test's lines still reach the file while
+// it runs.
+void tst_MainWindow::lastingTestLinesOnDiskMeanwhile()
+{
+    writeSetting("repeat_count", "3");
+    writeSetting("repeat_interval", "60000");
+    zt_virtual_controller controller;
+    controller.setFault(zt_virtual_controller::Fault::Silent);
+    QVERIFY(controller.start());
+    QVERIFY(startWindow());
+    QVERIFY(openLink(controller.portPath()));
+    int waiting = 0;
+    connect(m_window->worker(), &zt_sondry_test::replyAttempt, this, [&waiting] { ++waiting; });
+
+    QTest::mouseClick(child<QPushButton>("sendButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(waiting > 0, 10000);
+    QStringList shown;
+    for (const Line &line : lines())
+        shown << line.text;
+    QVERIFY(!child<QPushButton>("sendButton")->isEnabled());
+    QTRY_COMPARE(QString::fromUtf8(contentOf(m_window->logFileName())),
+                 shown.join("\r\n") + "\r\n");
+    QVERIFY(m_window->close());
 }
 
 void tst_MainWindow::openFailure()
