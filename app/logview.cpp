@@ -22,6 +22,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -615,6 +616,13 @@ void LogFile::rememberOpened()
 
 bool LogFile::append(const QString &qsText, QString *qsRefusal)
 {
+    return append(QStringList{qsText}, qsRefusal);
+}
+
+bool LogFile::append(const QStringList &qsLines, QString *qsRefusal)
+{
+    if (qsLines.isEmpty())
+        return true;
     if (m_file.isOpen() && !stillNamed())
         m_file.close();
     if (!m_file.isOpen()) {
@@ -629,9 +637,12 @@ bool LogFile::append(const QString &qsText, QString *qsRefusal)
         }
         rememberOpened();
     }
-    QByteArray line = qsText.toUtf8();
-    line.append("\r\n", 2);
-    if (m_file.write(line) == line.size())
+    QByteArray bytes;
+    for (const QString &text : qsLines) {
+        bytes.append(text.toUtf8());
+        bytes.append("\r\n", 2);
+    }
+    if (m_file.write(bytes) == bytes.size())
         return true;
     // Tried afresh with the next line.
     m_file.close();
@@ -640,5 +651,20 @@ bool LogFile::append(const QString &qsText, QString *qsRefusal)
 
 QString logTimePrefix(qint64 msecsSinceEpoch)
 {
-    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(kTimeFormat) + QLatin1Char(' ');
+    // Asking the system for local time looks at its zone file each time, several times a line.
+    // A zone's offset changes only at the start of a quarter hour, so it is asked once per
+    // quarter hour, which also takes up a change of the system's zone by the next one.
+    constexpr qint64 QuarterHourMs = 15 * 60 * 1000;
+    static thread_local qint64 cachedQuarter = std::numeric_limits<qint64>::min();
+    static thread_local qint64 cachedOffsetMs = 0;
+    const qint64 quarter = msecsSinceEpoch >= 0 ? msecsSinceEpoch / QuarterHourMs
+                                                : (msecsSinceEpoch + 1) / QuarterHourMs - 1;
+    if (quarter != cachedQuarter) {
+        cachedQuarter = quarter;
+        cachedOffsetMs
+            = qint64(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).offsetFromUtc()) * 1000;
+    }
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch + cachedOffsetMs, Qt::UTC)
+               .toString(kTimeFormat)
+           + QLatin1Char(' ');
 }

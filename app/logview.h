@@ -164,6 +164,9 @@ public:
     void setFileName(const QString &qsFileName);
     QString fileName() const { return m_fileName; }
     bool append(const QString &qsText, QString *qsRefusal = nullptr);
+    // The lines in order, in one write: one exchange's lines cost one look at the name and one
+    // system call, and are all on disk once this returns.
+    bool append(const QStringList &qsLines, QString *qsRefusal = nullptr);
 
 private:
     bool stillNamed() const;

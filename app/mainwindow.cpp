@@ -44,10 +44,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kCaptureKey = QStringLiteral("capture");
 constexpr int ReplyWaitDelayMs = 50;
+// Lines held for one exchange, and for how long, before they go to the file anyway.
+constexpr int MaxHeldLogLines = 256;
+constexpr int MaxHeldLogMs = 50;
 const QString kSplitterKey = QStringLiteral("WINDOW/splitter");
 // Rows the log view keeps (the log file keeps every line) and whether file lines carry times.
 const QString kLogRowsKey = QStringLiteral("log_rows");
@@ -245,6 +250,7 @@ MainWindow::~MainWindow()
         // "Device[..] is closed") into the log file before the window goes.
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
+    flushLogBatch();
     m_workerThread.quit();
     m_workerThread.wait();
 }
@@ -651,14 +657,46 @@ void MainWindow::showMessage(QString qsText, QColor qColor)
     qsText = zt_text::printable(qsText);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     m_logList->appendLine(qsText, qColor, now);
+    QString line = m_logList->timeInLogFile() ? logTimePrefix(now) + qsText : qsText;
+    if (m_holdLogLines && m_heldLogLines.size() < MaxHeldLogLines) {
+        if (m_heldLogLines.isEmpty()) {
+            if (!m_heldLogTimer) {
+                m_heldLogTimer = new QTimer(this);
+                m_heldLogTimer->setSingleShot(true);
+                m_heldLogTimer->setInterval(MaxHeldLogMs);
+                connect(m_heldLogTimer, &QTimer::timeout, this, &MainWindow::writeHeldLogLines);
+            }
+            m_heldLogTimer->start();
+        }
+        m_heldLogLines << std::move(line);
+        return;
+    }
+    m_heldLogLines << std::move(line);
+    writeHeldLogLines();
+}
+
+void MainWindow::writeHeldLogLines()
+{
+    if (m_heldLogTimer)
+        m_heldLogTimer->stop();
+    if (!m_heldLogLines.isEmpty())
+        writeLogLines(std::exchange(m_heldLogLines, {}), QDateTime::currentMSecsSinceEpoch());
+}
+
+void MainWindow::flushLogBatch()
+{
+    m_holdLogLines = false;
+    writeHeldLogLines();
+}
+
+void MainWindow::writeLogLines(const QStringList &qsLines, qint64 i64Now)
+{
     QString refusal;
     m_logFile.setFileName(m_logFileName);
-    if (!m_logFile.append(m_logList->timeInLogFile() ? logTimePrefix(now) + qsText : qsText,
-                          &refusal)
-        && !refusal.isEmpty() && !m_logRefused) {
+    if (!m_logFile.append(qsLines, &refusal) && !refusal.isEmpty() && !m_logRefused) {
         // Told once in the view; the file is someone else's or a pipe.
         m_logRefused = true;
-        m_logList->appendLine(refusal, QColor(Qt::red), now);
+        m_logList->appendLine(refusal, QColor(Qt::red), i64Now);
     }
 }
 
@@ -688,6 +726,7 @@ void MainWindow::testStartClicked()
             QColor("black"));
     m_captureAnnounced = m_captureCheck->isChecked();
     if (m_testTabs->currentWidget() == m_edrPage) {
+        m_holdLogLines = true;
         m_worker.setCommandBytes(m_edrPage->buildCommand());
         m_worker.setExpectedHeader(m_edrPage->buildExpectedHeader());
         emit m_worker.startEdrTest();
@@ -698,6 +737,7 @@ void MainWindow::testStartClicked()
             showMessage(refusal, QColor(Qt::red));
             return;
         }
+        m_holdLogLines = true;
         m_worker.setCommandBytes(m_blePage->buildCommand());
         m_worker.setExpectedHeader(m_blePage->buildExpectedHeader());
         emit m_worker.startBleTest();
@@ -709,6 +749,7 @@ void MainWindow::testStartClicked()
 void MainWindow::testFinished(int i32ErrorCode)
 {
     Q_UNUSED(i32ErrorCode)
+    flushLogBatch();
     clearReplyWait();
     // A PER sweep's steps end here too; the button waits for the whole sweep.
     m_sendButton->setEnabled(!m_measurement->isRunning());
@@ -719,6 +760,8 @@ void MainWindow::serialPortAboutToClose()
 {
     if (!m_portName.isEmpty())
         showMessage(QStringLiteral("Device[%1] is closed").arg(linkName()), QColor("black"));
+    // A closed port ends any exchange under way.
+    flushLogBatch();
     m_linkOpen = false;
     updateOpenButtonCaption();
     deviceProbed(zt_probe::DeviceInfo());

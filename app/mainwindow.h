@@ -142,6 +142,10 @@ private:
     void closeWhenEnded();
     void closeWaitOver();
     void closeNow();
+    // Writes the lines held for the exchange under way, in one write.
+    void flushLogBatch();
+    void writeHeldLogLines();
+    void writeLogLines(const QStringList &qsLines, qint64 i64Now);
 
     zt_edr_widget *m_edrPage = nullptr;
     zt_ble_widget *m_blePage = nullptr;
@@ -213,4 +217,10 @@ private:
     QThread m_workerThread;
     QString m_logFileName;
     LogFile m_logFile;
+    // Between a Send and its testFinished the log file's lines are held and written together
+    // when the exchange ends, before the window reports that end.
+    bool m_holdLogLines = false;
+    QStringList m_heldLogLines;
+    // A test that lasts (repeats, a silent device) still has its lines on disk this soon.
+    QTimer *m_heldLogTimer = nullptr;
 };

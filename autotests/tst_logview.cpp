@@ -54,6 +54,8 @@ private slots:
     void findWrapsAndSkipsNotice();
     void saveWritesLinesKept();
     void timeIsTooltip();
+    void timePrefixAcrossZoneChanges_data();
+    void timePrefixAcrossZoneChanges();
     void rowsPaintInTheirColours();
     void keysMoveAsInAList_data();
     void keysMoveAsInAList();
@@ -210,6 +212,56 @@ void tst_LogView::timeIsTooltip()
     QCOMPARE(view.model()->index(0, 0).data(Qt::ToolTipRole).toString(),
              QStringLiteral("13:02:03.045"));
     QCOMPARE(logTimePrefix(when.toMSecsSinceEpoch()), QStringLiteral("13:02:03.045 "));
+}
+
+void tst_LogView::timePrefixAcrossZoneChanges_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("utc");    // a change of the zone's offset, or any instant
+    QTest::addColumn<QString>("before"); // local time a millisecond before
+    QTest::addColumn<QString>("at");
+
+    QTest::newRow("summer time begins") << QByteArray("Europe/Berlin") << "2026-03-29T01:00:00"
+                                        << "01:59:59.999 "
+                                        << "03:00:00.000 ";
+    QTest::newRow("summer time ends") << QByteArray("Europe/Berlin") << "2026-10-25T01:00:00"
+                                      << "02:59:59.999 "
+                                      << "02:00:00.000 ";
+    QTest::newRow("half an hour back") << QByteArray("Australia/Lord_Howe") << "2026-04-04T15:00:00"
+                                       << "01:59:59.999 "
+                                       << "01:30:00.000 ";
+    QTest::newRow("offset of 5:45, no change")
+        << QByteArray("Asia/Kathmandu") << "2026-06-01T12:34:00"
+        << "18:18:59.999 "
+        << "18:19:00.000 ";
+}
+
+// The prefix keeps the zone's offset between lines; it must follow the zone's changes exactly.
+void tst_LogView::timePrefixAcrossZoneChanges()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, utc);
+    QFETCH(QString, before);
+    QFETCH(QString, at);
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone)))
+        QSKIP("no zone data for this zone");
+    const QByteArray saved = qgetenv("TZ");
+    const bool wasSet = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    const qint64 ms
+        = QDateTime::fromString(utc + QLatin1Char('Z'), Qt::ISODate).toMSecsSinceEpoch();
+    const QString gotBefore = logTimePrefix(ms - 1);
+    const QString gotAt = logTimePrefix(ms);
+    const QString gotLater = logTimePrefix(ms + 1000);
+    if (wasSet)
+        qputenv("TZ", saved);
+    else
+        qunsetenv("TZ");
+    QCOMPARE(gotBefore, before);
+    QCOMPARE(gotAt, at);
+    QString later = at;
+    later.replace(6, 2, QStringLiteral("01"));
+    QCOMPARE(gotLater, later);
 }
 
 // How many pixels of the row are close to the colour (anti-aliased text blends at its edges).

@@ -60,6 +60,9 @@ private slots:
     void startWithoutOpenPort();
     void openWithoutPort();
     void endToEnd();
+    void sendLinesOnDiskAtItsEnd_data();
+    void sendLinesOnDiskAtItsEnd();
+    void lastingTestLinesOnDiskMeanwhile();
     void openFailure();
     void openFailureText_data();
     void openFailureText();
@@ -339,6 +342,69 @@ void tst_MainWindow::endToEnd()
     QFile file(m_window->logFileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()), texts.join("\r\n") + "\r\n");
+}
+
+void tst_MainWindow::sendLinesOnDiskAtItsEnd_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("last");
+
+    QTest::newRow("BR/EDR") << 0 << "Configuration data sent successfully!";
+    QTest::newRow("BLE") << 1 << "Sent successfully!";
+}
+
+// The lines of one exchange reach the file together, yet all of them by the time the window
+// shows the exchange has ended.
+void tst_MainWindow::sendLinesOnDiskAtItsEnd()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, last);
+    zt_virtual_controller controller;
+    QVERIFY(controller.start());
+    QVERIFY(startWindow());
+    QVERIFY(openLink(controller.portPath()));
+    QVERIFY(waitForLine(QString("Open device[%1] successfully").arg(controller.portPath())));
+    child<QTabWidget>("testTabs")->setCurrentIndex(tab);
+    auto *send = child<QPushButton>("sendButton");
+    const int before = lines().size();
+
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(send, Qt::LeftButton);
+        QVERIFY(!send->isEnabled());
+        QTRY_VERIFY(send->isEnabled());
+        QStringList shown;
+        for (const Line &line : lines())
+            shown << line.text;
+        QCOMPARE(shown.last(), last);
+        QVERIFY(shown.size() > before + 2);
+        QCOMPARE(QString::fromUtf8(contentOf(m_window->logFileName())),
+                 shown.join("\r\n") + "\r\n");
+    }
+}
+
+// Held for one write at the exchange's end, a lasting test's lines still reach the file while
+// it runs.
+void tst_MainWindow::lastingTestLinesOnDiskMeanwhile()
+{
+    writeSetting("repeat_count", "3");
+    writeSetting("repeat_interval", "60000");
+    zt_virtual_controller controller;
+    controller.setFault(zt_virtual_controller::Fault::Silent);
+    QVERIFY(controller.start());
+    QVERIFY(startWindow());
+    QVERIFY(openLink(controller.portPath()));
+    int waiting = 0;
+    connect(m_window->worker(), &zt_sondry_test::replyAttempt, this, [&waiting] { ++waiting; });
+
+    QTest::mouseClick(child<QPushButton>("sendButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(waiting > 0, 10000);
+    QStringList shown;
+    for (const Line &line : lines())
+        shown << line.text;
+    QVERIFY(!child<QPushButton>("sendButton")->isEnabled());
+    QTRY_COMPARE(QString::fromUtf8(contentOf(m_window->logFileName())),
+                 shown.join("\r\n") + "\r\n");
+    QVERIFY(m_window->close());
 }
 
 void tst_MainWindow::openFailure()

@@ -11,10 +11,13 @@
 //   window  the window's Send, from testStartClicked until testFinished has enabled the button
 //           again (the page's frame, every line into the log view and the log file).
 // Batches of each run in turn, so all four share the load of the moment.
-// Run by hand: bench_exchange [rounds]
+// Run by hand: bench_exchange [rounds] [window|window-timed]; with "window" only the window's
+// Sends run, for counting their system calls (strace -c -f at two round counts, the difference
+// per Send); "window-timed" the same with times on the log file's lines.
 #include "mainwindow.h"
 #include "worker_rig.h"
 #include "zt_hci.h"
+#include "zt_settings.h"
 #include "zt_virtual_controller.h"
 
 #include <QApplication>
@@ -163,11 +166,15 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const int rounds = argc > 1 ? qMax(10, QString::fromLocal8Bit(argv[1]).toInt()) : 5000;
+    const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    const bool windowOnly = mode.startsWith("window");
 
     // Settings and the log file go to the working directory; keep them out of the caller's.
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir::setCurrent(dir.path()))
         return 1;
+    if (mode == "window-timed")
+        writeSetting(QStringLiteral("log_time"), QStringLiteral("on"));
 
     zt_virtual_controller bareDevice;
     zt_virtual_controller rigDevice;
@@ -206,6 +213,16 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitFor([&] { return window.worker()->isOpen(); }, 10000)) {
         out << "the window cannot open " << windowDevice.portPath() << "\n";
         return 1;
+    }
+
+    if (windowOnly) {
+        std::vector<qint64> samples;
+        if (!windowBatch(window, send, rounds, &samples)) {
+            out << "an exchange failed\n";
+            return 1;
+        }
+        out << "window Sends " << samples.size() << ", median " << medianMicros(samples) << " us\n";
+        return 0;
     }
 
     // What an exchange sends back besides testFinish: the attempt and three lines.
@@ -250,6 +267,9 @@ int main(int argc, char *argv[])
         << QString::number(medianMicros(worker) + medianMicros(floorCarrying), 'f', 1)
         << " us against the request's " << QString::number(medianMicros(handOver), 'f', 1)
         << " us\n";
-    out << "target: window Send <= 1.30x bare\n";
+    // Like for like: the same request through the same hand-over, with and without the window.
+    out << "window Send against the request: "
+        << QString::number(medianMicros(windowSend) / medianMicros(handOver), 'f', 2)
+        << "x  (target <= 1.30)\n";
     return 0;
 }

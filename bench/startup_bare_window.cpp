@@ -1,11 +1,32 @@
-// The yardstick for bench_startup: a plain Qt widgets window with a menu bar and a list.
+// The yardstick for bench_startup: a plain Qt widgets window with a menu bar and a list. Built a
+// second time linked with the libraries the program links, to show what loading them costs.
 #include <QApplication>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
 
+#ifdef BARE_WITH_PROGRAM_LIBRARIES
+#include <QNetworkAccessManager>
+#include <QPrinterInfo>
+#include <QSerialPortInfo>
+#include <QSqlDatabase>
+#include <QtCharts/QChartView>
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef BARE_WITH_PROGRAM_LIBRARIES
+    // Referenced, never called: the libraries are loaded and bound as the program's are.
+    const void *const used[]
+        = {reinterpret_cast<const void *>(&QSqlDatabase::drivers),
+           reinterpret_cast<const void *>(&QSerialPortInfo::availablePorts),
+           reinterpret_cast<const void *>(&QPrinterInfo::availablePrinterNames),
+           &QNetworkAccessManager::staticMetaObject, &QtCharts::QChartView::staticMetaObject};
+    if (argc < 0) {
+        for (const void *address : used)
+            qDebug("%p", address);
+    }
+#endif
     QApplication application(argc, argv);
     QMainWindow window;
     window.menuBar()->addMenu(QStringLiteral("File"));
