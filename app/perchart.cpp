@@ -377,6 +377,8 @@ QString PerChartDrawing::summary() const
             .arg(total)
             .arg(passed);
     case PerChart::State::Running:
+        if (rows.isEmpty())
+            break;
         return PerChart::tr("%1 of %2 channels measured, all passed so far")
             .arg(rows.size())
             .arg(total);

@@ -470,6 +470,12 @@ void tst_MeasurementPanel::captionsInChinese()
     QTRY_COMPARE(child<QPushButton>("perStartButton")->text(), QStringLiteral("开始"));
     QCOMPARE(child<QComboBox>("perModeCombo")->itemText(1), QStringLiteral("金机"));
     QCOMPARE(barSet(3)->label(), QStringLiteral("收到多于发送"));
+    QCOMPARE(child<QToolButton>("perSettingsToggle")->text(), QStringLiteral("设置"));
+    PerChart *chart = m_window->measurementPanel()->chart();
+    chart->prepare({17, 23}, zt_per::DefaultLimitPercent);
+    chart->setRows({zt_per::measuredRow(17, 100, 100, 100, 0, zt_per::DefaultLimitPercent)});
+    QCOMPARE(chart->summary(), QStringLiteral("失败：2 个信道中 1 个 — 17"));
+    QCOMPARE(chart->toolTipAt(1), QStringLiteral("信道 23 (2448 MHz)\n尚未测量"));
     QVERIFY(QMetaObject::invokeMethod(m_window.get(), "englishActionTriggered"));
     QTRY_COMPARE(child<QPushButton>("perStartButton")->text(), QStringLiteral("Start"));
 }
@@ -873,6 +879,18 @@ void tst_MeasurementPanel::exportsCarryTheirHeader()
     // A name that cannot be written is reported, and nothing is left behind.
     QVERIFY(!panel->exportPng(out.filePath("missing/per.png"), &error));
     QVERIFY(!error.isEmpty());
+    // A link left at the name is not written through.
+    const QString victim = out.filePath(QStringLiteral("victim"));
+    QFile victimFile(victim);
+    QVERIFY(victimFile.open(QIODevice::WriteOnly));
+    victimFile.write("keep");
+    victimFile.close();
+    const QString link = out.filePath(QStringLiteral("link.png"));
+    QVERIFY(QFile::link(victim, link));
+    QVERIFY(!panel->exportPng(link, &error));
+    QVERIFY2(error.contains(QLatin1String("symbolic link")), qPrintable(error));
+    QVERIFY(victimFile.open(QIODevice::ReadOnly));
+    QCOMPARE(victimFile.readAll(), QByteArray("keep"));
 }
 
 QTEST_MAIN(tst_MeasurementPanel)
