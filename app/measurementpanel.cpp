@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
@@ -212,7 +213,16 @@ MeasurementPanel::MeasurementPanel(zt_sondry_test *dut, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_settingsToggle, 0, Qt::AlignLeft);
-    layout->addWidget(m_settingsBox);
+    // Short of room the settings scroll, so they never hold the window above 700 pixels.
+    auto *settingsArea = new QScrollArea(this);
+    settingsArea->setObjectName(QStringLiteral("perSettingsArea"));
+    settingsArea->setWidget(m_settingsBox);
+    settingsArea->setWidgetResizable(true);
+    settingsArea->setFrameShape(QFrame::NoFrame);
+    settingsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    settingsArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_settingsArea = settingsArea;
+    layout->addWidget(m_settingsArea);
     layout->addLayout(buttons);
     layout->addLayout(progress);
     layout->addWidget(m_splitter, 1);
@@ -270,7 +280,7 @@ void MeasurementPanel::restoreSettings()
 
 void MeasurementPanel::setSettingsShown(bool bShown)
 {
-    m_settingsBox->setVisible(bShown);
+    m_settingsArea->setVisible(bShown);
     m_settingsToggle->setArrowType(bShown ? Qt::DownArrow : Qt::RightArrow);
 }
 

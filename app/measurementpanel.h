@@ -120,6 +120,7 @@ private:
 
     QToolButton *m_settingsToggle = nullptr;
     QWidget *m_settingsBox = nullptr;
+    QWidget *m_settingsArea = nullptr; // scrolls the settings when the panel is short
     QLabel *m_unitLabel = nullptr;
     QLineEdit *m_unitEdit = nullptr;
     QLabel *m_modeLabel = nullptr;

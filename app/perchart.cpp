@@ -258,6 +258,8 @@ void PerChartDrawing::setData(const QList<int> &qChannels,
     showExcessInLegend(excess);
     const double right = qMax(1, channels.size()) - 0.5;
     channelAxis->setRange(-0.5, right);
+    // An axis without a category draws its title astray; before a sweep there is none.
+    channelAxis->setVisible(!channels.isEmpty());
     limitLine->replace(QVector<QPointF>{QPointF(-0.5, limit), QPointF(right, limit)});
     if (!sameChannels)
         step = 0;

@@ -604,6 +604,8 @@ void tst_MeasurementPanel::chartReadableInASmallWindow()
 
     m_window->resize(1024, 700);
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // The settings scroll rather than hold the window taller than that.
+    QCOMPARE(m_window->height(), 700);
     child<QToolButton>("perSettingsToggle")->setChecked(settingsShown);
     PerChart *chart = m_window->measurementPanel()->chart();
     const QList<zt_per::ChannelRow> rows = sweepRows(channels, {channels.at(1)});
