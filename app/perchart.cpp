@@ -24,6 +24,7 @@
 #include <QtCharts/QValueAxis>
 
 #include <cmath>
+#include <iterator>
 
 using namespace QtCharts;
 
@@ -459,8 +460,9 @@ PerChart::PerChart(QWidget *parent)
 
 PerChart::~PerChart()
 {
-    // The view takes the chart down after the drawing is gone.
+    // The chart's items reach into the drawing; they go first.
     m_drawing->chart->disconnect();
+    delete m_view;
 }
 
 void PerChart::prepare(const QList<int> &channels, double limitPercent)
