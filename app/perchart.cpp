@@ -461,6 +461,7 @@ PerChart::PerChart(QWidget *parent)
 PerChart::~PerChart()
 {
     // The chart's items reach into the drawing; they go first.
+    m_view->viewport()->removeEventFilter(this);
     m_drawing->chart->disconnect();
     delete m_view;
 }
@@ -541,7 +542,7 @@ void PerChart::changeEvent(QEvent *event)
 bool PerChart::eventFilter(QObject *watched, QEvent *event)
 {
     // The whole column of a channel answers, so a bar of 0 % can be asked too.
-    if (watched == m_view->viewport() && event->type() == QEvent::ToolTip) {
+    if (event->type() == QEvent::ToolTip && watched == m_view->viewport()) {
         auto *help = static_cast<QHelpEvent *>(event);
         const QPointF position = m_drawing->chart->mapFromScene(m_view->mapToScene(help->pos()));
         const int index = m_drawing->indexAt(position);
