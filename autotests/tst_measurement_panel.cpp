@@ -587,11 +587,13 @@ void tst_MeasurementPanel::chartReadableInASmallWindow_data()
 {
     QTest::addColumn<QList<int>>("channels");
     QTest::addColumn<bool>("settingsShown");
+    QTest::addColumn<int>("panelWidth"); // 0: docked in the window, else floating this wide
 
-    QTest::newRow("40 channels, settings shown") << channelList(0, 39) << true;
-    QTest::newRow("40 channels, settings folded") << channelList(0, 39) << false;
-    QTest::newRow("every second channel") << channelList(0, 38, 2) << true;
-    QTest::newRow("three channels") << QList<int>{3, 17, 39} << true;
+    QTest::newRow("40 channels, settings shown") << channelList(0, 39) << true << 0;
+    QTest::newRow("40 channels, settings folded") << channelList(0, 39) << false << 0;
+    QTest::newRow("every second channel") << channelList(0, 38, 2) << true << 0;
+    QTest::newRow("three channels") << QList<int>{3, 17, 39} << true << 0;
+    QTest::newRow("40 channels, panel 1400 wide") << channelList(0, 39) << true << 1400;
 }
 
 // The window at its smallest from 1024x700: the axis names channels (a regular subset when not
@@ -601,11 +603,18 @@ void tst_MeasurementPanel::chartReadableInASmallWindow()
 {
     QFETCH(QList<int>, channels);
     QFETCH(bool, settingsShown);
+    QFETCH(int, panelWidth);
 
     m_window->resize(1024, 700);
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     // The settings scroll rather than hold the window taller than that.
     QCOMPARE(m_window->height(), 700);
+    if (panelWidth > 0) {
+        auto *dock = m_window->findChild<QDockWidget *>(QStringLiteral("measurementDock"));
+        dock->setFloating(true);
+        dock->resize(panelWidth, 700);
+        QTRY_VERIFY(m_window->measurementPanel()->width() >= panelWidth - 50);
+    }
     child<QToolButton>("perSettingsToggle")->setChecked(settingsShown);
     PerChart *chart = m_window->measurementPanel()->chart();
     const QList<zt_per::ChannelRow> rows = sweepRows(channels, {channels.at(1)});
@@ -622,8 +631,8 @@ void tst_MeasurementPanel::chartReadableInASmallWindow()
     for (int i = 0; i < channels.size(); i += step)
         expected << QString::number(channels.at(i));
     QCOMPARE(labels, expected);
-    // At most every fifth bar goes unnamed at this size.
-    QVERIFY2(step <= 5, qPrintable(QString::number(step)));
+    // At most every fifth bar goes unnamed at the smallest size; with room, none is.
+    QVERIFY2(step <= (panelWidth > 0 ? 1 : 5), qPrintable(QString::number(step)));
 
     // What the scene draws: every label whole, none elided.
     const QStringList texts = drawnTexts(chart->chart());
