@@ -831,6 +831,23 @@ void MainWindow::clearReplyWait()
     m_replyWaitText.clear();
 }
 
+void MainWindow::showProgress(QWidget *page, const QString &qsText)
+{
+    const bool ours
+        = !m_progressStatusText.isEmpty() && statusBar()->currentMessage() == m_progressStatusText;
+    if (qsText.isEmpty() || page->isVisible()) {
+        if (ours)
+            statusBar()->clearMessage();
+        m_progressStatusText.clear();
+        return;
+    }
+    // A reply being awaited says so first; the progress comes back with the next tick.
+    if (!m_replyWaitText.isEmpty() && statusBar()->currentMessage() == m_replyWaitText)
+        return;
+    m_progressStatusText = qsText;
+    statusBar()->showMessage(qsText);
+}
+
 void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
 {
     m_openPending = false;
@@ -1103,6 +1120,8 @@ void MainWindow::buildMeasurementDock()
     addDockWidget(Qt::RightDockWidgetArea, dock);
     connect(m_measurement, &MeasurementPanel::testMessage, this,
             qOverload<QString, QColor>(&MainWindow::showMessage));
+    connect(m_measurement, &MeasurementPanel::progressChanged, this,
+            [this](const QString &qsText) { showProgress(m_measurement, qsText); });
     // The sweep owns the device's worker while it runs.
     connect(m_measurement, &MeasurementPanel::runningChanged, this, [this](bool bRunning) {
         m_sendButton->setEnabled(!bRunning);
@@ -1140,6 +1159,8 @@ void MainWindow::buildPlanDock()
     }
     connect(m_plans, &PlanPage::testMessage, this,
             qOverload<QString, QColor>(&MainWindow::showMessage));
+    connect(m_plans, &PlanPage::progressChanged, this,
+            [this](const QString &qsText) { showProgress(m_plans, qsText); });
     connect(m_plans, &PlanPage::runningChanged, this, [this](bool bRunning) {
         m_sendButton->setEnabled(!bRunning);
         m_openButton->setEnabled(!bRunning);

@@ -127,6 +127,8 @@ private:
     QStringList virtualPortItems() const;
     QString linkName() const;
     void clearReplyWait();
+    // A sweep's or plan's progress goes to the status bar while its page cannot be seen.
+    void showProgress(QWidget *page, const QString &qsText);
     void showReplyWait();
     static QString choosePortText();
     static QString portGroup(const QString &qsPortName);
@@ -155,6 +157,7 @@ private:
     QSplitter *m_splitter = nullptr;
     QProgressBar *m_busyIndicator = nullptr;
     QString m_replyWaitText;
+    QString m_progressStatusText;
     bool m_captureAnnounced = false;
     // The first attempt is shown only once it lasts: a device that answers at once would
     // otherwise relayout and repaint the status bar twice for every exchange.

@@ -1,8 +1,10 @@
 #include "measurementpanel.h"
 
+#include "perchart.h"
 #include "screeningbox.h"
 #include "serialsettings.h"
 #include "zt_port_node.h"
+#include "zt_progress.h"
 #include "zt_safefile.h"
 #include "zt_settings.h"
 #include "zt_sondry_test.h"
@@ -10,30 +12,28 @@
 #include "zt_test_values.h"
 #include "zt_worker_host.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
-#include <QtCharts/QBarCategoryAxis>
-#include <QtCharts/QBarLegendMarker>
-#include <QtCharts/QBarSet>
-#include <QtCharts/QChartView>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QStackedBarSeries>
-#include <QtCharts/QValueAxis>
-
-using namespace QtCharts;
 
 namespace {
 
@@ -47,6 +47,31 @@ const QString kPhyKey = QStringLiteral("MEASURE/phy");
 const QString kLengthKey = QStringLiteral("MEASURE/length");
 const QString kLimitKey = QStringLiteral("MEASURE/limit");
 const QString kStopOnErrorKey = QStringLiteral("MEASURE/stop_on_error");
+const QString kUnitKey = QStringLiteral("MEASURE/unit");
+const QString kSettingsShownKey = QStringLiteral("MEASURE/settings_shown");
+const QString kSplitterKey = QStringLiteral("MEASURE/splitter");
+
+// Sorts by a key of its own, so numbers sort as numbers and the failing channels come first.
+class SortItem : public QTableWidgetItem
+{
+public:
+    SortItem(const QString &qsText, const QVariant &key)
+        : QTableWidgetItem(qsText)
+    {
+        setData(Qt::UserRole, key);
+    }
+    bool operator<(const QTableWidgetItem &other) const override
+    {
+        const QVariant mine = data(Qt::UserRole);
+        const QVariant theirs = other.data(Qt::UserRole);
+        if (mine.type() == QVariant::String || theirs.type() == QVariant::String)
+            return mine.toString() < theirs.toString();
+        return mine.toDouble() < theirs.toDouble();
+    }
+};
+
+// The row's place in the sweep, kept on its first cell while the table is sorted.
+constexpr int RowIndexRole = Qt::UserRole + 1;
 
 // A stored number only when it is one and lies in the field's range; else the field's default.
 void restoreSpin(QSpinBox *spin, const QString &qsKey)
@@ -65,37 +90,24 @@ void restoreIndex(QComboBox *combo, const QString &qsKey)
         combo->setCurrentIndex(index);
 }
 
-const QColor kPassColour(0x2e, 0x7d, 0x32);
-const QColor kFailColour(0xc6, 0x28, 0x28);
-const QColor kErrorColour(0x75, 0x75, 0x75);
-// More counted than sent is an error that must not look like a quiet gap.
-const QColor kExcessColour(0x8e, 0x00, 0x00);
-// Screened to its maximum dwell: a verdict without a stated risk.
-const QColor kUndecidedColour(0xf9, 0xa8, 0x25);
-
-QColor verdictColour(const zt_per::ChannelRow &row)
-{
-    if (row.excess)
-        return kExcessColour;
-    if (row.decision == zt_per::Decision::Undecided)
-        return kUndecidedColour;
-    switch (row.verdict) {
-    case zt_per::Verdict::Pass:
-        return kPassColour;
-    case zt_per::Verdict::Fail:
-        return kFailColour;
-    case zt_per::Verdict::Error:
-        break;
-    }
-    return kErrorColour;
-}
-
 } // namespace
 
 MeasurementPanel::MeasurementPanel(zt_sondry_test *dut, QWidget *parent)
     : QWidget(parent)
     , m_dut(dut)
 {
+    m_settingsToggle = new QToolButton(this);
+    m_settingsToggle->setObjectName(QStringLiteral("perSettingsToggle"));
+    m_settingsToggle->setCheckable(true);
+    m_settingsToggle->setChecked(true);
+    m_settingsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_settingsToggle->setAutoRaise(true);
+    m_settingsBox = new QWidget(this);
+    m_settingsBox->setObjectName(QStringLiteral("perSettingsBox"));
+    m_unitLabel = new QLabel(this);
+    m_unitEdit = new QLineEdit(this);
+    m_unitEdit->setObjectName(QStringLiteral("perUnitEdit"));
+    m_unitEdit->setMaxLength(200);
     m_modeLabel = new QLabel(this);
     m_modeCombo = new QComboBox(this);
     m_modeCombo->setObjectName(QStringLiteral("perModeCombo"));
@@ -151,7 +163,9 @@ MeasurementPanel::MeasurementPanel(zt_sondry_test *dut, QWidget *parent)
     m_pngButton = new QPushButton(this);
     m_pngButton->setObjectName(QStringLiteral("perPngButton"));
 
-    auto *form = new QFormLayout;
+    auto *form = new QFormLayout(m_settingsBox);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->addRow(m_unitLabel, m_unitEdit);
     form->addRow(m_modeLabel, m_modeCombo);
     form->addRow(m_referenceLabel, m_referenceCombo);
     form->addRow(m_expectedLabel, m_expectedSpin);
@@ -170,63 +184,60 @@ MeasurementPanel::MeasurementPanel(zt_sondry_test *dut, QWidget *parent)
     buttons->addWidget(m_csvButton);
     buttons->addWidget(m_pngButton);
 
-    auto *chart = new QChart;
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    auto *bars = new QStackedBarSeries(chart);
-    m_passSet = new QBarSet(QString(), bars);
-    m_failSet = new QBarSet(QString(), bars);
-    m_errorSet = new QBarSet(QString(), bars);
-    m_excessSet = new QBarSet(QString(), bars);
-    m_passSet->setColor(kPassColour);
-    m_failSet->setColor(kFailColour);
-    m_errorSet->setColor(kErrorColour);
-    m_excessSet->setColor(kExcessColour);
-    m_undecidedSet = new QBarSet(QString(), bars);
-    m_undecidedSet->setColor(kUndecidedColour);
-    bars->append({m_passSet, m_failSet, m_errorSet, m_excessSet, m_undecidedSet});
-    m_limitLine = new QLineSeries(chart);
-    QPen limitPen(QColor(0xef, 0x6c, 0x00));
-    limitPen.setWidth(2);
-    limitPen.setStyle(Qt::DashLine);
-    m_limitLine->setPen(limitPen);
-    chart->addSeries(bars);
-    chart->addSeries(m_limitLine);
-    m_channelAxis = new QBarCategoryAxis(chart);
-    m_perAxis = new QValueAxis(chart);
-    m_perAxis->setRange(0, 100);
-    m_perAxis->setLabelFormat(QStringLiteral("%.0f"));
-    chart->addAxis(m_channelAxis, Qt::AlignBottom);
-    chart->addAxis(m_perAxis, Qt::AlignLeft);
-    bars->attachAxis(m_channelAxis);
-    bars->attachAxis(m_perAxis);
-    m_limitLine->attachAxis(m_channelAxis);
-    m_limitLine->attachAxis(m_perAxis);
-    m_chartView = new QChartView(chart, this);
-    m_chartView->setObjectName(QStringLiteral("perChart"));
-    m_chartView->setRenderHint(QPainter::Antialiasing);
-    m_chartView->setMinimumSize(360, 220);
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("perProgressBar"));
+    m_progressBar->setFormat(QStringLiteral("%v / %m"));
+    m_progressLabel = new QLabel(this);
+    m_progressLabel->setObjectName(QStringLiteral("perProgressLabel"));
+    auto *progress = new QHBoxLayout;
+    progress->addWidget(m_progressBar, 1);
+    progress->addWidget(m_progressLabel, 2);
+    m_progressBar->hide();
+    m_progressLabel->hide();
+    m_progressTimer.setInterval(1000);
+    connect(&m_progressTimer, &QTimer::timeout, this, &MeasurementPanel::updateProgress);
+
+    m_chart = new PerChart(this);
+    m_chart->setObjectName(QStringLiteral("perChartBox"));
 
     m_table = new QTableWidget(0, 6, this);
     m_table->setObjectName(QStringLiteral("perTable"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(ChannelColumn, Qt::AscendingOrder);
+
+    // The chart takes the room; the table below it gives way as far as one wants.
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("perSplitter"));
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(m_chart);
+    m_splitter->addWidget(m_table);
+    m_splitter->setStretchFactor(0, 3);
+    m_splitter->setStretchFactor(1, 1);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addWidget(m_settingsToggle, 0, Qt::AlignLeft);
+    // Short of room the settings scroll, so they never hold the window above 700 pixels.
+    auto *settingsArea = new QScrollArea(this);
+    settingsArea->setObjectName(QStringLiteral("perSettingsArea"));
+    settingsArea->setWidget(m_settingsBox);
+    settingsArea->setWidgetResizable(true);
+    settingsArea->setFrameShape(QFrame::NoFrame);
+    settingsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    settingsArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_settingsArea = settingsArea;
+    layout->addWidget(m_settingsArea);
     layout->addLayout(buttons);
-    layout->addWidget(m_chartView, 2);
-    layout->addWidget(m_table, 1);
+    layout->addLayout(progress);
+    layout->addWidget(m_splitter, 1);
 
     connect(m_modeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MeasurementPanel::updateModeFields);
     connect(m_limitSpin, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
-            [this](double limit) {
-                QVector<QPointF> points = m_limitLine->pointsVector();
-                for (QPointF &point : points)
-                    point.setY(limit);
-                m_limitLine->replace(points);
-            });
+            [this](double limit) { m_chart->setLimit(limit); });
+    connect(m_settingsToggle, &QToolButton::toggled, this, &MeasurementPanel::setSettingsShown);
     connect(m_startButton, &QPushButton::clicked, this, &MeasurementPanel::startMeasurement);
     connect(m_stopButton, &QPushButton::clicked, this, &MeasurementPanel::stopMeasurement);
     connect(m_csvButton, &QPushButton::clicked, this, &MeasurementPanel::exportCsvClicked);
@@ -235,6 +246,12 @@ MeasurementPanel::MeasurementPanel(zt_sondry_test *dut, QWidget *parent)
             [this](const zt_probe::DeviceInfo &info) { m_dutInfo = info; });
     connect(&m_runner, &zt_per_runner::message, this, &MeasurementPanel::testMessage);
     connect(&m_runner, &zt_per_runner::rowReady, this, &MeasurementPanel::showRow);
+    connect(&m_runner, &zt_per_runner::channelStarted, this, [this](int channel) {
+        ++m_channelIndex;
+        m_currentChannel = channel;
+        m_channelClock.start();
+        updateProgress();
+    });
     connect(&m_runner, &zt_per_runner::finished, this, &MeasurementPanel::onFinished);
 
     restoreSettings();
@@ -261,6 +278,17 @@ void MeasurementPanel::restoreSettings()
         m_limitSpin->setValue(limit);
     m_stopOnErrorCheck->setChecked(readSetting(kStopOnErrorKey) == QLatin1String("on"));
     m_screeningBox->restoreSettings();
+    m_unitEdit->setText(readSetting(kUnitKey).left(m_unitEdit->maxLength()));
+    const bool shown = readSetting(kSettingsShownKey) != QLatin1String("off");
+    m_settingsToggle->setChecked(shown);
+    setSettingsShown(shown);
+    m_splitter->restoreState(QByteArray::fromBase64(readSetting(kSplitterKey).toLatin1()));
+}
+
+void MeasurementPanel::setSettingsShown(bool bShown)
+{
+    m_settingsArea->setVisible(bShown);
+    m_settingsToggle->setArrowType(bShown ? Qt::DownArrow : Qt::RightArrow);
 }
 
 void MeasurementPanel::saveSettings() const
@@ -275,6 +303,10 @@ void MeasurementPanel::saveSettings() const
     writeSetting(kLimitKey, QString::number(m_limitSpin->value()));
     writeSetting(kStopOnErrorKey,
                  m_stopOnErrorCheck->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+    writeSetting(kUnitKey, m_unitEdit->text());
+    writeSetting(kSettingsShownKey,
+                 m_settingsToggle->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+    writeSetting(kSplitterKey, QString::fromLatin1(m_splitter->saveState().toBase64()));
 }
 
 MeasurementPanel::~MeasurementPanel()
@@ -296,6 +328,10 @@ void MeasurementPanel::retranslateUi()
 {
     if (auto *dock = qobject_cast<QDockWidget *>(parentWidget()))
         dock->setWindowTitle(tr("Measurement"));
+    m_settingsToggle->setText(tr("Settings"));
+    m_settingsToggle->setToolTip(tr("Show or fold away the settings, to give the chart the room"));
+    m_unitLabel->setText(tr("Unit"));
+    m_unitEdit->setPlaceholderText(tr("Serial number, for the exports"));
     m_modeLabel->setText(tr("Mode"));
     m_modeCombo->setItemText(0, tr("External tester"));
     m_modeCombo->setItemText(1, tr("Golden unit"));
@@ -315,18 +351,14 @@ void MeasurementPanel::retranslateUi()
     m_pngButton->setText(tr("Export PNG..."));
     m_table->setHorizontalHeaderLabels(
         {tr("Channel"), tr("MHz"), tr("Expected"), tr("Received"), tr("PER"), tr("Verdict")});
-    m_passSet->setLabel(tr("Pass"));
-    m_failSet->setLabel(tr("Fail"));
-    m_errorSet->setLabel(tr("Error"));
-    m_excessSet->setLabel(tr("More received than sent"));
-    m_undecidedSet->setLabel(tr("Undecided"));
-    m_limitLine->setName(tr("Limit"));
-    m_perAxis->setTitleText(tr("PER (%)"));
-    m_channelAxis->setTitleText(tr("Channel"));
-    for (int row = 0; row < m_rows.size() && row < m_table->rowCount(); ++row) {
-        if (QTableWidgetItem *item = m_table->item(row, VerdictColumn))
-            item->setText(verdictText(m_rows.at(row).verdict));
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const QTableWidgetItem *first = m_table->item(row, ChannelColumn);
+        const int index = first ? first->data(RowIndexRole).toInt() : -1;
+        QTableWidgetItem *item = m_table->item(row, VerdictColumn);
+        if (item && index >= 0 && index < m_rows.size())
+            item->setText(verdictText(m_rows.at(index).verdict));
     }
+    updateProgress();
 }
 
 QString MeasurementPanel::verdictText(zt_per::Verdict verdict) const
@@ -377,12 +409,18 @@ bool MeasurementPanel::isRunning() const
 
 void MeasurementPanel::setRunning(bool bRunning)
 {
-    for (QWidget *field : std::initializer_list<QWidget *>{
-             m_modeCombo, m_channelsEdit, m_dwellSpin, m_phyCombo, m_lengthSpin, m_limitSpin,
-             m_stopOnErrorCheck, m_screeningBox, m_startButton, m_csvButton, m_pngButton})
+    for (QWidget *field :
+         std::initializer_list<QWidget *>{m_unitEdit, m_modeCombo, m_channelsEdit, m_dwellSpin,
+                                          m_phyCombo, m_lengthSpin, m_limitSpin, m_stopOnErrorCheck,
+                                          m_screeningBox, m_startButton, m_csvButton, m_pngButton})
         field->setEnabled(!bRunning);
     m_stopButton->setEnabled(bRunning);
     updateModeFields();
+    if (bRunning)
+        m_progressTimer.start();
+    else
+        m_progressTimer.stop();
+    updateProgress();
     emit runningChanged(bRunning);
 }
 
@@ -507,6 +545,19 @@ void MeasurementPanel::runSweep()
     prepareChart(m_setup.channels);
     m_rows.clear();
     m_table->setRowCount(0);
+    m_sweepStarted = QDateTime::currentDateTime();
+    m_sweepUnit = m_unitEdit->text().trimmed();
+    m_sweepPort = SerialSettings::portLocation(m_dut->portName());
+    m_sweepReferencePort = m_setup.mode == zt_per_setup::Mode::GoldenUnit
+                               ? SerialSettings::portLocation(m_referenceHost->worker()->portName())
+                               : QString();
+    m_channelIndex = -1;
+    m_currentChannel = -1;
+    m_doneElapsedMs = 0;
+    m_sweepClock.start();
+    m_chart->setState(PerChart::State::Running);
+    // The fields cannot change while it runs; the chart takes their room.
+    m_settingsToggle->setChecked(false);
     QString error;
     if (!m_runner.start(m_setup, &error)) {
         emit testMessage(error, QColor(Qt::red));
@@ -528,16 +579,6 @@ void MeasurementPanel::stopMeasurement()
     m_runner.stop();
 }
 
-void MeasurementPanel::showExcessInLegend(bool bShown)
-{
-    const QList<QLegendMarker *> markers = m_chartView->chart()->legend()->markers();
-    for (QLegendMarker *marker : markers) {
-        auto *bar = qobject_cast<QBarLegendMarker *>(marker);
-        if (bar && bar->barset() == m_excessSet)
-            bar->setVisible(bShown);
-    }
-}
-
 void MeasurementPanel::endStoppedStart()
 {
     m_startStopped = false;
@@ -549,62 +590,91 @@ void MeasurementPanel::endStoppedStart()
 
 void MeasurementPanel::prepareChart(const QList<int> &channels)
 {
-    QStringList categories;
-    for (const int channel : channels)
-        categories << QString::number(channel);
-    m_passSet->remove(0, m_passSet->count());
-    m_failSet->remove(0, m_failSet->count());
-    m_errorSet->remove(0, m_errorSet->count());
-    m_excessSet->remove(0, m_excessSet->count());
-    m_undecidedSet->remove(0, m_undecidedSet->count());
-    showExcessInLegend(false);
-    m_channelAxis->clear();
-    m_channelAxis->append(categories);
-    for (int i = 0; i < channels.size(); ++i) {
-        m_passSet->append(0);
-        m_failSet->append(0);
-        m_errorSet->append(0);
-        m_excessSet->append(0);
-        m_undecidedSet->append(0);
-    }
-    const double limit = m_limitSpin->value();
-    m_limitLine->replace(
-        QVector<QPointF>{QPointF(-0.5, limit), QPointF(qMax(1, channels.size()) - 0.5, limit)});
+    m_chart->prepare(channels, m_limitSpin->value());
 }
 
 void MeasurementPanel::showRow(const zt_per::ChannelRow &row)
 {
     const int index = m_rows.size();
     m_rows << row;
-    if (index < m_passSet->count()) {
-        // An error bar stands full height: nothing was measured there.
-        const double height = row.verdict == zt_per::Verdict::Error ? 100.0 : row.perPercent;
-        const bool undecided = row.decision == zt_per::Decision::Undecided;
-        m_passSet->replace(index, row.verdict == zt_per::Verdict::Pass && !undecided ? height : 0);
-        m_failSet->replace(index, row.verdict == zt_per::Verdict::Fail && !undecided ? height : 0);
-        m_undecidedSet->replace(index, undecided ? height : 0);
-        m_errorSet->replace(index,
-                            row.verdict == zt_per::Verdict::Error && !row.excess ? height : 0);
-        m_excessSet->replace(index, row.excess ? height : 0);
-    }
-    if (row.excess)
-        showExcessInLegend(true);
-    m_table->insertRow(index);
-    const QStringList cells{QString::number(row.channel), QString::number(row.mhz),
-                            zt_per::expectedText(row),    QString::number(row.received),
-                            zt_per::perText(row),         verdictText(row.verdict)};
+    m_doneElapsedMs = m_sweepClock.isValid() ? m_sweepClock.elapsed() : 0;
+    m_chart->setRows(m_rows);
+    // Rows are placed unsorted, then the table sorts them by the column chosen.
+    m_table->setSortingEnabled(false);
+    const int tableRow = m_table->rowCount();
+    m_table->insertRow(tableRow);
+    const bool measured = row.verdict != zt_per::Verdict::Error || row.excess;
+    const double perKey = row.excess ? 1000.0 : (measured ? row.perPercent : 2000.0);
+    // Failing first: errors, over-counts and failures before passes, each by channel.
+    const int severity = row.verdict == zt_per::Verdict::Pass   ? 2
+                         : row.verdict == zt_per::Verdict::Fail ? 1
+                                                                : 0;
+    const QList<QTableWidgetItem *> cells{
+        new SortItem(QString::number(row.channel), row.channel),
+        new SortItem(QString::number(row.mhz), row.mhz),
+        new SortItem(zt_per::expectedText(row), row.expected),
+        new SortItem(QString::number(row.received), row.received),
+        new SortItem(zt_per::perText(row), perKey),
+        new SortItem(verdictText(row.verdict), severity * 100 + row.channel)};
+    cells.first()->setData(RowIndexRole, index);
+    const QString tip = m_chart->toolTipAt(index);
     for (int column = 0; column < cells.size(); ++column) {
-        auto *item = new QTableWidgetItem(cells.at(column));
+        QTableWidgetItem *item = cells.at(column);
+        item->setToolTip(tip);
         if (column == VerdictColumn) {
-            item->setForeground(verdictColour(row));
+            item->setForeground(PerChart::verdictColour(row));
             if (!row.error.isEmpty())
                 item->setToolTip(row.error);
             else if (row.decision != zt_per::Decision::None)
                 item->setToolTip(zt_per::decisionText(row));
         }
-        m_table->setItem(index, column, item);
+        m_table->setItem(tableRow, column, item);
     }
-    m_table->scrollToItem(m_table->item(index, 0));
+    m_table->setSortingEnabled(true);
+    m_table->scrollToItem(cells.first());
+    updateProgress();
+}
+
+void MeasurementPanel::updateProgress()
+{
+    QString text;
+    const int total = m_setup.channels.size();
+    if (m_runner.isRunning() && total > 0) {
+        zt_progress::Work work;
+        const int done = m_rows.size();
+        const bool inChannel = m_channelIndex >= done && m_currentChannel >= 0;
+        work.doneNominalMs = qint64(done) * m_setup.dwellMs;
+        work.doneElapsedMs = m_doneElapsedMs;
+        work.doneUnits = done;
+        if (inChannel) {
+            work.currentNominalMs = m_setup.dwellMs;
+            work.currentElapsedMs = m_channelClock.isValid() ? m_channelClock.elapsed() : 0;
+            work.currentUnits = 1;
+        }
+        const int rest = qMax(0, total - done - (inChannel ? 1 : 0));
+        work.restNominalMs = qint64(rest) * m_setup.dwellMs;
+        work.restUnits = rest;
+        const QString left = zt_progress::durationText(zt_progress::timeLeftMs(work));
+        text = inChannel
+                   ? tr("Channel %1 (%2 of %3), about %4 left")
+                         .arg(m_currentChannel)
+                         .arg(m_channelIndex + 1)
+                         .arg(total)
+                         .arg(left)
+                   : tr("%1 of %2 channels done, about %3 left").arg(done).arg(total).arg(left);
+        m_progressBar->setRange(0, total);
+        m_progressBar->setValue(done);
+    } else if (m_starting) {
+        text = tr("Opening the reference...");
+        m_progressBar->setRange(0, 0);
+    }
+    m_progressBar->setVisible(!text.isEmpty());
+    m_progressLabel->setVisible(!text.isEmpty());
+    m_progressLabel->setText(text);
+    if (text != m_progressText) {
+        m_progressText = text;
+        emit progressChanged(text);
+    }
 }
 
 void MeasurementPanel::onFinished(bool bStopped)
@@ -614,16 +684,91 @@ void MeasurementPanel::onFinished(bool bStopped)
     const QString summary = zt_per::sweepSummary(m_rows, m_setup.channels.size(), bStopped);
     const bool allPassed
         = !bStopped && m_rows.size() == m_setup.channels.size() && zt_per::allPassed(m_rows);
+    m_chart->setState(bStopped ? PerChart::State::Stopped : PerChart::State::Finished);
     emit testMessage(summary, allPassed ? QColor(Qt::darkGreen) : QColor(Qt::red));
     setRunning(false);
 }
 
+QString MeasurementPanel::identityText(const zt_probe::DeviceInfo &info) const
+{
+    if (!info.answered())
+        return tr("not known (the probe was not answered)");
+    QStringList parts;
+    if (info.hasVersion) {
+        parts << zt_probe::companyText(info.manufacturer)
+              << tr("Bluetooth %1, LMP subversion 0x%2")
+                     .arg(zt_probe::coreVersionName(info.lmpVersion))
+                     .arg(info.lmpSubversion, 4, 16, QLatin1Char('0'));
+    }
+    if (info.hasAddress)
+        parts << tr("address %1").arg(zt_probe::addressText(info.address));
+    return parts.isEmpty() ? tr("answered, no identity given") : parts.join(QStringLiteral(", "));
+}
+
+QStringList MeasurementPanel::headerLines() const
+{
+    const bool swept = m_sweepStarted.isValid();
+    const QDateTime when = swept ? m_sweepStarted : QDateTime::currentDateTime();
+    const QString unit = swept ? m_sweepUnit : m_unitEdit->text().trimmed();
+    const QString port = swept ? m_sweepPort : SerialSettings::portLocation(m_dut->portName());
+    const bool golden
+        = swept ? m_setup.mode == zt_per_setup::Mode::GoldenUnit : m_modeCombo->currentIndex() == 1;
+    const int phy = swept ? m_setup.phy : m_phyCombo->currentIndex() + 1;
+    const int length = swept ? m_setup.dataLength : m_lengthSpin->value();
+    const int dwell = swept ? m_setup.dwellMs : m_dwellSpin->value();
+    const double limit = swept ? m_setup.limitPercent : m_limitSpin->value();
+    QStringList lines;
+    lines << tr("Date: %1").arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+          << tr("Unit: %1").arg(unit.isEmpty() ? tr("not given") : unit)
+          << tr("Port: %1").arg(port.isEmpty() ? tr("none") : port)
+          << tr("Device: %1").arg(identityText(m_dutInfo));
+    if (golden) {
+        lines << tr("Reference: %1, %2")
+                     .arg(swept ? m_sweepReferencePort
+                                : SerialSettings::portNameFromItem(m_referenceCombo->currentText()),
+                          identityText(m_referenceInfo));
+    }
+    const QStringList phys = zt_test_values::blePhyTexts(zt_hci::BleCommand::EnTxTest);
+    lines << tr("Settings: %1, %2, %3 bytes, dwell %4 ms, limit %5 %")
+                 .arg(golden ? tr("golden unit") : tr("external tester"))
+                 .arg(phys.value(phy - 1, QString::number(phy)))
+                 .arg(length)
+                 .arg(dwell)
+                 .arg(QString::number(limit, 'f', 2));
+    return lines;
+}
+
+QString MeasurementPanel::defaultExportName(const QString &qsSuffix) const
+{
+    const bool swept = m_sweepStarted.isValid();
+    QString name = swept ? m_sweepUnit : m_unitEdit->text().trimmed();
+    if (name.isEmpty())
+        name = QFileInfo(swept ? m_sweepPort : SerialSettings::portLocation(m_dut->portName()))
+                   .fileName();
+    // A scanned serial number may carry anything; a file name keeps the plain characters.
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    name = name.left(64);
+    const QDateTime when = swept ? m_sweepStarted : QDateTime::currentDateTime();
+    QString base = QStringLiteral("per");
+    if (!name.isEmpty())
+        base += QLatin1Char('_') + name;
+    return base + QLatin1Char('_') + when.toString(QStringLiteral("yyyyMMdd-HHmmss"))
+           + QLatin1Char('.') + qsSuffix;
+}
+
 bool MeasurementPanel::exportCsv(const QString &qsFileName, QString *qsError) const
 {
+    QString text = QStringLiteral("# %1\n").arg(tr("PER sweep"));
+    QStringList lines = headerLines();
+    const QString summary = m_chart->summary();
+    if (!summary.isEmpty())
+        lines << tr("Result: %1").arg(summary);
+    for (const QString &line : qAsConst(lines))
+        text += QStringLiteral("# ") + line + QLatin1Char('\n');
+    text += zt_per::csv(m_rows);
     // Every byte or nothing: an older file at the name stays as it was when the disk is full.
     QString reason;
-    if (!zt_safefile::commit(qsFileName, zt_per::csv(m_rows).toUtf8(),
-                             zt_safefile::Replace::Allowed, &reason)) {
+    if (!zt_safefile::commit(qsFileName, text.toUtf8(), zt_safefile::Replace::Allowed, &reason)) {
         if (qsError)
             *qsError = reason;
         return false;
@@ -633,18 +778,28 @@ bool MeasurementPanel::exportCsv(const QString &qsFileName, QString *qsError) co
 
 bool MeasurementPanel::exportPng(const QString &qsFileName, QString *qsError) const
 {
-    if (!m_chartView->grab().save(qsFileName, "PNG")) {
-        if (qsError)
-            *qsError = QStringLiteral("the image cannot be written");
-        return false;
+    const QString unit = m_sweepStarted.isValid() ? m_sweepUnit : m_unitEdit->text().trimmed();
+    const QString title = unit.isEmpty() ? tr("PER sweep") : tr("PER sweep, unit %1").arg(unit);
+    const QImage image = m_chart->picture(title, headerLines());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QString reason;
+    if (!image.save(&buffer, "PNG")) {
+        reason = tr("the image cannot be encoded");
+    } else if (zt_safefile::commit(qsFileName, bytes, zt_safefile::Replace::Allowed, &reason)) {
+        return true;
     }
-    return true;
+    if (qsError)
+        *qsError = reason;
+    return false;
 }
 
 void MeasurementPanel::exportCsvClicked()
 {
-    const QString name = QFileDialog::getSaveFileName(
-        this, tr("Export the PER results"), QStringLiteral("per.csv"), tr("CSV files (*.csv)"));
+    const QString name = QFileDialog::getSaveFileName(this, tr("Export the PER results"),
+                                                      defaultExportName(QStringLiteral("csv")),
+                                                      tr("CSV files (*.csv)"));
     QString error;
     if (!name.isEmpty() && !exportCsv(name, &error))
         emit testMessage(QStringLiteral("ERROR: Cannot write the CSV file %1: %2").arg(name, error),
@@ -653,8 +808,9 @@ void MeasurementPanel::exportCsvClicked()
 
 void MeasurementPanel::exportPngClicked()
 {
-    const QString name = QFileDialog::getSaveFileName(
-        this, tr("Export the PER chart"), QStringLiteral("per.png"), tr("PNG images (*.png)"));
+    const QString name = QFileDialog::getSaveFileName(this, tr("Export the PER chart"),
+                                                      defaultExportName(QStringLiteral("png")),
+                                                      tr("PNG images (*.png)"));
     QString error;
     if (!name.isEmpty() && !exportPng(name, &error))
         emit testMessage(QStringLiteral("ERROR: Cannot write the PNG file %1: %2").arg(name, error),

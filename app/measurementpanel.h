@@ -4,9 +4,12 @@
 #include "zt_per_runner.h"
 
 #include <QColor>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 class QCheckBox;
@@ -14,20 +17,16 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QSplitter;
 class QTableWidget;
 class ScreeningBox;
+class QToolButton;
+class PerChart;
 class zt_sondry_test;
 class zt_worker_host;
-
-namespace QtCharts {
-class QBarCategoryAxis;
-class QBarSet;
-class QChartView;
-class QLineSeries;
-class QValueAxis;
-} // namespace QtCharts
 
 // The PER measurement beside the log: settings, a bar per channel coloured by verdict with the
 // limit as a line, the result table, Stop and export. The device under test is the window's
@@ -53,9 +52,17 @@ public:
     void setDeviceBusy(bool bBusy) { m_deviceBusy = bBusy; }
     QList<zt_per::ChannelRow> rows() const { return m_rows; }
     zt_per_runner *runner() { return &m_runner; }
+    PerChart *chart() const { return m_chart; }
 
+    // The lines that say what was measured, on what and how, above an exported chart and as
+    // the CSV's comment lines.
+    QStringList headerLines() const;
+    // "per_<unit>_<date>-<time>.<suffix>", the unit left out when none is given.
+    QString defaultExportName(const QString &qsSuffix) const;
     bool exportCsv(const QString &qsFileName, QString *qsError) const;
     bool exportPng(const QString &qsFileName, QString *qsError) const;
+    // The channel under test and the time left while a sweep runs; empty otherwise.
+    QString progressText() const { return m_progressText; }
 
 public slots:
     void startMeasurement();
@@ -64,6 +71,7 @@ public slots:
 signals:
     void testMessage(QString qsText, QColor qColor);
     void runningChanged(bool bRunning);
+    void progressChanged(QString qsText);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -83,8 +91,9 @@ private:
     void exportCsvClicked();
     void exportPngClicked();
     QString verdictText(zt_per::Verdict verdict) const;
-    // The over-count's legend entry is shown only while a bar of it is drawn.
-    void showExcessInLegend(bool bShown);
+    QString identityText(const zt_probe::DeviceInfo &info) const;
+    void updateProgress();
+    void setSettingsShown(bool bShown);
 
     zt_sondry_test *m_dut = nullptr;
     zt_worker_host *m_referenceHost = nullptr;
@@ -98,7 +107,23 @@ private:
     bool m_startStopped = false;
     bool m_deviceBusy = false;
     QString m_preferredPort;
+    QDateTime m_sweepStarted;
+    QString m_sweepUnit;
+    QString m_sweepPort;
+    QString m_sweepReferencePort;
+    QElapsedTimer m_sweepClock;
+    QElapsedTimer m_channelClock;
+    int m_channelIndex = -1;
+    int m_currentChannel = -1;
+    qint64 m_doneElapsedMs = 0;
+    QTimer m_progressTimer;
+    QString m_progressText;
 
+    QToolButton *m_settingsToggle = nullptr;
+    QWidget *m_settingsBox = nullptr;
+    QWidget *m_settingsArea = nullptr; // scrolls the settings when the panel is short
+    QLabel *m_unitLabel = nullptr;
+    QLineEdit *m_unitEdit = nullptr;
     QLabel *m_modeLabel = nullptr;
     QComboBox *m_modeCombo = nullptr;
     QLabel *m_referenceLabel = nullptr;
@@ -120,16 +145,11 @@ private:
     QPushButton *m_stopButton = nullptr;
     QPushButton *m_csvButton = nullptr;
     QPushButton *m_pngButton = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    QLabel *m_progressLabel = nullptr;
+    QSplitter *m_splitter = nullptr;
+    PerChart *m_chart = nullptr;
     QTableWidget *m_table = nullptr;
 
-    QtCharts::QChartView *m_chartView = nullptr;
-    QtCharts::QBarSet *m_passSet = nullptr;
-    QtCharts::QBarSet *m_failSet = nullptr;
-    QtCharts::QBarSet *m_errorSet = nullptr;
-    QtCharts::QBarSet *m_excessSet = nullptr;
-    QtCharts::QBarSet *m_undecidedSet = nullptr;
     ScreeningBox *m_screeningBox = nullptr;
-    QtCharts::QLineSeries *m_limitLine = nullptr;
-    QtCharts::QBarCategoryAxis *m_channelAxis = nullptr;
-    QtCharts::QValueAxis *m_perAxis = nullptr;
 };

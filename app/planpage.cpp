@@ -3,6 +3,7 @@
 #include "planpdf.h"
 #include "serialsettings.h"
 #include "zt_plan_station.h"
+#include "zt_progress.h"
 #include "zt_results_store.h"
 #include "zt_settings.h"
 
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -71,6 +73,16 @@ PlanPage::PlanPage(QWidget *parent)
     // Each column as wide as its port's whole name; many boards scroll rather than shrink.
     m_progress->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_progress->horizontalHeader()->setTextElideMode(Qt::ElideNone);
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("planProgressBar"));
+    m_progressBar->setFormat(QStringLiteral("%v / %m"));
+    m_progressBar->hide();
+    m_progressLabel = new QLabel(this);
+    m_progressLabel->setObjectName(QStringLiteral("planProgressLabel"));
+    m_progressLabel->setWordWrap(true);
+    m_progressLabel->hide();
+    m_progressTimer.setInterval(1000);
+    connect(&m_progressTimer, &QTimer::timeout, this, &PlanPage::updateProgress);
 
     auto *grid = new QGridLayout;
     grid->addWidget(m_planLabel, 0, 0);
@@ -93,6 +105,8 @@ PlanPage::PlanPage(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+    layout->addWidget(m_progressBar);
+    layout->addWidget(m_progressLabel);
     layout->addWidget(m_progress, 1);
 
     connect(m_openButton, &QPushButton::clicked, this, &PlanPage::openPlanClicked);
@@ -500,11 +514,26 @@ void PlanPage::run()
     connect(m_station, &zt_plan_station::stepStarted, this,
             [this](const QString &qsPort, int index) {
                 setCell(index, m_runPorts.indexOf(qsPort), tr("running"), QColor(Qt::blue));
+                PortProgress &progress = m_portProgress[qsPort];
+                progress.current = index;
+                progress.stepClock.start();
+                updateProgress();
             });
     connect(m_station, &zt_plan_station::stepFinished, this,
             [this](const QString &qsPort, const zt_plan::StepResult &step) {
                 setCell(step.index, m_runPorts.indexOf(qsPort),
                         zt_plan::verdictName(step.verdict).toUpper(), verdictColour(step.verdict));
+                PortProgress &progress = m_portProgress[qsPort];
+                if (step.index >= 0 && step.index < m_plan.steps.size()) {
+                    const zt_plan::Step &planned = m_plan.steps.at(step.index);
+                    progress.doneNominalMs += zt_progress::stepNominalMs(planned);
+                    progress.doneUnits += zt_progress::stepUnits(planned);
+                    progress.doneElapsedMs
+                        += progress.stepClock.isValid() ? progress.stepClock.elapsed() : 0;
+                }
+                progress.done = qMax(progress.done, step.index + 1);
+                progress.current = -1;
+                updateProgress();
             });
     connect(m_station, &zt_plan_station::runFinished, this, [this](const zt_plan::RunResult &run) {
         const int column = m_runPorts.indexOf(run.port);
@@ -514,6 +543,8 @@ void PlanPage::run()
         }
         setCell(m_plan.steps.size(), column, zt_plan::verdictName(run.verdict).toUpper(),
                 verdictColour(run.verdict));
+        m_portProgress[run.port].ended = true;
+        updateProgress();
     });
     connect(m_station, &zt_plan_station::finished, this, [this] {
         const QList<zt_plan::RunResult> runs = results();
@@ -531,6 +562,9 @@ void PlanPage::run()
     });
 
     m_runPorts = ports;
+    m_portProgress.clear();
+    for (const QString &port : ports)
+        m_portProgress.insert(port, PortProgress());
     fillProgress(ports);
     QString error;
     if (!m_station->start(m_plan, ports, options, &error)) {
@@ -570,5 +604,65 @@ void PlanPage::setRunning(bool bRunning)
     m_runButton->setEnabled(!bRunning && m_planLoaded);
     m_stopButton->setEnabled(bRunning);
     m_pdfButton->setEnabled(!bRunning && !results().isEmpty());
+    if (bRunning)
+        m_progressTimer.start();
+    else
+        m_progressTimer.stop();
+    updateProgress();
     emit runningChanged(bRunning);
+}
+
+void PlanPage::updateProgress()
+{
+    QString text;
+    const int steps = m_plan.steps.size();
+    if (isRunning() && steps > 0 && !m_runPorts.isEmpty()) {
+        int finished = 0;
+        qint64 slowestLeft = -1;
+        for (const QString &port : qAsConst(m_runPorts)) {
+            const PortProgress progress = m_portProgress.value(port);
+            finished += progress.ended ? steps : progress.done;
+            if (progress.ended)
+                continue;
+            zt_progress::Work work;
+            work.doneNominalMs = progress.doneNominalMs;
+            work.doneElapsedMs = progress.doneElapsedMs;
+            work.doneUnits = progress.doneUnits;
+            int next = progress.done;
+            if (progress.current >= 0 && progress.current < steps) {
+                const zt_plan::Step &step = m_plan.steps.at(progress.current);
+                work.currentNominalMs = zt_progress::stepNominalMs(step);
+                work.currentUnits = zt_progress::stepUnits(step);
+                work.currentElapsedMs = progress.stepClock.elapsed();
+                next = progress.current + 1;
+            }
+            for (int index = next; index < steps; ++index) {
+                work.restNominalMs += zt_progress::stepNominalMs(m_plan.steps.at(index));
+                work.restUnits += zt_progress::stepUnits(m_plan.steps.at(index));
+            }
+            const qint64 left = zt_progress::timeLeftMs(work);
+            // The board furthest from its end says how long the plan still takes.
+            if (left > slowestLeft) {
+                slowestLeft = left;
+                const int shown = progress.current >= 0 ? progress.current : progress.done;
+                const QString stepName = shown < steps ? m_plan.steps.at(shown).name : QString();
+                text = tr("%1: step %2 of %3 (%4), about %5 left")
+                           .arg(port)
+                           .arg(qMin(shown + 1, steps))
+                           .arg(steps)
+                           .arg(stepName, zt_progress::durationText(left));
+            }
+        }
+        if (text.isEmpty())
+            text = tr("Writing the results...");
+        m_progressBar->setRange(0, steps * m_runPorts.size());
+        m_progressBar->setValue(finished);
+    }
+    m_progressBar->setVisible(!text.isEmpty());
+    m_progressLabel->setVisible(!text.isEmpty());
+    m_progressLabel->setText(text);
+    if (text != m_progressText) {
+        m_progressText = text;
+        emit progressChanged(text);
+    }
 }

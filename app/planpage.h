@@ -4,9 +4,12 @@
 #include "zt_plan_result.h"
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +18,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class zt_plan_station;
@@ -61,6 +65,8 @@ public:
     static QString endMessage(const QList<zt_plan::RunResult> &runs);
 
     QTableWidget *progressTable() const { return m_progress; }
+    // The step under test and the time left while a plan runs; empty otherwise.
+    QString progressText() const { return m_progressText; }
 
 public slots:
     void run();
@@ -70,6 +76,7 @@ signals:
     void testMessage(QString qsText, QColor qColor);
     void runningChanged(bool bRunning);
     void runFinished();
+    void progressChanged(QString qsText);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -86,6 +93,22 @@ private:
     bool ensureStore();
     void rebuildUnitFields();
     void unitEntered(int i32Index);
+    void updateProgress();
+
+    // How far each port's run is, for the time left.
+    struct PortProgress
+    {
+        int current = -1; // the step under way
+        int done = 0;
+        bool ended = false;
+        qint64 doneNominalMs = 0;
+        qint64 doneElapsedMs = 0;
+        int doneUnits = 0;
+        QElapsedTimer stepClock;
+    };
+    QHash<QString, PortProgress> m_portProgress;
+    QTimer m_progressTimer;
+    QString m_progressText;
 
     zt_plan::Plan m_plan;
     bool m_planLoaded = false;
@@ -115,4 +138,6 @@ private:
     QPushButton *m_stopButton = nullptr;
     QPushButton *m_pdfButton = nullptr;
     QTableWidget *m_progress = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    QLabel *m_progressLabel = nullptr;
 };

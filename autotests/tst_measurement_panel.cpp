@@ -1,5 +1,6 @@
 #include "box_closer.h"
 #include "measurementpanel.h"
+#include "perchart.h"
 #include "window_rig.h"
 #include "workdir.h"
 #include "zt_settings.h"
@@ -8,18 +9,30 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QToolTip>
 #include <QtCharts/QBarLegendMarker>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChartView>
@@ -60,6 +73,15 @@ private slots:
     void settingsKept();
     void limitTakesOnlyAPercentage_data();
     void limitTakesOnlyAPercentage();
+    void chartReadableInASmallWindow_data();
+    void chartReadableInASmallWindow();
+    void tooltipPerBar();
+    void summaryText_data();
+    void summaryText();
+    void tableSorts();
+    void progressShown_data();
+    void progressShown();
+    void exportsCarryTheirHeader();
 
 private:
     // Opens the virtual device under test and sets the panel's channels and dwell.
@@ -178,10 +200,12 @@ void tst_MeasurementPanel::goldenUnitFillsChartAndTable()
     QVERIFY2(m_window->measurementPanel()->exportPng(pngName, &error), qPrintable(error));
     QFile csv(csvName);
     QVERIFY(csv.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(csv.readAll()), zt_per::csv(rows));
+    const QString text = QString::fromUtf8(csv.readAll());
+    QVERIFY(text.startsWith(QLatin1String("# PER sweep\n")));
+    QCOMPARE(text.mid(text.indexOf(QLatin1String("channel,"))), zt_per::csv(rows));
     const QImage image(pngName);
     QVERIFY(!image.isNull());
-    QVERIFY(image.width() > 100 && image.height() > 100);
+    QVERIFY(image.width() >= 1600 && image.height() > 100);
     QVERIFY(!m_window->measurementPanel()->exportCsv(out.filePath("missing/per.csv"), &error));
 }
 
@@ -520,6 +544,12 @@ void tst_MeasurementPanel::captionsInChinese()
     QCOMPARE(child<QComboBox>("perModeCombo")->itemText(1), QStringLiteral("金机"));
     QCOMPARE(barSet(3)->label(), QStringLiteral("收到多于发送"));
     QCOMPARE(child<QGroupBox>("perScreeningBox")->title(), QStringLiteral("筛选"));
+    QCOMPARE(child<QToolButton>("perSettingsToggle")->text(), QStringLiteral("设置"));
+    PerChart *chart = m_window->measurementPanel()->chart();
+    chart->prepare({17, 23}, zt_per::DefaultLimitPercent);
+    chart->setRows({zt_per::measuredRow(17, 100, 100, 100, 0, zt_per::DefaultLimitPercent)});
+    QCOMPARE(chart->summary(), QStringLiteral("失败：2 个信道中 1 个 — 17"));
+    QCOMPARE(chart->toolTipAt(1), QStringLiteral("信道 23 (2448 MHz)\n尚未测量"));
     QVERIFY(QMetaObject::invokeMethod(m_window.get(), "englishActionTriggered"));
     QTRY_COMPARE(child<QPushButton>("perStartButton")->text(), QStringLiteral("Start"));
 }
@@ -601,6 +631,377 @@ void tst_MeasurementPanel::limitTakesOnlyAPercentage()
     QTest::keyClick(limit, Qt::Key_Return);
     QVERIFY2(std::isfinite(limit->value()) && limit->value() >= 0 && limit->value() <= 100,
              qPrintable(QString::number(limit->value())));
+}
+
+namespace {
+
+// 40 channels, all passing with an interval of 0 .. 9.38 %, but those in failing at 66.67 %.
+QList<zt_per::ChannelRow> sweepRows(const QList<int> &channels, const QList<int> &failing)
+{
+    QList<zt_per::ChannelRow> rows;
+    for (const int channel : channels) {
+        rows << zt_per::measuredRow(channel, 1500, 1400, 1600,
+                                    failing.contains(channel) ? 500 : 1450,
+                                    zt_per::DefaultLimitPercent);
+    }
+    return rows;
+}
+
+QList<int> channelList(int first, int last, int step = 1)
+{
+    QList<int> channels;
+    for (int channel = first; channel <= last; channel += step)
+        channels << channel;
+    return channels;
+}
+
+QStringList drawnTexts(QChart *chart)
+{
+    QStringList texts;
+    for (QGraphicsItem *item : chart->scene()->items()) {
+        auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+        if (text && text->isVisible() && !text->toPlainText().isEmpty())
+            texts << text->toPlainText();
+    }
+    return texts;
+}
+
+} // namespace
+
+void tst_MeasurementPanel::chartReadableInASmallWindow_data()
+{
+    QTest::addColumn<QList<int>>("channels");
+    QTest::addColumn<bool>("settingsShown");
+    QTest::addColumn<int>("panelWidth"); // 0: docked in the window, else floating this wide
+
+    QTest::newRow("40 channels, settings shown") << channelList(0, 39) << true << 0;
+    QTest::newRow("40 channels, settings folded") << channelList(0, 39) << false << 0;
+    QTest::newRow("every second channel") << channelList(0, 38, 2) << true << 0;
+    QTest::newRow("three channels") << QList<int>{3, 17, 39} << true << 0;
+    QTest::newRow("40 channels, panel 1400 wide") << channelList(0, 39) << true << 1400;
+}
+
+// The window at its smallest from 1024x700: the axis names channels (a regular subset when not
+// all fit), nothing drawn is shortened to "...", the bars can be seen and the intervals are
+// drawn on them.
+void tst_MeasurementPanel::chartReadableInASmallWindow()
+{
+    QFETCH(QList<int>, channels);
+    QFETCH(bool, settingsShown);
+    QFETCH(int, panelWidth);
+
+    m_window->resize(1024, 700);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // The settings scroll rather than hold the window taller than that.
+    QCOMPARE(m_window->height(), 700);
+    if (panelWidth > 0) {
+        auto *dock = m_window->findChild<QDockWidget *>(QStringLiteral("measurementDock"));
+        dock->setFloating(true);
+        dock->resize(panelWidth, 700);
+        QTRY_VERIFY(m_window->measurementPanel()->width() >= panelWidth - 50);
+    }
+    child<QToolButton>("perSettingsToggle")->setChecked(settingsShown);
+    PerChart *chart = m_window->measurementPanel()->chart();
+    const QList<zt_per::ChannelRow> rows = sweepRows(channels, {channels.at(1)});
+    chart->prepare(channels, zt_per::DefaultLimitPercent);
+    chart->setRows(rows);
+    QCoreApplication::processEvents();
+
+    const QStringList labels = chart->axisLabels();
+    const int step = chart->labelStep();
+    QVERIFY(step >= 1);
+    if (channels.size() <= 10)
+        QCOMPARE(step, 1);
+    QStringList expected;
+    for (int i = 0; i < channels.size(); i += step)
+        expected << QString::number(channels.at(i));
+    QCOMPARE(labels, expected);
+    // At most every fifth bar goes unnamed at the smallest size; with room, none is.
+    QVERIFY2(step <= (panelWidth > 0 ? 1 : 5), qPrintable(QString::number(step)));
+
+    // What the scene draws: every label whole, none elided.
+    const QStringList texts = drawnTexts(chart->chart());
+    for (const QString &label : labels)
+        QVERIFY2(texts.contains(label), qPrintable(label + " not in " + texts.join('|')));
+    for (const QString &text : texts) {
+        QVERIFY2(!text.contains(QChar(0x2026)) && !text.contains(QLatin1String("...")),
+                 qPrintable(text));
+    }
+    QVERIFY(texts.contains(QStringLiteral("Channel")));
+    QVERIFY(texts.contains(QStringLiteral("PER (%)")));
+
+    // The bars are wide enough to see.
+    int bars = 0;
+    for (QGraphicsItem *item : chart->chart()->scene()->items()) {
+        auto *rect = dynamic_cast<QGraphicsRectItem *>(item);
+        if (rect && rect->isVisible() && rect->brush().color() == PerChart::passColour()
+            && rect->rect().height() > 0
+            && chart->chart()->plotArea().contains(
+                chart->chart()->mapFromScene(rect->sceneBoundingRect().center()))) {
+            ++bars;
+            QVERIFY2(rect->rect().width() >= 4, qPrintable(QString::number(rect->rect().width())));
+        }
+    }
+    QCOMPARE(bars, channels.size() - 1);
+
+    // The failing channel's interval (64.29 .. 68.75 %) is drawn over its bar.
+    QChartView *view = chart->view();
+    const QImage image = view->grab().toImage();
+    const auto pixelAt = [&](double value) {
+        const QPointF inChart
+            = chart->chart()->mapToPosition(QPointF(1, value), chart->chart()->series().first());
+        const QPoint inView = view->mapFromScene(chart->chart()->mapToScene(inChart));
+        return image.pixelColor(inView * image.devicePixelRatio());
+    };
+    // The mark is a line a pixel or two wide: its centre may fall between two pixel columns.
+    const auto darkestAround = [&](double value) {
+        const QColor centre = pixelAt(value);
+        const QPointF inChart
+            = chart->chart()->mapToPosition(QPointF(1, value), chart->chart()->series().first());
+        const QPoint inView = view->mapFromScene(chart->chart()->mapToScene(inChart));
+        QColor darkest = centre;
+        for (const int dx : {-1, 1}) {
+            const QColor side
+                = image.pixelColor((inView + QPoint(dx, 0)) * image.devicePixelRatio());
+            if (side.lightness() < darkest.lightness())
+                darkest = side;
+        }
+        return darkest;
+    };
+    const QColor interval = darkestAround((64.29 + 68.75) / 2);
+    QVERIFY2(interval.lightness() < 80, qPrintable(interval.name()));
+    const QColor bar = pixelAt(45);
+    QCOMPARE(bar.name(), PerChart::failColour().name());
+    // The limit is named on the chart.
+    QCOMPARE(
+        chart->summary(),
+        QStringLiteral("FAIL: 1 of %1 channels — %2").arg(channels.size()).arg(channels.at(1)));
+    QCOMPARE(child<QLabel>("perSummary")->text(), chart->summary());
+}
+
+// Hovering a channel's column shows its figures, also over a bar of 0 %.
+void tst_MeasurementPanel::tooltipPerBar()
+{
+    m_window->resize(1024, 700);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    PerChart *chart = m_window->measurementPanel()->chart();
+    const QList<int> channels = channelList(0, 39);
+    QList<zt_per::ChannelRow> rows = sweepRows(channels, {17});
+    rows[3] = zt_per::measuredRow(3, 1500, 1500, 1500, 1500, zt_per::DefaultLimitPercent);
+    chart->prepare(channels, zt_per::DefaultLimitPercent);
+    chart->setRows(rows.mid(0, 20));
+    QCoreApplication::processEvents();
+
+    QChartView *view = chart->view();
+    const auto hover = [&](int index) {
+        const QPointF inChart
+            = chart->chart()->mapToPosition(QPointF(index, 1), chart->chart()->series().first());
+        const QPoint pos = view->mapFromScene(chart->chart()->mapToScene(inChart));
+        QHelpEvent help(QEvent::ToolTip, pos, view->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(view->viewport(), &help);
+        return QToolTip::text();
+    };
+    QCOMPARE(hover(17), QStringLiteral("Channel 17 (2436 MHz)\nExpected: 1500 ±100 (1400 .. "
+                                       "1600)\nReceived: 500\nPER: 66.67 % (64.29 .. 68.75)\n"
+                                       "Verdict: Fail"));
+    QCOMPARE(hover(3), QStringLiteral("Channel 3 (2408 MHz)\nExpected: 1500\nReceived: 1500\n"
+                                      "PER: 0.00 %\nVerdict: Pass"));
+    QCOMPARE(hover(30), QStringLiteral("Channel 30 (2462 MHz)\nNot measured yet"));
+    QToolTip::hideText();
+}
+
+void tst_MeasurementPanel::summaryText_data()
+{
+    QTest::addColumn<int>("measured");
+    QTest::addColumn<QList<int>>("failing");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("summary");
+
+    const int finished = int(PerChart::State::Finished);
+    QTest::newRow("all passed") << 40 << QList<int>{} << finished << "PASS: 40 of 40";
+    QTest::newRow("two failed") << 40 << QList<int>{17, 23} << finished
+                                << "FAIL: 2 of 40 channels — 17, 23";
+    QTest::newRow("failed while running")
+        << 20 << QList<int>{5} << int(PerChart::State::Running) << "FAIL: 1 of 40 channels — 5";
+    QTest::newRow("running") << 3 << QList<int>{} << int(PerChart::State::Running)
+                             << "3 of 40 channels measured, all passed so far";
+    QTest::newRow("stopped") << 5 << QList<int>{} << int(PerChart::State::Stopped)
+                             << "Stopped after 5 of 40 channels; 5 passed";
+    QTest::newRow("many failed")
+        << 40 << channelList(0, 19) << finished
+        << "FAIL: 20 of 40 channels — 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 8 more";
+}
+
+void tst_MeasurementPanel::summaryText()
+{
+    QFETCH(int, measured);
+    QFETCH(QList<int>, failing);
+    QFETCH(int, state);
+    QFETCH(QString, summary);
+
+    PerChart *chart = m_window->measurementPanel()->chart();
+    const QList<int> channels = channelList(0, 39);
+    chart->prepare(channels, zt_per::DefaultLimitPercent);
+    chart->setState(PerChart::State(state));
+    chart->setRows(sweepRows(channels, failing).mid(0, measured));
+    QCOMPARE(chart->summary(), summary);
+    QCOMPARE(child<QLabel>("perSummary")->text(), summary);
+}
+
+// Numbers sort as numbers, and the verdict column puts the failing channels first.
+void tst_MeasurementPanel::tableSorts()
+{
+    QVector<double> loss(zt_sim_air::ChannelCount, 0.0);
+    loss[9] = 1.0;
+    m_window->virtualPair()->setLoss(loss);
+    QVERIFY(prepare(QStringLiteral("10,9,2"), 100));
+    QVERIFY(runToEnd());
+    auto *table = child<QTableWidget>("perTable");
+    QCOMPARE(table->rowCount(), 3);
+    const auto column = [table](int c) {
+        QStringList out;
+        for (int r = 0; r < table->rowCount(); ++r)
+            out << table->item(r, c)->text();
+        return out;
+    };
+    QCOMPARE(column(0), (QStringList{"2", "9", "10"}));
+    QHeaderView *header = table->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(5) + 5, header->height() / 2));
+    QCOMPARE(header->sortIndicatorSection(), 5);
+    QCOMPARE(column(0).first(), QStringLiteral("9"));
+    QCOMPARE(column(5).first(), QStringLiteral("Fail"));
+    table->sortByColumn(1, Qt::DescendingOrder);
+    QCOMPARE(column(1), (QStringList{"2422", "2420", "2406"}));
+    // The verdict's words follow their rows into another language.
+    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "chineseActionTriggered"));
+    QTRY_COMPARE(column(5), (QStringList{"通过", "失败", "通过"}));
+    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "englishActionTriggered"));
+}
+
+// While a sweep runs: the channel, how far, the time left; in the status bar when the panel is
+// out of sight.
+void tst_MeasurementPanel::progressShown_data()
+{
+    QTest::addColumn<bool>("panelHidden");
+    QTest::newRow("panel shown") << false;
+    QTest::newRow("panel closed") << true;
+}
+
+void tst_MeasurementPanel::progressShown()
+{
+    QFETCH(bool, panelHidden);
+    QVERIFY(prepare(QStringLiteral("1,2"), 200));
+    MeasurementPanel *panel = m_window->measurementPanel();
+    if (panelHidden) {
+        m_window->findChild<QDockWidget *>(QStringLiteral("measurementDock"))->close();
+        QTRY_VERIFY(!panel->isVisible());
+    }
+    QStringList texts;
+    QStringList statusTexts;
+    int barValue = -1;
+    int barMaximum = -1;
+    bool barShown = false;
+    connect(panel->runner(), &zt_per_runner::channelStarted, this, [&](int channel) {
+        if (channel != 2)
+            return;
+        texts << panel->progressText();
+        statusTexts << m_window->statusBar()->currentMessage();
+        auto *bar = child<QProgressBar>("perProgressBar");
+        barValue = bar->value();
+        barMaximum = bar->maximum();
+        barShown = !bar->isHidden();
+    });
+    QVERIFY(runToEnd());
+    QCOMPARE(texts.size(), 1);
+    const QRegularExpression pattern(QStringLiteral("^Channel 2 \\(2 of 2\\), about \\d+ s left$"));
+    QVERIFY2(pattern.match(texts.first()).hasMatch(), qPrintable(texts.first()));
+    QCOMPARE(child<QLabel>("perProgressLabel")->isHidden(), true);
+    QVERIFY(barShown);
+    QCOMPARE(barValue, 1);
+    QCOMPARE(barMaximum, 2);
+    QCOMPARE(statusTexts.first(), panelHidden ? texts.first() : QString());
+    QCOMPARE(panel->progressText(), QString());
+    QCOMPARE(m_window->statusBar()->currentMessage(), QString());
+}
+
+// The exports say what was measured, on what and how; the picture is fit for a report.
+void tst_MeasurementPanel::exportsCarryTheirHeader()
+{
+    QVector<double> loss(zt_sim_air::ChannelCount, 0.0);
+    loss[2] = 1.0;
+    m_window->virtualPair()->setLoss(loss);
+    child<QLineEdit>("perUnitEdit")->setText(QStringLiteral("SN 42/7"));
+    QVERIFY(prepare(QStringLiteral("1,2"), 200));
+    QVERIFY(runToEnd());
+    MeasurementPanel *panel = m_window->measurementPanel();
+    const QList<zt_per::ChannelRow> rows = panel->rows();
+
+    const QRegularExpression name(QStringLiteral("^per_SN_42_7_\\d{8}-\\d{6}\\.png$"));
+    QVERIFY2(name.match(panel->defaultExportName(QStringLiteral("png"))).hasMatch(),
+             qPrintable(panel->defaultExportName(QStringLiteral("png"))));
+
+    QTemporaryDir out;
+    const QString csvName = out.filePath(QStringLiteral("per.csv"));
+    const QString pngName = out.filePath(QStringLiteral("per.png"));
+    QString error;
+    QVERIFY2(panel->exportCsv(csvName, &error), qPrintable(error));
+    QVERIFY2(panel->exportPng(pngName, &error), qPrintable(error));
+    QFile csv(csvName);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(csv.readAll());
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList header;
+    for (const QString &line : lines) {
+        if (!line.startsWith(QLatin1String("# ")))
+            break;
+        header << line.mid(2);
+    }
+    QCOMPARE(header.size(), 8);
+    QCOMPARE(header.at(0), QStringLiteral("PER sweep"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Date: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                 .match(header.at(1))
+                 .hasMatch(),
+             qPrintable(header.at(1)));
+    QCOMPARE(header.at(2), QStringLiteral("Unit: SN 42/7"));
+    QCOMPARE(header.at(3), QStringLiteral("Port: %1").arg(m_window->virtualDevicePath()));
+    QVERIFY2(header.at(4).startsWith(QLatin1String("Device: ")) && header.at(4).contains("address"),
+             qPrintable(header.at(4)));
+    QVERIFY2(header.at(5).startsWith(
+                 QStringLiteral("Reference: %1, ").arg(m_window->virtualReferencePath())),
+             qPrintable(header.at(5)));
+    QCOMPARE(
+        header.at(6),
+        QStringLiteral("Settings: golden unit, LE 1M PHY, 37 bytes, dwell 200 ms, limit 30.80 %"));
+    QCOMPARE(header.at(7), QStringLiteral("Result: FAIL: 1 of 2 channels — 2"));
+    QCOMPARE(text.mid(text.indexOf(QLatin1String("channel,"))), zt_per::csv(rows));
+
+    const QImage image(pngName);
+    QVERIFY(!image.isNull());
+    QVERIFY2(image.width() >= 1600, qPrintable(QString::number(image.width())));
+    QVERIFY(image.height() >= 900);
+    // The summary is written in the fail colour above the chart.
+    bool failColour = false;
+    for (int y = 0; y < image.height() / 4 && !failColour; ++y) {
+        for (int x = 0; x < image.width() / 2 && !failColour; ++x)
+            failColour = image.pixelColor(x, y) == PerChart::failColour();
+    }
+    QVERIFY(failColour);
+    // A name that cannot be written is reported, and nothing is left behind.
+    QVERIFY(!panel->exportPng(out.filePath("missing/per.png"), &error));
+    QVERIFY(!error.isEmpty());
+    // A link left at the name is not written through.
+    const QString victim = out.filePath(QStringLiteral("victim"));
+    QFile victimFile(victim);
+    QVERIFY(victimFile.open(QIODevice::WriteOnly));
+    victimFile.write("keep");
+    victimFile.close();
+    const QString link = out.filePath(QStringLiteral("link.png"));
+    QVERIFY(QFile::link(victim, link));
+    QVERIFY(!panel->exportPng(link, &error));
+    QVERIFY2(error.contains(QLatin1String("symbolic link")), qPrintable(error));
+    QVERIFY(victimFile.open(QIODevice::ReadOnly));
+    QCOMPARE(victimFile.readAll(), QByteArray("keep"));
 }
 
 QTEST_MAIN(tst_MeasurementPanel)

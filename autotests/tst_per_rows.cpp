@@ -1,4 +1,5 @@
 #include "zt_per.h"
+#include "zt_progress.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -19,6 +20,10 @@ private slots:
     void errorRowsNeverPass();
     void csvCarriesEveryRow();
     void jsonCarriesNumbers();
+    void timeLeft_data();
+    void timeLeft();
+    void durationText_data();
+    void durationText();
 };
 
 void tst_per_rows::expectedText_data()
@@ -214,6 +219,71 @@ void tst_per_rows::jsonCarriesNumbers()
     QCOMPARE(object.value("verdict").toString(), QStringLiteral("pass"));
     QVERIFY(!object.contains("error"));
     QVERIFY(zt_per::json(zt_per::errorRow(1, "ERROR: x")).contains("error"));
+}
+
+void tst_per_rows::timeLeft_data()
+{
+    QTest::addColumn<int>("done");       // channels of 1000 ms done
+    QTest::addColumn<qint64>("elapsed"); // what they took
+    QTest::addColumn<qint64>("current"); // ms into the channel under way, -1 for none
+    QTest::addColumn<int>("rest");       // channels not begun
+    QTest::addColumn<qint64>("left");
+
+    // Before a channel is done the overhead is not known yet: the default stands in.
+    QTest::newRow("nothing done yet")
+        << 0 << qint64(0) << qint64(-1) << 40 << 40 * (1000 + zt_progress::DefaultOverheadMs);
+    QTest::newRow("measured overhead")
+        << 10 << qint64(13000) << qint64(-1) << 30 << qint64(30 * 1300);
+    QTest::newRow("half way into a channel")
+        << 10 << qint64(13000) << qint64(650) << 29 << qint64(650 + 29 * 1300);
+    // A channel taking longer than it should is not counted as time given back.
+    QTest::newRow("channel overrunning")
+        << 1 << qint64(1100) << qint64(5000) << 2 << qint64(2 * 1100);
+    QTest::newRow("faster than the dwell") << 2 << qint64(1500) << qint64(-1) << 3 << qint64(3000);
+    QTest::newRow("last channel done") << 40 << qint64(48000) << qint64(-1) << 0 << qint64(0);
+}
+
+void tst_per_rows::timeLeft()
+{
+    QFETCH(int, done);
+    QFETCH(qint64, elapsed);
+    QFETCH(qint64, current);
+    QFETCH(int, rest);
+    QFETCH(qint64, left);
+
+    zt_progress::Work work;
+    work.doneNominalMs = done * 1000;
+    work.doneElapsedMs = elapsed;
+    work.doneUnits = done;
+    if (current >= 0) {
+        work.currentNominalMs = 1000;
+        work.currentElapsedMs = current;
+        work.currentUnits = 1;
+    }
+    work.restNominalMs = rest * 1000;
+    work.restUnits = rest;
+    QCOMPARE(zt_progress::timeLeftMs(work), left);
+}
+
+void tst_per_rows::durationText_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("nothing") << qint64(0) << "0 s";
+    QTest::newRow("part of a second rounds up") << qint64(1) << "1 s";
+    QTest::newRow("under a minute") << qint64(59000) << "59 s";
+    QTest::newRow("a minute") << qint64(60000) << "1 min 00 s";
+    QTest::newRow("minutes") << qint64(185000) << "3 min 05 s";
+    QTest::newRow("hours") << qint64(3720000) << "1 h 02 min";
+    QTest::newRow("negative") << qint64(-5) << "0 s";
+}
+
+void tst_per_rows::durationText()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(zt_progress::durationText(ms), text);
 }
 
 QTEST_GUILESS_MAIN(tst_per_rows)

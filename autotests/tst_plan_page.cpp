@@ -18,7 +18,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -62,6 +64,7 @@ private slots:
     void endMessage_data();
     void endMessage();
     void stopFromThePage();
+    void progressShowsStepAndTimeLeft();
     void stopWhileTheServerStalls();
     void windowOffersPlans();
     void closingMidPlan_data();
@@ -357,6 +360,41 @@ void tst_plan_page::stopFromThePage()
     QCOMPARE(column(page.progressTable(), 0), (QStringList{"PASS", "ERROR", "ERROR"}));
     // The transmitter was ended before the run returned.
     QCOMPARE(frames.last().at(0).toByteArray(), QByteArray::fromHex("011F2000"));
+}
+
+// While a plan runs, the step under way and the time left from the steps still to come.
+void tst_plan_page::progressShowsStepAndTimeLeft()
+{
+    WorkDir workDir;
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    QVERIFY(putFile("long.json", R"({"name": "long", "steps": [
+        {"type": "ble_tx", "channel": 2}, {"type": "wait", "name": "settle", "ms": 600000}]})"));
+    PlanPage page;
+    QVERIFY(page.loadPlan("long.json"));
+    page.setPortItems({device.portPath()});
+    page.setPortChecked(device.portPath(), true);
+    page.setUnit("U-1");
+    QSignalSpy progress(&page, &PlanPage::progressChanged);
+    QSignalSpy done(&page, &PlanPage::runFinished);
+    page.run();
+    QTRY_COMPARE_WITH_TIMEOUT(column(page.progressTable(), 0).value(1), QStringLiteral("running"),
+                              20000);
+    const QRegularExpression pattern(
+        QStringLiteral("^%1: step 2 of 2 \\(settle\\), about (9 min \\d\\d|10 min 00) s left$")
+            .arg(QRegularExpression::escape(device.portPath())));
+    QVERIFY2(pattern.match(page.progressText()).hasMatch(), qPrintable(page.progressText()));
+    QCOMPARE(page.findChild<QLabel *>("planProgressLabel")->text(), page.progressText());
+    auto *bar = page.findChild<QProgressBar *>("planProgressBar");
+    QCOMPARE(bar->maximum(), 2);
+    QCOMPARE(bar->value(), 1);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toString(), page.progressText());
+    QTest::mouseClick(page.findChild<QPushButton *>("stopPlanButton"), Qt::LeftButton);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(page.progressText(), QString());
+    QCOMPARE(progress.last().at(0).toString(), QString());
+    QVERIFY(bar->isHidden());
 }
 
 // The results server's table is locked by another session for the whole run: the page keeps
