@@ -371,7 +371,7 @@ QString PerChartDrawing::summary() const
         if (failed.size() > kSummaryChannels) {
             const int more = failed.size() - kSummaryChannels;
             failed = failed.mid(0, kSummaryChannels);
-            failed << PerChart::tr("%n more", nullptr, more);
+            failed << PerChart::tr("%1 more").arg(more);
         }
         return PerChart::tr("FAIL: %1 of %2 channels — %3")
             .arg(rows.size() - passed)

@@ -18,12 +18,10 @@
         <source>%1 of %2 channels measured, all passed so far</source>
         <translation>已测 %1 / %2 个信道，目前全部通过</translation>
     </message>
-    <message numerus="yes">
+    <message>
         <location filename="../app/perchart.cpp"/>
-        <source>%n more</source>
-        <translation>
-            <numerusform>另有 %n 个</numerusform>
-        </translation>
+        <source>%1 more</source>
+        <translation>另有 %1 个</translation>
     </message>
     <message>
         <location filename="../app/perchart.cpp"/>
