@@ -20,6 +20,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -35,9 +36,17 @@ double percentile(std::vector<double> values, double fraction)
 
 struct Gaps
 {
-    std::vector<double> stepMs;     // reply to next frame, no wait between
-    std::vector<double> waitOverMs; // a wait step's time beyond its wait
+    std::vector<double> stepMs;       // reply to next frame, no wait between
+    std::vector<double> waitOverMs;   // a wait step's time beyond its wait
+    std::vector<double> firstFrameMs; // from the start to a port's first frame
+    std::vector<double> tailMs;       // from the last reply of all to the end of the run
 };
+
+qint64 unixUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 // The plan's wait steps in order; the capture's long gaps are theirs, one each.
 QList<int> waitsOf(const zt_plan::Plan &plan)
@@ -50,7 +59,9 @@ QList<int> waitsOf(const zt_plan::Plan &plan)
     return waits;
 }
 
-bool readGaps(const QString &qsCapture, const QList<int> &waits, Gaps *gaps)
+// The capture's gaps; *lastUs the time of its last record.
+bool readGaps(
+    const QString &qsCapture, const QList<int> &waits, qint64 startUs, Gaps *gaps, qint64 *lastUs)
 {
     QFile file(qsCapture);
     if (!file.open(QIODevice::ReadOnly))
@@ -61,6 +72,11 @@ bool readGaps(const QString &qsCapture, const QList<int> &waits, Gaps *gaps)
         return false;
     const int shortest = waits.isEmpty() ? 0 : *std::min_element(waits.begin(), waits.end());
     int wait = 0;
+    if (records.isEmpty())
+        return false;
+    gaps->firstFrameMs.push_back(
+        (zt_btsnoop::unixUsFromTimestamp(records.first().timestamp) - startUs) / 1000.0);
+    *lastUs = qMax(*lastUs, zt_btsnoop::unixUsFromTimestamp(records.last().timestamp));
     for (int i = 1; i < records.size(); ++i) {
         const bool sent = !(records.at(i).flags & zt_btsnoop::ReceivedFlag);
         const bool afterReply = records.at(i - 1).flags & zt_btsnoop::ReceivedFlag;
@@ -93,10 +109,13 @@ qint64 runOnce(const zt_plan::Plan &plan,
     QObject::connect(&station, &zt_plan_station::finished, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
+    const qint64 startUs = unixUs();
     if (!station.start(plan, ports, options, qsProblem))
         return -1;
     loop.exec();
     const qint64 elapsed = timer.nsecsElapsed();
+    const qint64 endUs = unixUs();
+    qint64 lastUs = 0;
     const QList<int> waits = waitsOf(plan);
     for (const zt_plan::RunResult &run : station.results()) {
         if (run.verdict != zt_plan::Verdict::Pass) {
@@ -107,8 +126,9 @@ qint64 runOnce(const zt_plan::Plan &plan,
                         = QStringLiteral("%1 step %2: %3").arg(run.port, step.name, step.message);
             }
         }
-        readGaps(run.captureFile, waits, gaps);
+        readGaps(run.captureFile, waits, startUs, gaps, &lastUs);
     }
+    gaps->tailMs.push_back((endUs - lastUs) / 1000.0);
     return station.exitCode() <= 1 ? elapsed : -1;
 }
 
@@ -200,7 +220,10 @@ int main(int argc, char *argv[])
         const double ms = percentile(wall[c], 0.5);
         out << QStringLiteral("%1 device(s): %2 ms, %3x the first; step gap median %4 ms, p90 "
                               "%5 ms, max %6 ms; wait steps over their time median %7 ms, max "
-                              "%8 ms; %9 of %10 runs failed a step\n")
+                              "%8 ms; %9 of %10 runs failed a step\n"
+                              "    first frame of a port %13 ms (median) and of the latest port "
+                              "%11 ms after the start; the end "
+                              "%12 ms after the last reply\n")
                    .arg(counts.at(c), 2)
                    .arg(ms, 0, 'f', 1)
                    .arg(ms / oneMs, 0, 'f', 3)
@@ -210,7 +233,10 @@ int main(int argc, char *argv[])
                    .arg(percentile(gaps[c].waitOverMs, 0.5), 0, 'f', 2)
                    .arg(percentile(gaps[c].waitOverMs, 1.0), 0, 'f', 2)
                    .arg(failed[c])
-                   .arg(counts.at(c) * rounds);
+                   .arg(counts.at(c) * rounds)
+                   .arg(percentile(gaps[c].firstFrameMs, 1.0), 0, 'f', 1)
+                   .arg(percentile(gaps[c].tailMs, 0.5), 0, 'f', 1)
+                   .arg(percentile(gaps[c].firstFrameMs, 0.5), 0, 'f', 1);
     }
     const double lastMs = percentile(wall.back(), 0.5);
     out << QStringLiteral("%1 devices against %2: %3 (target at most 1.1); step gap median at "

@@ -14,7 +14,7 @@ zt_plan_station::zt_plan_station(zt_results_store *store, QObject *parent)
     , m_store(store)
 {
     // Several at once: syncs that come together are one journal commit for the file system.
-    m_reportWriters.setMaxThreadCount(4);
+    m_reportWriters.setMaxThreadCount(16);
     m_reportWriters.setExpiryTimeout(-1);
     if (!m_store)
         return;
