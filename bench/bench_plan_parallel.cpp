@@ -5,6 +5,7 @@
 // Run by hand: bench_plan_parallel [rounds] [--no-store] [--plan file] [--devices 1,8,32]
 // (--no-store leaves the results database out, to see its share; the plan defaults to the
 // production example.)
+#include "bench_sim_thread.h"
 #include "zt_btsnoop.h"
 #include "zt_plan.h"
 #include "zt_plan_station.h"
@@ -21,7 +22,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -169,19 +169,23 @@ int main(int argc, char *argv[])
         return 1;
     }
     const int most = *std::max_element(counts.begin(), counts.end());
-    std::vector<std::unique_ptr<zt_virtual_controller>> controllers;
+    bench_sim_thread sim;
     QStringList ports;
     for (int i = 0; i < most; ++i) {
-        controllers.push_back(std::make_unique<zt_virtual_controller>());
+        zt_virtual_controller *controller = sim.make<zt_virtual_controller>();
+        bool started = false;
         // The receiver counts for the time between its start and its end: at 1600 a second
         // (the default) the example's 1000 ms wait passes only when the steps around it cost
         // nothing; at 1500 it fails only when they cost more than 66 ms.
-        controllers.back()->setPacketRate(1500);
-        if (!controllers.back()->start()) {
+        sim.run([&] {
+            controller->setPacketRate(1500);
+            started = controller->start();
+        });
+        if (!started) {
             out << "cannot start a virtual controller\n";
             return 1;
         }
-        ports << controllers.back()->portPath();
+        ports << controller->portPath();
     }
     zt_results_store store(zt_results_store::Config{});
     QString error;

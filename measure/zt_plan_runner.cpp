@@ -49,10 +49,8 @@ zt_plan_runner::zt_plan_runner(const zt_plan::Plan &plan,
 {
     qRegisterMetaType<zt_plan::StepResult>("zt_plan::StepResult");
     qRegisterMetaType<zt_plan::RunResult>("zt_plan::RunResult");
-    m_wait.setSingleShot(true);
-    // A coarse timer may fire a twentieth of the wait late.
-    m_wait.setTimerType(Qt::PreciseTimer);
-    connect(&m_wait, &QTimer::timeout, this, [this] { completeStep(Verdict::Pass, QString()); });
+    connect(&m_wait, &ZT_PreciseTimer::timeout, this,
+            [this] { completeStep(Verdict::Pass, QString()); });
 }
 
 zt_plan_runner::~zt_plan_runner()

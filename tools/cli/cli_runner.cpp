@@ -30,8 +30,7 @@ cli_runner::cli_runner(const sondry_cli::Request &request, QObject *parent)
     , m_request(request)
     , m_sink(request)
 {
-    m_dwell.setSingleShot(true);
-    connect(&m_dwell, &QTimer::timeout, this, &cli_runner::runNext);
+    connect(&m_dwell, &ZT_PreciseTimer::timeout, this, &cli_runner::runNext);
 }
 
 cli_runner::~cli_runner()
