@@ -275,10 +275,12 @@ void cli_runner::onFinish(qint32 i32ErrorCode)
         }
         m_segmentFailed = !current.bCollect && i32ErrorCode != 0;
     }
+    // The exchange's lines came before its end; nothing is left to wait for, and a turn of
+    // the event loop in between would only delay the next frame.
     if (i32ErrorCode == 0 && current.dwellAfterMs > 0)
         m_dwell.start(current.dwellAfterMs);
     else
-        QTimer::singleShot(0, this, &cli_runner::runNext);
+        runNext();
 }
 
 bool cli_runner::writeSweepOutput()
