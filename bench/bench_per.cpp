@@ -23,6 +23,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -73,7 +74,8 @@ double bareChannelMicros(const QString &qsReference, const QString &qsDut, int r
 }
 
 // Runs the program on a virtual controller of its own and returns the median time from one
-// receiver start to the next, less the dwell, in microseconds; -1 when it failed.
+// receiver start to the next, less the dwell, in microseconds (below 0 for a dwell cut short);
+// NaN when it failed.
 double sweepChannelMicros(const QString &qsProgram,
                           const QStringList &arguments,
                           zt_virtual_controller &controller,
@@ -107,7 +109,7 @@ double sweepChannelMicros(const QString &qsProgram,
         || starts.size() < 2) {
         *qsProblem
             = QStringLiteral("%1 failed: %2").arg(qsProgram, QString::fromUtf8(output.right(400)));
-        return -1;
+        return std::nan("");
     }
     std::vector<double> periods;
     for (size_t i = 1; i < starts.size(); ++i)
@@ -238,7 +240,7 @@ int main(int argc, char *argv[])
                                  {QStringLiteral(SONDRY_SOURCE_DIR "/bench/sweep_loop.py"),
                                   loopController.portPath(), dwell, QStringLiteral("40")},
                                  loopController, dwellMs, &problem);
-        if (cli < 0 || loop < 0) {
+        if (std::isnan(cli) || std::isnan(loop)) {
             out << problem << "\n";
             return 1;
         }
