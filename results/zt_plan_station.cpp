@@ -15,7 +15,6 @@ zt_plan_station::zt_plan_station(zt_results_store *store, QObject *parent)
 {
     // Several at once: syncs that come together are one journal commit for the file system.
     m_reportWriters.setMaxThreadCount(16);
-    m_reportWriters.setExpiryTimeout(-1);
     if (!m_store)
         return;
     connect(m_store, &zt_results_store::failed, this,
