@@ -212,10 +212,8 @@ void zt_plan_runner::runStep()
         sendProbeQuery();
         return;
     case StepKind::Edr: {
-        const QStringList echo = zt_test_values::edrEcho(step.edr);
-        for (int i = 0; i < echo.size(); ++i)
-            show(echo.at(i), i == 0 ? QColor(Qt::blue) : QColor(Qt::black));
         sendFrame(true, zt_hci::edrFrame(step.edr), zt_hci::edrExpectedHeader());
+        showEcho(zt_test_values::edrEcho(step.edr));
         return;
     }
     default:
@@ -227,10 +225,17 @@ void zt_plan_runner::runStep()
         completeStep(Verdict::Error, refusal);
         return;
     }
-    const QStringList echo = zt_test_values::bleEcho(step.command, step.ble);
-    for (int i = 0; i < echo.size(); ++i)
-        show(echo.at(i), i == 0 ? QColor(Qt::blue) : QColor(Qt::black));
     sendFrame(false, zt_plan::bleFrame(step), zt_hci::bleExpectedHeader(step.command));
+    showEcho(zt_test_values::bleEcho(step.command, step.ble));
+}
+
+void zt_plan_runner::showEcho(const QStringList &lines)
+{
+    // Written while the frame goes out, not before it: each line is a write to the log, and
+    // every port's steps wait in this thread. The worker's lines come through this thread's
+    // event loop, so they still follow these.
+    for (int i = 0; i < lines.size(); ++i)
+        show(lines.at(i), i == 0 ? QColor(Qt::blue) : QColor(Qt::black));
 }
 
 void zt_plan_runner::sendFrame(bool bEdr, const QByteArray &qbaFrame, const QByteArray &qbaHeader)

@@ -78,6 +78,7 @@ private:
     bool portGone() const;
     void finish(const QString &qsFailure);
     void show(const QString &qsText, const QColor &qColor);
+    void showEcho(const QStringList &lines);
 
     zt_plan::Plan m_plan;
     QString m_port;

@@ -225,8 +225,6 @@ void cli_runner::runNext()
         return;
     }
     const sondry_cli::Step &step = m_plan.at(m_next).step;
-    for (int i = 0; i < step.echo.size(); ++i)
-        show(step.echo.at(i), i == 0 ? Severity::Echo : Severity::Info);
     m_lastCount = -1;
     m_lastStatus = -1;
     // The worker is idle between steps, as it is between two clicks of the send button.
@@ -236,6 +234,10 @@ void cli_runner::runNext()
         emit m_worker->startEdrTest();
     else
         emit m_worker->startBleTest();
+    // Shown while the frame goes out: the worker's lines come through this thread's event loop,
+    // so they still follow these.
+    for (int i = 0; i < step.echo.size(); ++i)
+        show(step.echo.at(i), i == 0 ? Severity::Echo : Severity::Info);
 }
 
 void cli_runner::onMessage(const QString &qsText, const QColor &qColor)
