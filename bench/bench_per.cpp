@@ -21,6 +21,7 @@
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -48,8 +49,10 @@ bool roundTrip(QSerialPort &port, const QByteArray &qbaFrame)
     return true;
 }
 
-// The four exchanges of one channel, as the sweep sends them, in microseconds.
-double bareChannelMicros(const QString &qsReference, const QString &qsDut, int rounds)
+// The four exchanges of one channel, as the sweep sends them, in microseconds; with a dwell,
+// the time beyond it of the exchanges with the dwell between them, as the sweep has it (a
+// processor left idle for the dwell is slower to wake, in a virtual machine most of all).
+double bareChannelMicros(const QString &qsReference, const QString &qsDut, int rounds, int dwellMs)
 {
     QSerialPort reference(qsReference);
     QSerialPort dut(qsDut);
@@ -65,10 +68,13 @@ double bareChannelMicros(const QString &qsReference, const QString &qsDut, int r
     QElapsedTimer clock;
     for (int i = 0; i < rounds; ++i) {
         clock.start();
-        if (!roundTrip(dut, rx) || !roundTrip(reference, tx) || !roundTrip(reference, end)
-            || !roundTrip(dut, end))
+        if (!roundTrip(dut, rx) || !roundTrip(reference, tx))
             return -1;
-        samples.push_back(clock.nsecsElapsed() / 1000.0);
+        if (dwellMs > 0)
+            QThread::usleep(dwellMs * 1000);
+        if (!roundTrip(reference, end) || !roundTrip(dut, end))
+            return -1;
+        samples.push_back(clock.nsecsElapsed() / 1000.0 - dwellMs * 1000.0);
     }
     return median(samples);
 }
@@ -141,8 +147,11 @@ int main(int argc, char *argv[])
     }
     const double bareUs
         = bareChannelMicros(barePair.portPath(zt_virtual_pair::Reference),
-                            barePair.portPath(zt_virtual_pair::DeviceUnderTest), 400);
-    if (bareUs < 0) {
+                            barePair.portPath(zt_virtual_pair::DeviceUnderTest), 400, 0);
+    const double bareDwellUs
+        = bareChannelMicros(barePair.portPath(zt_virtual_pair::Reference),
+                            barePair.portPath(zt_virtual_pair::DeviceUnderTest), 40, dwellMs);
+    if (bareUs < 0 || bareDwellUs < 0) {
         out << "a bare exchange failed\n";
         return 1;
     }
@@ -211,9 +220,11 @@ int main(int argc, char *argv[])
     out << "bare round trips of the same four exchanges " << QString::number(bareUs / 1000, 'f', 3)
         << " ms (the line's own time here; at 57600 baud the wire alone takes "
         << QString::number(wire57600Us / 1000, 'f', 2) << " ms)\n";
-    out << "added by the tool per channel " << QString::number((beyond - bareUs) / 1000, 'f', 3)
-        << " ms, ratio to the bare round trips " << QString::number(beyond / bareUs, 'f', 2)
-        << "\n";
+    out << "the same with the dwell between them (median of 40), beyond the dwell "
+        << QString::number(bareDwellUs / 1000, 'f', 3) << " ms\n";
+    out << "added by the tool per channel, against the exchanges with the dwell between them "
+        << QString::number((beyond - bareDwellUs) / 1000, 'f', 3) << " ms, ratio "
+        << QString::number(beyond / bareDwellUs, 'f', 2) << "\n";
 
     // Alternating, so a change in the machine's load falls on both alike.
     zt_virtual_controller cliController;
