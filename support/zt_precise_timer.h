@@ -5,10 +5,10 @@
 class QSocketNotifier;
 class QTimer;
 
-// A single-shot timer that fires within a few microseconds of its time. Qt's timers wake the
-// event loop through a poll counted in whole milliseconds, so they come up to a millisecond
-// late, and a dwell or a wait between two exchanges pays that every time. Where the system
-// has no such clock (or it cannot be had) a precise Qt timer stands in.
+// A single-shot timer that fires within some tens of microseconds of its time. Qt's timers
+// wake the event loop through a poll counted in whole milliseconds, so they come up to a
+// millisecond late, and a dwell or a wait between two exchanges pays that every time. Where the
+// system has no such clock (or it cannot be had) a precise Qt timer stands in.
 class ZT_PreciseTimer : public QObject
 {
     Q_OBJECT
