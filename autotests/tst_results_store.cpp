@@ -75,6 +75,7 @@ private slots:
     void lockedLocalFileKeepsRows();
     void readOnlyMedium();
     void writerStoresInOrder();
+    void rowsOfManyPortsTogether();
     void lockedServerTable();
     void rejectedRowSetAside();
     void rejectedKeptRowSetAside();
@@ -699,6 +700,47 @@ void tst_results_store::writerStoresInOrder()
     QTRY_COMPARE(store.keptCount(), 0);
     QCOMPARE(failures.count(), 0);
     QCOMPARE(serverIds(), before + ids(old) + ids(rows));
+}
+
+// The steps of many ports end together and their rows share a commit; rows the file refuses
+// for one port fail alone, named with their port, and the others are all stored, in order.
+void tst_results_store::rowsOfManyPortsTogether()
+{
+    QString error;
+    zt_results_store store(zt_results_store::Config{});
+    QVERIFY(store.open(&error));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "refusing");
+        other.setDatabaseName("sondry-results.sqlite");
+        QVERIFY(other.open());
+        QSqlQuery trigger(other);
+        QVERIFY(trigger.exec("CREATE TRIGGER refuse BEFORE INSERT ON results WHEN NEW.unit = "
+                             "'REFUSED' BEGIN SELECT RAISE(ABORT, 'refused here'); END"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("refusing");
+    QSignalSpy failures(&store, &zt_results_store::failed);
+    QSignalSpy drained(&store, &zt_results_store::drained);
+    QList<zt_result_row> stored;
+    for (int port = 0; port < 32; ++port) {
+        zt_plan::RunResult run = sampleRun(port == 7 ? "REFUSED" : QString("P%1").arg(port), 3);
+        run.port = QStringLiteral("/dev/pts/%1").arg(port);
+        const QList<zt_result_row> rows = zt_result_rows::fromRun(run);
+        if (port != 7)
+            stored << rows;
+        store.post(rows);
+    }
+    store.drain();
+    QVERIFY(drained.wait(20000));
+    QCOMPARE(failures.count(), 1);
+    QVERIFY2(failures.at(0).at(0).toString().startsWith(
+                 "ERROR: Cannot write the results file sondry-results.sqlite: "),
+             qPrintable(failures.at(0).at(0).toString()));
+    QVERIFY(failures.at(0).at(0).toString().contains("refused here"));
+    QCOMPARE(failures.at(0).at(1).toString(), QStringLiteral("/dev/pts/7"));
+    QList<zt_result_row> read;
+    QVERIFY(store.query({}, &read, &error));
+    QCOMPARE(ids(read), ids(stored));
 }
 
 // Another session holds the results table locked for far longer than any step may wait: each

@@ -1,9 +1,14 @@
 // A 40-channel golden-unit PER sweep on the virtual pair: time per channel beyond the dwell,
-// next to the bare round trips of the same four exchanges on the same kind of line.
+// next to the bare round trips of the same four exchanges on the same kind of line. Then a
+// 40-channel receiver sweep by sondry-cli next to a short Python loop making the same
+// exchanges over termios, each on a virtual controller: per channel, the time between two
+// receiver starts the controller sees, less the dwell.
 // Run by hand: bench_per [dwell ms] [sweeps]
+#include "bench_sim_thread.h"
 #include "zt_hci.h"
 #include "zt_per_runner.h"
 #include "zt_sondry_test.h"
+#include "zt_virtual_controller.h"
 #include "zt_virtual_pair.h"
 #include "zt_worker_host.h"
 
@@ -11,11 +16,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QProcess>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -40,8 +49,10 @@ bool roundTrip(QSerialPort &port, const QByteArray &qbaFrame)
     return true;
 }
 
-// The four exchanges of one channel, as the sweep sends them, in microseconds.
-double bareChannelMicros(const QString &qsReference, const QString &qsDut, int rounds)
+// The four exchanges of one channel, as the sweep sends them, in microseconds; with a dwell,
+// the time beyond it of the exchanges with the dwell between them, as the sweep has it (a
+// processor left idle for the dwell is slower to wake, in a virtual machine most of all).
+double bareChannelMicros(const QString &qsReference, const QString &qsDut, int rounds, int dwellMs)
 {
     QSerialPort reference(qsReference);
     QSerialPort dut(qsDut);
@@ -57,12 +68,59 @@ double bareChannelMicros(const QString &qsReference, const QString &qsDut, int r
     QElapsedTimer clock;
     for (int i = 0; i < rounds; ++i) {
         clock.start();
-        if (!roundTrip(dut, rx) || !roundTrip(reference, tx) || !roundTrip(reference, end)
-            || !roundTrip(dut, end))
+        if (!roundTrip(dut, rx) || !roundTrip(reference, tx))
             return -1;
-        samples.push_back(clock.nsecsElapsed() / 1000.0);
+        if (dwellMs > 0)
+            QThread::usleep(dwellMs * 1000);
+        if (!roundTrip(reference, end) || !roundTrip(dut, end))
+            return -1;
+        samples.push_back(clock.nsecsElapsed() / 1000.0 - dwellMs * 1000.0);
     }
     return median(samples);
+}
+
+// Runs the program on a virtual controller of its own and returns the median time from one
+// receiver start to the next, less the dwell, in microseconds (below 0 for a dwell cut short);
+// NaN when it failed.
+double sweepChannelMicros(const QString &qsProgram,
+                          const QStringList &arguments,
+                          zt_virtual_controller &controller,
+                          int dwellMs,
+                          QString *qsProblem)
+{
+    std::vector<double> starts;
+    QElapsedTimer clock;
+    clock.start();
+    const QMetaObject::Connection seen = QObject::connect(
+        &controller, &zt_virtual_controller::frameReceived, [&](const QByteArray &qbaFrame) {
+            if (qbaFrame.startsWith(QByteArray::fromHex("011d20")))
+                starts.push_back(clock.nsecsElapsed() / 1000.0);
+        });
+    QProcess process;
+    // Its lines go to a file, as a log would: read from a pipe here, they would wake the
+    // thread that times the frames.
+    process.setStandardOutputFile(QStringLiteral("sweep-output.txt"));
+    process.setStandardErrorFile(QStringLiteral("sweep-output.txt"), QIODevice::Append);
+    QEventLoop loop;
+    QObject::connect(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop,
+                     &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    process.start(qsProgram, arguments);
+    loop.exec();
+    QObject::disconnect(seen);
+    QFile outputFile(QStringLiteral("sweep-output.txt"));
+    const QByteArray output
+        = outputFile.open(QIODevice::ReadOnly) ? outputFile.readAll() : QByteArray();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
+        || starts.size() < 2) {
+        *qsProblem
+            = QStringLiteral("%1 failed: %2").arg(qsProgram, QString::fromUtf8(output.right(400)));
+        return std::nan("");
+    }
+    std::vector<double> periods;
+    for (size_t i = 1; i < starts.size(); ++i)
+        periods.push_back(starts[i] - starts[i - 1] - dwellMs * 1000.0);
+    return median(periods);
 }
 
 } // namespace
@@ -79,15 +137,21 @@ int main(int argc, char *argv[])
         return 1;
 
     zt_virtual_pair barePair;
-    zt_virtual_pair pair;
-    if (!barePair.start() || !pair.start()) {
+    bench_sim_thread sim;
+    zt_virtual_pair &pair = *sim.make<zt_virtual_pair>();
+    bool started = false;
+    sim.run([&] { started = pair.start(); });
+    if (!barePair.start() || !started) {
         out << "cannot open a pseudo-terminal\n";
         return 1;
     }
     const double bareUs
         = bareChannelMicros(barePair.portPath(zt_virtual_pair::Reference),
-                            barePair.portPath(zt_virtual_pair::DeviceUnderTest), 400);
-    if (bareUs < 0) {
+                            barePair.portPath(zt_virtual_pair::DeviceUnderTest), 400, 0);
+    const double bareDwellUs
+        = bareChannelMicros(barePair.portPath(zt_virtual_pair::Reference),
+                            barePair.portPath(zt_virtual_pair::DeviceUnderTest), 40, dwellMs);
+    if (bareUs < 0 || bareDwellUs < 0) {
         out << "a bare exchange failed\n";
         return 1;
     }
@@ -152,12 +216,53 @@ int main(int argc, char *argv[])
     out << "time per channel beyond the dwell, median " << QString::number(beyond / 1000, 'f', 3)
         << " ms, max "
         << QString::number(*std::max_element(beyondUs.begin(), beyondUs.end()) / 1000, 'f', 3)
-        << " ms\n";
+        << " ms (target at most 0.5 ms)\n";
     out << "bare round trips of the same four exchanges " << QString::number(bareUs / 1000, 'f', 3)
         << " ms (the line's own time here; at 57600 baud the wire alone takes "
         << QString::number(wire57600Us / 1000, 'f', 2) << " ms)\n";
-    out << "added by the tool per channel " << QString::number((beyond - bareUs) / 1000, 'f', 3)
-        << " ms (target <= 2 ms), ratio to the bare round trips "
-        << QString::number(beyond / bareUs, 'f', 2) << "\n";
+    out << "the same with the dwell between them (median of 40), beyond the dwell "
+        << QString::number(bareDwellUs / 1000, 'f', 3) << " ms\n";
+    out << "added by the tool per channel, against the exchanges with the dwell between them "
+        << QString::number((beyond - bareDwellUs) / 1000, 'f', 3) << " ms, ratio "
+        << QString::number(beyond / bareDwellUs, 'f', 2) << "\n";
+
+    // Alternating, so a change in the machine's load falls on both alike.
+    zt_virtual_controller cliController;
+    zt_virtual_controller loopController;
+    if (!cliController.start() || !loopController.start()) {
+        out << "cannot start a virtual controller\n";
+        return 1;
+    }
+    std::vector<double> cliUs;
+    std::vector<double> loopUs;
+    const QString dwell = QString::number(dwellMs);
+    // SONDRY_CLI names another build's program, to set two builds side by side.
+    const QString cliProgram = qEnvironmentVariable("SONDRY_CLI", QStringLiteral(SONDRY_CLI_BIN));
+    for (int i = 0; i < sweeps; ++i) {
+        QString problem;
+        const double cli = sweepChannelMicros(
+            cliProgram,
+            {QStringLiteral("-p"), cliController.portPath(), QStringLiteral("sweep"),
+             QStringLiteral("RX_TEST_CMD"), QStringLiteral("--channels"), QStringLiteral("0-39"),
+             QStringLiteral("--dwell"), dwell},
+            cliController, dwellMs, &problem);
+        const double loop
+            = sweepChannelMicros(QStringLiteral("python3"),
+                                 {QStringLiteral(SONDRY_SOURCE_DIR "/bench/sweep_loop.py"),
+                                  loopController.portPath(), dwell, QStringLiteral("40")},
+                                 loopController, dwellMs, &problem);
+        if (std::isnan(cli) || std::isnan(loop)) {
+            out << problem << "\n";
+            return 1;
+        }
+        cliUs.push_back(cli);
+        loopUs.push_back(loop);
+    }
+    const double cliSweep = median(cliUs);
+    const double loopSweep = median(loopUs);
+    out << "receiver sweep, time per channel beyond the dwell (median of " << sweeps
+        << " runs of 40): sondry-cli " << QString::number(cliSweep / 1000, 'f', 3)
+        << " ms, a Python loop over termios " << QString::number(loopSweep / 1000, 'f', 3)
+        << " ms: " << QString::number(cliSweep / loopSweep, 'f', 2) << "x (target at most 1.0)\n";
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -258,7 +259,18 @@ void zt_sondry_test::quietHungUpLine()
 
 bool zt_sondry_test::writeFrame(const QByteArray &qbaFrame)
 {
-    if (write(qbaFrame) != qbaFrame.size())
+    QByteArray rest = qbaFrame;
+#ifdef Q_OS_UNIX
+    // Straight to the line when nothing waits before it: the port's own buffer would arm its
+    // write notifier for the frame and wake this thread once more afterwards to disarm it.
+    // Whatever the line does not take at once (or an error) goes the port's way, as before.
+    if (bytesToWrite() == 0) {
+        const ssize_t written = ::write(handle(), rest.constData(), size_t(rest.size()));
+        if (written > 0)
+            rest.remove(0, int(written));
+    }
+#endif
+    if (!rest.isEmpty() && write(rest) != rest.size())
         return false;
     if (m_captureActive)
         m_capture.sent(qbaFrame, nowUs());

@@ -24,9 +24,7 @@ zt_per_runner::zt_per_runner(QObject *parent)
     : QObject(parent)
 {
     qRegisterMetaType<zt_per::ChannelRow>("zt_per::ChannelRow");
-    m_dwell.setSingleShot(true);
-    m_dwell.setTimerType(Qt::PreciseTimer);
-    connect(&m_dwell, &QTimer::timeout, this, &zt_per_runner::next);
+    connect(&m_dwell, &ZT_PreciseTimer::timeout, this, &zt_per_runner::next);
 }
 
 zt_per_runner::~zt_per_runner()

@@ -2,6 +2,7 @@
 
 #include "zt_hci.h"
 #include "zt_per.h"
+#include "zt_precise_timer.h"
 #include "zt_probe.h"
 #include "zt_screening.h"
 
@@ -128,7 +129,7 @@ private:
     bool m_cleanupPlanned = false;
     int m_segmentsDone = 0;
     int m_channelIndex = -1;
-    QTimer m_dwell;
+    ZT_PreciseTimer m_dwell;
     QElapsedTimer m_clock;
 
     // The channel being measured.

@@ -51,10 +51,8 @@ zt_plan_runner::zt_plan_runner(const zt_plan::Plan &plan,
 {
     qRegisterMetaType<zt_plan::StepResult>("zt_plan::StepResult");
     qRegisterMetaType<zt_plan::RunResult>("zt_plan::RunResult");
-    m_wait.setSingleShot(true);
-    // A coarse timer may fire a twentieth of the wait late.
-    m_wait.setTimerType(Qt::PreciseTimer);
-    connect(&m_wait, &QTimer::timeout, this, [this] { completeStep(Verdict::Pass, QString()); });
+    connect(&m_wait, &ZT_PreciseTimer::timeout, this,
+            [this] { completeStep(Verdict::Pass, QString()); });
 }
 
 zt_plan_runner::~zt_plan_runner()
@@ -216,10 +214,8 @@ void zt_plan_runner::runStep()
         sendProbeQuery();
         return;
     case StepKind::Edr: {
-        const QStringList echo = zt_test_values::edrEcho(step.edr);
-        for (int i = 0; i < echo.size(); ++i)
-            show(echo.at(i), i == 0 ? QColor(Qt::blue) : QColor(Qt::black));
         sendFrame(true, zt_hci::edrFrame(step.edr), zt_hci::edrExpectedHeader());
+        showEcho(zt_test_values::edrEcho(step.edr));
         return;
     }
     default:
@@ -231,10 +227,17 @@ void zt_plan_runner::runStep()
         completeStep(Verdict::Error, refusal);
         return;
     }
-    const QStringList echo = zt_test_values::bleEcho(step.command, step.ble);
-    for (int i = 0; i < echo.size(); ++i)
-        show(echo.at(i), i == 0 ? QColor(Qt::blue) : QColor(Qt::black));
     sendFrame(false, zt_plan::bleFrame(step), zt_hci::bleExpectedHeader(step.command));
+    showEcho(zt_test_values::bleEcho(step.command, step.ble));
+}
+
+void zt_plan_runner::showEcho(const QStringList &lines)
+{
+    // Written while the frame goes out, not before it: each line is a write to the log, and
+    // every port's steps wait in this thread. The worker's lines come through this thread's
+    // event loop, so they still follow these.
+    for (int i = 0; i < lines.size(); ++i)
+        show(lines.at(i), i == 0 ? QColor(Qt::blue) : QColor(Qt::black));
 }
 
 void zt_plan_runner::sendFrame(bool bEdr, const QByteArray &qbaFrame, const QByteArray &qbaHeader)

@@ -2,6 +2,7 @@
 
 #include "zt_plan.h"
 #include "zt_plan_result.h"
+#include "zt_precise_timer.h"
 #include "zt_probe.h"
 
 #include <QColor>
@@ -78,6 +79,7 @@ private:
     bool portGone() const;
     void finish(const QString &qsFailure);
     void show(const QString &qsText, const QColor &qColor);
+    void showEcho(const QStringList &lines);
 
     zt_plan::Plan m_plan;
     QString m_port;
@@ -89,7 +91,7 @@ private:
     QPointer<zt_per_runner> m_sweep;
     QFile m_log;
     bool m_logFailed = false;
-    QTimer m_wait;
+    ZT_PreciseTimer m_wait;
 
     int m_next = 0;
     zt_plan::StepResult m_current;

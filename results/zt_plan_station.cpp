@@ -14,6 +14,8 @@ zt_plan_station::zt_plan_station(zt_results_store *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
+    // Several at once: syncs that come together are one journal commit for the file system.
+    m_reportWriters.setMaxThreadCount(16);
     if (!m_store)
         return;
     connect(m_store, &zt_results_store::failed, this,
@@ -26,6 +28,7 @@ zt_plan_station::zt_plan_station(zt_results_store *store, QObject *parent)
 
 zt_plan_station::~zt_plan_station()
 {
+    m_reportWriters.waitForDone();
     qDeleteAll(m_runners);
 }
 
@@ -211,13 +214,30 @@ void zt_plan_station::onRunFinished(zt_plan_runner *runner, const zt_plan::RunRe
     m_rows[index] << skipped;
     if (m_store)
         m_store->post(skipped);
-    QStringList files;
-    QString error;
-    if (!zt_report::writeAt(run, m_rows.at(index), m_bases.at(index), &files, &error)) {
+    const QList<zt_result_row> rows = m_rows.at(index);
+    const QString base = m_bases.at(index);
+    m_reportWriters.start([this, run, rows, base] {
+        QStringList files;
+        QString error;
+        const bool written = zt_report::writeAt(run, rows, base, &files, &error);
+        // The destructor waits for this, so the station is still there to take it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, written, files, error] { onReportWritten(run, written, files, error); },
+            Qt::QueuedConnection);
+    });
+}
+
+void zt_plan_station::onReportWritten(const zt_plan::RunResult &run,
+                                      bool bWritten,
+                                      const QStringList &files,
+                                      const QString &qsError)
+{
+    if (!bWritten) {
         m_reportFailed = true;
-        emit message(run.port, error, QColor(Qt::red));
+        emit message(run.port, qsError, QColor(Qt::red));
     }
-    for (const QString &file : qAsConst(files))
+    for (const QString &file : files)
         emit message(run.port, QStringLiteral("Report written: %1").arg(file), QColor(Qt::black));
     m_reportFiles << files;
     m_results << run;

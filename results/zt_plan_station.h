@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QThreadPool>
 
 class zt_plan_runner;
 class zt_sondry_test;
@@ -69,6 +70,10 @@ signals:
 private:
     void onStepFinished(zt_plan_runner *runner, const zt_plan::StepResult &step);
     void onRunFinished(zt_plan_runner *runner, const zt_plan::RunResult &run);
+    void onReportWritten(const zt_plan::RunResult &run,
+                         bool bWritten,
+                         const QStringList &files,
+                         const QString &qsError);
     void onDrained();
 
     zt_results_store *m_store = nullptr;
@@ -83,4 +88,7 @@ private:
     int m_rejectedBefore = 0;
     bool m_storeFailed = false;
     bool m_reportFailed = false;
+    // Reports are written here: each file is synced to disk, and the ports still running must
+    // not wait for that between their steps.
+    QThreadPool m_reportWriters;
 };

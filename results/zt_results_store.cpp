@@ -136,6 +136,7 @@ public:
     bool busySaid = false;
     bool drainWanted = false;
     bool sendingKept = false;
+    bool flushQueued = false;
     QElapsedTimer drainClock;
 };
 
@@ -289,6 +290,9 @@ bool zt_results_store::openLocal(bool bCheck, QString *qsError)
     // A write-ahead log makes each commit one append and one sync instead of a journal's
     // several, and lets sondry-cli results read while a run writes.
     query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // Each commit synced, whatever the library was built to do: a row reported as stored must
+    // survive a crash or a power cut.
+    query.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     for (const char *table : {kLocalTable, kKeptTable}) {
         if (!query.exec(tableSql(QLatin1String(table), false))) {
             *qsError = QStringLiteral("ERROR: Cannot prepare the results file %1: %2")
@@ -732,17 +736,35 @@ void zt_results_store::flushPending()
     const auto toOwner = [this](std::function<void()> f) {
         QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
     };
+    // Everything waiting goes in one transaction, one sync: the steps of many ports end
+    // together. Only after that fails are the batches tried one by one, so that a failure
+    // names its own port and costs only its own rows.
+    bool oneByOne = false;
     while (!w->pending.isEmpty()) {
-        const QList<zt_result_row> rows = w->pending.first();
-        const QString port = rows.value(0).port;
+        const bool grouped = !oneByOne && w->pending.size() > 1;
+        QList<zt_result_row> rows;
+        if (grouped) {
+            for (const QList<zt_result_row> &batch : qAsConst(w->pending))
+                rows << batch;
+        } else {
+            rows = w->pending.first();
+        }
+        const QString port = w->pending.first().value(0).port;
         QString error = w->openError;
         bool busy = false;
         if (w->engine && w->engine->recordRows(rows, &error, &busy)) {
-            w->pending.removeFirst();
+            if (grouped)
+                w->pending.clear();
+            else
+                w->pending.removeFirst();
             if (w->engine->m_backlog && !w->sendingKept) {
                 w->sendingKept = true;
                 QTimer::singleShot(0, w->context, [this] { sendKeptPass(); });
             }
+            continue;
+        }
+        if (grouped && !busy) {
+            oneByOne = true;
             continue;
         }
         const bool givenUp = w->drainWanted && w->drainClock.elapsed() > m_shared->drainLimitMs;
@@ -811,8 +833,18 @@ void zt_results_store::post(const QList<zt_result_row> &rows)
         m_writer->context,
         [this, rows] {
             m_writer->pending << rows;
-            if (!m_writer->retry->isActive())
-                flushPending();
+            // Behind the posts already queued, so that they join the same commit.
+            if (m_writer->flushQueued || m_writer->retry->isActive())
+                return;
+            m_writer->flushQueued = true;
+            QMetaObject::invokeMethod(
+                m_writer->context,
+                [this] {
+                    m_writer->flushQueued = false;
+                    if (!m_writer->retry->isActive())
+                        flushPending();
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }

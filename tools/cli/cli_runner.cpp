@@ -30,8 +30,7 @@ cli_runner::cli_runner(const sondry_cli::Request &request, QObject *parent)
     , m_request(request)
     , m_sink(request)
 {
-    m_dwell.setSingleShot(true);
-    connect(&m_dwell, &QTimer::timeout, this, &cli_runner::runNext);
+    connect(&m_dwell, &ZT_PreciseTimer::timeout, this, &cli_runner::runNext);
 }
 
 cli_runner::~cli_runner()
@@ -226,8 +225,6 @@ void cli_runner::runNext()
         return;
     }
     const sondry_cli::Step &step = m_plan.at(m_next).step;
-    for (int i = 0; i < step.echo.size(); ++i)
-        show(step.echo.at(i), i == 0 ? Severity::Echo : Severity::Info);
     m_lastCount = -1;
     m_lastStatus = -1;
     // The worker is idle between steps, as it is between two clicks of the send button.
@@ -237,6 +234,10 @@ void cli_runner::runNext()
         emit m_worker->startEdrTest();
     else
         emit m_worker->startBleTest();
+    // Shown while the frame goes out: the worker's lines come through this thread's event loop,
+    // so they still follow these.
+    for (int i = 0; i < step.echo.size(); ++i)
+        show(step.echo.at(i), i == 0 ? Severity::Echo : Severity::Info);
 }
 
 void cli_runner::onMessage(const QString &qsText, const QColor &qColor)
@@ -276,10 +277,12 @@ void cli_runner::onFinish(qint32 i32ErrorCode)
         }
         m_segmentFailed = !current.bCollect && i32ErrorCode != 0;
     }
+    // The exchange's lines came before its end; nothing is left to wait for, and a turn of
+    // the event loop in between would only delay the next frame.
     if (i32ErrorCode == 0 && current.dwellAfterMs > 0)
         m_dwell.start(current.dwellAfterMs);
     else
-        QTimer::singleShot(0, this, &cli_runner::runNext);
+        runNext();
 }
 
 bool cli_runner::writeSweepOutput()

@@ -4,6 +4,7 @@
 #include "cli_output.h"
 #include "cli_sink.h"
 #include "zt_btsnoop.h"
+#include "zt_precise_timer.h"
 #include "zt_sweep.h"
 
 #include <QColor>
@@ -73,5 +74,5 @@ private:
     zt_probe::DeviceInfo m_probeInfo;
     bool m_ended = false;
     QList<zt_sweep::ChannelResult> m_results;
-    QTimer m_dwell;
+    ZT_PreciseTimer m_dwell;
 };
