@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(result.errors.size() <= zt_plan::MaxFaults + 1);
     for (const QString &error : result.errors) {
         require(!error.isEmpty());
-        if (error.startsWith(QLatin1String("step ")))
+        // A fault of a step names its place; a plan-level key may itself be called "step".
+        if (error.startsWith(QLatin1String("step ")) && error.size() > 5 && error.at(5).isDigit())
             require(hasStepPlace(error));
     }
     if (!result.ok)
