@@ -135,6 +135,8 @@ private slots:
     void fullDiskKeepsTheOlderCsv_data();
     void fullDiskKeepsTheOlderCsv();
     void fullDiskPlanSaysSo();
+    void fullDiskLogSaysSo_data();
+    void fullDiskLogSaysSo();
     void damagedProgramSaysSo_data();
     void damagedProgramSaysSo();
 
@@ -417,6 +419,38 @@ void tst_hostile_files::fullDiskKeepsTheOlderCsv()
         expected << QStringLiteral("out.csv");
     }
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), expected);
+#else
+    QSKIP("needs a file size limit");
+#endif
+}
+
+void tst_hostile_files::fullDiskLogSaysSo_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("sweep") << QStringList{"sweep", "EN_RX_TEST_CMD", "--channels",
+                                          "0-39",  "--dwell",        "5"};
+    QTest::newRow("per") << QStringList{"per",     "--expected", "1",       "--channels", "0-39",
+                                        "--dwell", "5",          "--limit", "100"};
+}
+
+// A --log file that fills up during a run: said once, and the exit code tells a script that
+// the log is not whole.
+void tst_hostile_files::fullDiskLogSaysSo()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(QStringList, command);
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    const QString log = m_dir->filePath(QStringLiteral("run.log"));
+    const ProcessRun run
+        = runProgramWithFileLimit(QStringLiteral(SONDRY_CLI_BIN),
+                                  QStringList{"--port", device.portPath(), "--color", "never"}
+                                      + command + QStringList{"--log", log},
+                                  m_dir->path(), 512);
+    QCOMPARE(run.exitCode, 4);
+    const QByteArray error = "ERROR: Cannot write the log file " + log.toUtf8();
+    QVERIFY2(run.err.contains(error), run.err.constData());
+    QCOMPARE(run.err.count(error), 1);
 #else
     QSKIP("needs a file size limit");
 #endif

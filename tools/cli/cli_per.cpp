@@ -234,6 +234,9 @@ void cli_per::end(int exitCode)
     if (m_ended)
         return;
     m_ended = true;
+    // A log that lost lines is a file not written, whatever the test did.
+    if (m_sink.logFailed())
+        exitCode = sondry_cli::ExitFileFailed;
     if (m_request.bJson) {
         QJsonObject summary = QJsonDocument::fromJson(sondry_cli::jsonResult(exitCode, 0)).object();
         if (m_swept) {

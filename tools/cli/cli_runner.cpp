@@ -329,6 +329,9 @@ void cli_runner::end(int exitCode)
     if (m_ended)
         return;
     m_ended = true;
+    // A log that lost lines is a file not written, whatever the test did.
+    if (m_sink.logFailed())
+        exitCode = sondry_cli::ExitFileFailed;
     m_dwell.stop();
     if (m_thread.isRunning()) {
         zt_sondry_test *worker = m_worker;

@@ -45,8 +45,14 @@ void LineSink::log(const QString &qsText)
 {
     if (!m_log.isOpen())
         return;
-    m_log.write(zt_text::printable(qsText).toUtf8() + "\r\n");
-    m_log.flush();
+    const QByteArray line = zt_text::printable(qsText).toUtf8() + "\r\n";
+    if ((m_log.write(line) == line.size() && m_log.flush()) || m_logFailed)
+        return;
+    m_logFailed = true;
+    const QString error = QStringLiteral("ERROR: Cannot write the log file %1: %2")
+                              .arg(m_logFile, m_log.errorString());
+    std::fputs(zt_text::printable(error).toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
 }
 
 void writeStdout(const QByteArray &qbaBytes)

@@ -22,12 +22,15 @@ public:
     void show(const QString &qsText, Severity severity);
     // The log file only, for a line the output shows in another form.
     void log(const QString &qsText);
+    // A line did not reach the --log file (said once on stderr); the run ends with exit 4.
+    bool logFailed() const { return m_logFailed; }
 
 private:
     bool m_json = false;
     bool m_ansi = false;
     QString m_logFile;
     QFile m_log;
+    bool m_logFailed = false;
 };
 
 // Written and flushed at once, so a pipe reader sees each line as it comes.
