@@ -4,6 +4,7 @@
 // exchanges over termios, each on a virtual controller: per channel, the time between two
 // receiver starts the controller sees, less the dwell.
 // Run by hand: bench_per [dwell ms] [sweeps]
+#include "bench_pair_hosts.h"
 #include "bench_sim_thread.h"
 #include "zt_hci.h"
 #include "zt_per_runner.h"
@@ -158,22 +159,7 @@ int main(int argc, char *argv[])
 
     zt_worker_host reference;
     zt_worker_host dut;
-    int opened = 0;
-    QEventLoop loop;
-    for (zt_worker_host *host : {&reference, &dut}) {
-        QObject::connect(host, &zt_worker_host::opened, &loop, [&](qint32 code) {
-            if (code != 0)
-                loop.exit(1);
-            else if (++opened == 2)
-                loop.exit(0);
-        });
-    }
-    zt_worker_host::Line line;
-    QString error;
-    line.port = pair.portPath(zt_virtual_pair::Reference);
-    const bool referenceAsked = reference.open(line, &error);
-    line.port = pair.portPath(zt_virtual_pair::DeviceUnderTest);
-    if (!referenceAsked || !dut.open(line, &error) || loop.exec() != 0) {
+    if (!openPairHosts(pair, reference, dut)) {
         out << "cannot open the pair's ports\n";
         return 1;
     }
@@ -185,6 +171,8 @@ int main(int argc, char *argv[])
         setup.channels << channel;
     setup.dwellMs = dwellMs;
 
+    QEventLoop loop;
+    QString error;
     std::vector<double> beyondUs;
     QElapsedTimer channelClock;
     QObject::connect(&runner, &zt_per_runner::channelStarted, &app,

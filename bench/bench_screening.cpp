@@ -3,6 +3,7 @@
 // channels). The fixed test takes 1500 packets per channel; screening stops each channel when
 // its verdict is certain, at most the same dwell. Both run in one process, one after the other.
 // Run by hand: bench_screening [seed]
+#include "bench_pair_hosts.h"
 #include "zt_le_timing.h"
 #include "zt_per_runner.h"
 #include "zt_virtual_pair.h"
@@ -73,22 +74,7 @@ int main(int argc, char *argv[])
     }
     zt_worker_host reference;
     zt_worker_host dut;
-    int opened = 0;
-    QEventLoop loop;
-    for (zt_worker_host *host : {&reference, &dut}) {
-        QObject::connect(host, &zt_worker_host::opened, &loop, [&](qint32 code) {
-            if (code != 0)
-                loop.exit(1);
-            else if (++opened == 2)
-                loop.exit(0);
-        });
-    }
-    zt_worker_host::Line line;
-    QString error;
-    line.port = pair.portPath(zt_virtual_pair::Reference);
-    const bool referenceAsked = reference.open(line, &error);
-    line.port = pair.portPath(zt_virtual_pair::DeviceUnderTest);
-    if (!referenceAsked || !dut.open(line, &error) || loop.exec() != 0) {
+    if (!openPairHosts(pair, reference, dut)) {
         out << "cannot open the pair's ports\n";
         return 1;
     }
