@@ -17,6 +17,25 @@ lookup(const QString &qsText, const QStringList &texts, std::initializer_list<qi
 
 } // namespace
 
+QStringList interfaceTexts()
+{
+    return {QStringLiteral("HCI"), QStringLiteral("2-wire")};
+}
+
+QString interfaceText(Interface interface)
+{
+    return interfaceTexts().at(interface == Interface::TwoWire ? 1 : 0);
+}
+
+std::optional<Interface> interfaceFromText(const QString &qsText)
+{
+    if (qsText == QLatin1String("HCI") || qsText == QLatin1String("hci"))
+        return Interface::Hci;
+    if (qsText == QLatin1String("2-wire") || qsText == QLatin1String("two-wire"))
+        return Interface::TwoWire;
+    return std::nullopt;
+}
+
 QStringList dataBitsTexts()
 {
     return {"8", "7", "6", "5"};
