@@ -1,21 +1,21 @@
 #include "mainwindow.h"
 
-#include "devicepanel.h"
-#include "logview.h"
-#include "measurementpanel.h"
-#include "planpage.h"
-#include "portscanner.h"
-#include "resultspanel.h"
-#include "serialsettings.h"
 #include "sondry_version.h"
-#include "workingfoldermenu.h"
 #include "zt_ble_widget.h"
 #include "zt_codec.h"
+#include "zt_device_panel.h"
 #include "zt_edr_widget.h"
 #include "zt_interrupt.h"
+#include "zt_log_view.h"
+#include "zt_measurement_panel.h"
+#include "zt_plan_page.h"
+#include "zt_port_scanner.h"
+#include "zt_results_panel.h"
+#include "zt_serial_settings.h"
 #include "zt_settings.h"
 #include "zt_text.h"
 #include "zt_virtual_pair.h"
+#include "zt_working_folder_menu.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -74,7 +74,7 @@ bool stillAvailable(const QString &qsItem, const QStringList &available)
         return true;
     // The system does not list every device a port can be opened on (pseudo-terminals, for
     // one); a typed path stays as long as its device node does.
-    return SerialSettings::isTypedPath(qsItem) && QFileInfo::exists(qsItem);
+    return zt_serial_settings::isTypedPath(qsItem) && QFileInfo::exists(qsItem);
 }
 
 void selectText(QComboBox *combo, const QString &qsText)
@@ -125,11 +125,11 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setTitle(fromGb2312(QByteArrayLiteral("Sondry Assist " SONDRY_VERSION)));
     // First in the bar, where a file menu is looked for.
-    menuBar()->insertMenu(languageMenu()->menuAction(), new WorkingFolderMenu(this));
+    menuBar()->insertMenu(languageMenu()->menuAction(), new zt_working_folder_menu(this));
 
     buildSerialGroup();
-    m_portScanner = new PortScanner(this);
-    connect(m_portScanner, &PortScanner::scanned, this, &MainWindow::portsScanned);
+    m_portScanner = new zt_port_scanner(this);
+    connect(m_portScanner, &zt_port_scanner::scanned, this, &MainWindow::portsScanned);
     setDeviceChangeFilter([this](const QString &qsPath) {
         QStringList items;
         for (int index = 0; index < m_portCombo->count(); ++index)
@@ -139,7 +139,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_edrPage = new zt_edr_widget(this);
     m_blePage = new zt_ble_widget(this);
-    m_logList = new LogView(this);
+    m_logList = new zt_log_view(this);
     m_logList->setObjectName(QStringLiteral("logList"));
     m_sendButton = new QPushButton(QStringLiteral("Send configuration"), this);
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
@@ -157,7 +157,7 @@ MainWindow::MainWindow(QWidget *parent)
     auto *leftLayout = new QVBoxLayout(m_leftPanel);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(m_serialGroup);
-    m_devicePanel = new DevicePanel(m_leftPanel);
+    m_devicePanel = new zt_device_panel(m_leftPanel);
     leftLayout->addWidget(m_devicePanel);
     leftLayout->addWidget(m_testTabs);
     leftLayout->addWidget(m_sendButton, 0, Qt::AlignHCenter);
@@ -198,9 +198,10 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildMeasurementDock();
     buildPlanDock();
-    ResultsDock::attach(this, m_plansDock, m_measurement->parentWidget());
-    connect(m_measurement, &MeasurementPanel::runningChanged, this, &MainWindow::closeWhenEnded);
-    connect(m_plans, &PlanPage::runningChanged, this, &MainWindow::closeWhenEnded);
+    zt_results_dock::attach(this, m_plansDock, m_measurement->parentWidget());
+    connect(m_measurement, &zt_measurement_panel::runningChanged, this,
+            &MainWindow::closeWhenEnded);
+    connect(m_plans, &zt_plan_page::runningChanged, this, &MainWindow::closeWhenEnded);
 
     const QString testType = readSetting(QStringLiteral("test_type"));
     if (testType == QLatin1String("BLE"))
@@ -210,14 +211,14 @@ MainWindow::MainWindow(QWidget *parent)
 
     restoreSplitter();
 
-    m_logFileName = SerialSettings::logFileNameFor(QCoreApplication::applicationName(),
-                                                   QDateTime::currentDateTime());
+    m_logFileName = zt_serial_settings::logFileNameFor(QCoreApplication::applicationName(),
+                                                       QDateTime::currentDateTime());
     m_logList->logModel()->setFileName(m_logFileName);
     bool rowsOk = false;
     const int rows = readSetting(kLogRowsKey).toInt(&rowsOk);
-    m_logList->logModel()->setCapacity(rowsOk && rows > 0 ? rows : LogModel::DefaultCapacity);
+    m_logList->logModel()->setCapacity(rowsOk && rows > 0 ? rows : zt_log_model::DefaultCapacity);
     m_logList->setTimeInLogFile(readSetting(kLogTimeKey) == QLatin1String("on"));
-    connect(m_logList, &LogView::timeInLogFileChanged, this, [](bool bOn) {
+    connect(m_logList, &zt_log_view::timeInLogFileChanged, this, [](bool bOn) {
         writeSetting(kLogTimeKey, bOn ? QStringLiteral("on") : QStringLiteral("off"));
     });
 
@@ -325,30 +326,30 @@ void MainWindow::buildSerialGroup()
 
     m_baudRateEdit->setText(QStringLiteral("57600"));
     baudRateChanged(m_baudRateEdit->text());
-    m_dataBitsCombo->addItems(SerialSettings::dataBitsTexts());
-    m_parityCombo->addItems(SerialSettings::parityTexts());
-    m_stopBitsCombo->addItems(SerialSettings::stopBitsTexts());
-    m_flowControlCombo->addItems(SerialSettings::flowControlTexts());
+    m_dataBitsCombo->addItems(zt_serial_settings::dataBitsTexts());
+    m_parityCombo->addItems(zt_serial_settings::parityTexts());
+    m_stopBitsCombo->addItems(zt_serial_settings::stopBitsTexts());
+    m_flowControlCombo->addItems(zt_serial_settings::flowControlTexts());
 
     restoreSerialSettings();
 }
 
 void MainWindow::restoreSerialSettings()
 {
-    const QString baud = readSetting(SerialSettings::baudRateKey());
+    const QString baud = readSetting(zt_serial_settings::baudRateKey());
     if (!baud.isEmpty()) {
         m_baudRateEdit->setText(baud);
         baudRateChanged(baud);
     }
-    selectText(m_dataBitsCombo, readSetting(SerialSettings::dataBitsKey()));
-    selectText(m_parityCombo, readSetting(SerialSettings::parityKey()));
-    selectText(m_stopBitsCombo, readSetting(SerialSettings::stopBitsKey()));
-    selectText(m_flowControlCombo, readSetting(SerialSettings::flowControlKey()));
+    selectText(m_dataBitsCombo, readSetting(zt_serial_settings::dataBitsKey()));
+    selectText(m_parityCombo, readSetting(zt_serial_settings::parityKey()));
+    selectText(m_stopBitsCombo, readSetting(zt_serial_settings::stopBitsKey()));
+    selectText(m_flowControlCombo, readSetting(zt_serial_settings::flowControlKey()));
 }
 
 void MainWindow::selectStoredPort()
 {
-    const QString stored = readSetting(SerialSettings::portKey());
+    const QString stored = readSetting(zt_serial_settings::portKey());
     if (stored.isEmpty())
         return;
     if (m_portCombo->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0
@@ -384,12 +385,12 @@ void MainWindow::saveSettings()
     const QList<int> sizes = m_splitter->sizes();
     if (sizes.size() == 2 && sizes.at(0) > 0 && sizes.at(1) > 0)
         writeSetting(kSplitterKey, QStringLiteral("%1,%2").arg(sizes.at(0)).arg(sizes.at(1)));
-    writeSetting(SerialSettings::portKey(), m_portCombo->currentText());
-    writeSetting(SerialSettings::baudRateKey(), m_baudRateEdit->text());
-    writeSetting(SerialSettings::dataBitsKey(), m_dataBitsCombo->currentText());
-    writeSetting(SerialSettings::parityKey(), m_parityCombo->currentText());
-    writeSetting(SerialSettings::stopBitsKey(), m_stopBitsCombo->currentText());
-    writeSetting(SerialSettings::flowControlKey(), m_flowControlCombo->currentText());
+    writeSetting(zt_serial_settings::portKey(), m_portCombo->currentText());
+    writeSetting(zt_serial_settings::baudRateKey(), m_baudRateEdit->text());
+    writeSetting(zt_serial_settings::dataBitsKey(), m_dataBitsCombo->currentText());
+    writeSetting(zt_serial_settings::parityKey(), m_parityCombo->currentText());
+    writeSetting(zt_serial_settings::stopBitsKey(), m_stopBitsCombo->currentText());
+    writeSetting(zt_serial_settings::flowControlKey(), m_flowControlCombo->currentText());
     writeSetting(QStringLiteral("test_type"), m_testTabs->currentWidget() == m_blePage
                                                   ? QStringLiteral("BLE")
                                                   : QStringLiteral("EDR"));
@@ -443,8 +444,9 @@ QStringList MainWindow::virtualPortItems() const
     const QString path = virtualDevicePath();
     if (path.isEmpty())
         return {};
-    return {SerialSettings::portItemText(path, virtualDeviceDescription()),
-            SerialSettings::portItemText(virtualReferencePath(), virtualReferenceDescription())};
+    return {
+        zt_serial_settings::portItemText(path, virtualDeviceDescription()),
+        zt_serial_settings::portItemText(virtualReferencePath(), virtualReferenceDescription())};
 }
 
 void MainWindow::retranslateUi()
@@ -518,11 +520,11 @@ void MainWindow::startWork()
     connect(&m_worker, &zt_sondry_test::openResult, this, &MainWindow::openResult);
     connect(&m_worker, &QIODevice::aboutToClose, this, &MainWindow::serialPortAboutToClose);
     connect(&m_worker, &zt_sondry_test::probeFinished, this, &MainWindow::deviceProbed);
-    connect(m_devicePanel, &DevicePanel::probeRequested, this, &MainWindow::requestProbe);
+    connect(m_devicePanel, &zt_device_panel::probeRequested, this, &MainWindow::requestProbe);
     m_workerThread.start(QThread::InheritPriority);
 
     connect(m_sendButton, &QPushButton::clicked, this, &MainWindow::testStartClicked);
-    connect(m_clearLogButton, &QPushButton::clicked, m_logList, &LogView::clear);
+    connect(m_clearLogButton, &QPushButton::clicked, m_logList, &zt_log_view::clear);
     connect(m_blePage, qOverload<QString, QColor>(&zt_ble_widget::testMessage), this,
             qOverload<QString, QColor>(&MainWindow::showMessage));
     connect(m_edrPage, qOverload<QString, QColor>(&zt_edr_widget::testMessage), this,
@@ -633,7 +635,7 @@ void MainWindow::closeWaitOver()
     }
     for (zt_sondry_test *device : qAsConst(devices)) {
         showMessage(tr("ERROR: Device[%1] did not answer in time; it may still be in a test mode")
-                        .arg(SerialSettings::portLocation(device->portName())),
+                        .arg(zt_serial_settings::portLocation(device->portName())),
                     QColor(Qt::red));
         // A device that waits its turn gets its test end still, only the answer is not waited
         // for; the run can end and write what it has.
@@ -907,7 +909,7 @@ int MainWindow::openSerialPort()
     if (accepted) {
         m_linkPortName = m_portName;
         // Keep a typed device path in the list like a listed port, so a refresh can follow it.
-        if (SerialSettings::isTypedPath(m_portCombo->currentText()))
+        if (zt_serial_settings::isTypedPath(m_portCombo->currentText()))
             takeTypedPort();
         m_openPending = true;
         emit m_worker.openDevice(QIODevice::ReadWrite);
@@ -956,7 +958,8 @@ void MainWindow::takeTypedPort()
     for (int row = 0; index < 0 && row < m_portCombo->count(); ++row) {
         // Only the whole name: "ttyUSB1" is not "ttyUSB10(...)".
         const QString item = m_portCombo->itemText(row);
-        if (!SerialSettings::isTypedPath(item) && SerialSettings::portNameFromItem(item) == typed)
+        if (!zt_serial_settings::isTypedPath(item)
+            && zt_serial_settings::portNameFromItem(item) == typed)
             index = row;
     }
     if (index < 0) {
@@ -975,14 +978,14 @@ void MainWindow::showCurrentPort()
 
 void MainWindow::serialPortChanged(QString qsSerialPort)
 {
-    m_portName = SerialSettings::portNameFromItem(qsSerialPort);
+    m_portName = zt_serial_settings::portNameFromItem(qsSerialPort);
 }
 
 bool MainWindow::baudRateChanged(QString qsText)
 {
     if (qsText.isEmpty())
         return true;
-    if (const auto value = SerialSettings::parseBaudText(qsText)) {
+    if (const auto value = zt_serial_settings::parseBaudText(qsText)) {
         m_baudRate = *value;
         return true;
     }
@@ -1004,7 +1007,7 @@ QString MainWindow::choosePortText()
 
 QString MainWindow::portGroup(const QString &qsPortName)
 {
-    return QFileInfo(SerialSettings::portLocation(qsPortName)).group();
+    return QFileInfo(zt_serial_settings::portLocation(qsPortName)).group();
 }
 
 QString MainWindow::openFailureText(const QString &qsPortName,
@@ -1012,8 +1015,8 @@ QString MainWindow::openFailureText(const QString &qsPortName,
                                     const QString &qsErrorMessage,
                                     const QString &qsGroup)
 {
-    QString text
-        = tr("Cannot open %1: %2").arg(SerialSettings::portLocation(qsPortName), qsErrorMessage);
+    QString text = tr("Cannot open %1: %2")
+                       .arg(zt_serial_settings::portLocation(qsPortName), qsErrorMessage);
 #ifndef Q_OS_WIN
     if (i32ErrorCode == QSerialPort::PermissionError) {
         const QString group = qsGroup.isEmpty() || qsGroup == QLatin1String("root")
@@ -1033,7 +1036,7 @@ QString MainWindow::openFailureText(const QString &qsPortName,
 
 void MainWindow::dataBitChanged(QString qsText)
 {
-    if (const auto value = SerialSettings::dataBitsFromText(qsText))
+    if (const auto value = zt_serial_settings::dataBitsFromText(qsText))
         m_dataBits = *value;
     else
         emit showMessageBox(QStringLiteral("ERROR: Invalid Data Bits %1").arg(qsText));
@@ -1041,7 +1044,7 @@ void MainWindow::dataBitChanged(QString qsText)
 
 void MainWindow::stopBitChanged(QString qsText)
 {
-    if (const auto value = SerialSettings::stopBitsFromText(qsText))
+    if (const auto value = zt_serial_settings::stopBitsFromText(qsText))
         m_stopBits = *value;
     else
         emit showMessageBox(QStringLiteral("ERROR: Invalid Stop Bits %1").arg(qsText));
@@ -1049,7 +1052,7 @@ void MainWindow::stopBitChanged(QString qsText)
 
 void MainWindow::flowControlChanged(QString qsText)
 {
-    if (const auto value = SerialSettings::flowControlFromText(qsText))
+    if (const auto value = zt_serial_settings::flowControlFromText(qsText))
         m_flowControl = *value;
     else
         emit showMessageBox(QStringLiteral("ERROR: Invalid Flow Type %1").arg(qsText));
@@ -1057,7 +1060,7 @@ void MainWindow::flowControlChanged(QString qsText)
 
 void MainWindow::parityChanged(QString qsText)
 {
-    if (const auto value = SerialSettings::parityFromText(qsText))
+    if (const auto value = zt_serial_settings::parityFromText(qsText))
         m_parity = *value;
     else
         emit showMessageBox(QStringLiteral("ERROR: Invalid Parity %1").arg(qsText));
@@ -1100,7 +1103,7 @@ void MainWindow::applyPortList(bool bRemoveVanished)
             ++index;
             continue;
         }
-        if (m_worker.isOpen() && SerialSettings::portNameFromItem(item) == m_linkPortName) {
+        if (m_worker.isOpen() && zt_serial_settings::portNameFromItem(item) == m_linkPortName) {
             showMessage(QStringLiteral("ERROR: Device offline, please re-open a device"),
                         QColor("red"));
             emit m_worker.closeDevice();
@@ -1114,16 +1117,16 @@ void MainWindow::buildMeasurementDock()
 {
     auto *dock = new QDockWidget(this);
     dock->setObjectName(QStringLiteral("measurementDock"));
-    m_measurement = new MeasurementPanel(&m_worker, dock);
+    m_measurement = new zt_measurement_panel(&m_worker, dock);
     m_measurement->setObjectName(QStringLiteral("measurementPanel"));
     dock->setWidget(m_measurement);
     addDockWidget(Qt::RightDockWidgetArea, dock);
-    connect(m_measurement, &MeasurementPanel::testMessage, this,
+    connect(m_measurement, &zt_measurement_panel::testMessage, this,
             qOverload<QString, QColor>(&MainWindow::showMessage));
-    connect(m_measurement, &MeasurementPanel::progressChanged, this,
+    connect(m_measurement, &zt_measurement_panel::progressChanged, this,
             [this](const QString &qsText) { showProgress(m_measurement, qsText); });
     // The sweep owns the device's worker while it runs.
-    connect(m_measurement, &MeasurementPanel::runningChanged, this, [this](bool bRunning) {
+    connect(m_measurement, &zt_measurement_panel::runningChanged, this, [this](bool bRunning) {
         m_sendButton->setEnabled(!bRunning);
         m_openButton->setEnabled(!bRunning);
     });
@@ -1138,7 +1141,7 @@ void MainWindow::updateReferencePorts()
     m_measurement->setPortItems(
         items, reference.isEmpty()
                    ? QString()
-                   : SerialSettings::portItemText(reference, virtualReferenceDescription()));
+                   : zt_serial_settings::portItemText(reference, virtualReferenceDescription()));
     if (m_plans)
         m_plans->setPortItems(items);
 }
@@ -1147,7 +1150,7 @@ void MainWindow::buildPlanDock()
 {
     m_plansDock = new QDockWidget(this);
     m_plansDock->setObjectName(QStringLiteral("plansDock"));
-    m_plans = new PlanPage(m_plansDock);
+    m_plans = new zt_plan_page(m_plansDock);
     m_plans->setObjectName(QStringLiteral("planPage"));
     m_plans->setBusyPortSource([this] { return m_linkOpen ? m_linkPortName : QString(); });
     m_plansDock->setWidget(m_plans);
@@ -1157,11 +1160,11 @@ void MainWindow::buildPlanDock()
         // The measurement comes first; the plans are one tab away.
         measurementDock->raise();
     }
-    connect(m_plans, &PlanPage::testMessage, this,
+    connect(m_plans, &zt_plan_page::testMessage, this,
             qOverload<QString, QColor>(&MainWindow::showMessage));
-    connect(m_plans, &PlanPage::progressChanged, this,
+    connect(m_plans, &zt_plan_page::progressChanged, this,
             [this](const QString &qsText) { showProgress(m_plans, qsText); });
-    connect(m_plans, &PlanPage::runningChanged, this, [this](bool bRunning) {
+    connect(m_plans, &zt_plan_page::runningChanged, this, [this](bool bRunning) {
         m_sendButton->setEnabled(!bRunning);
         m_openButton->setEnabled(!bRunning);
     });

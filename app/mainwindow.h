@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logview.h"
+#include "zt_log_view.h"
 #include "zt_mainwindow.h"
 #include "zt_sondry_test.h"
 
@@ -10,13 +10,13 @@
 #include <QString>
 #include <QThread>
 
-class DevicePanel;
-class LogView;
-class MeasurementPanel;
-class PlanPage;
+class zt_device_panel;
+class zt_log_view;
+class zt_measurement_panel;
+class zt_plan_page;
 class QDockWidget;
 class QMenu;
-class PortScanner;
+class zt_port_scanner;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -52,9 +52,9 @@ public:
     QString virtualDevicePath() const;
     // The second virtual controller, a reference transmitter sharing the device's air.
     QString virtualReferencePath() const;
-    MeasurementPanel *measurementPanel() const { return m_measurement; }
+    zt_measurement_panel *measurementPanel() const { return m_measurement; }
     zt_virtual_pair *virtualPair() const { return m_virtualDevice; }
-    PlanPage *planPage() const { return m_plans; }
+    zt_plan_page *planPage() const { return m_plans; }
     // What the last probe of the open port learned; empty while none answered.
     const zt_probe::DeviceInfo &deviceInfo() const { return m_deviceInfo; }
     // A PER sweep or a plan holds devices in their test modes.
@@ -162,7 +162,7 @@ private:
     // The first attempt is shown only once it lasts: a device that answers at once would
     // otherwise relayout and repaint the status bar twice for every exchange.
     QTimer *m_replyWaitDelay = nullptr;
-    LogView *m_logList = nullptr;
+    zt_log_view *m_logList = nullptr;
 
     QGroupBox *m_serialGroup = nullptr;
     QLabel *m_portLabel = nullptr;
@@ -183,13 +183,13 @@ private:
     QPushButton *m_clearLogButton = nullptr;
     QCheckBox *m_captureCheck = nullptr;
     zt_virtual_pair *m_virtualDevice = nullptr;
-    MeasurementPanel *m_measurement = nullptr;
-    DevicePanel *m_devicePanel = nullptr;
+    zt_measurement_panel *m_measurement = nullptr;
+    zt_device_panel *m_devicePanel = nullptr;
     zt_probe::DeviceInfo m_deviceInfo;
-    PlanPage *m_plans = nullptr;
+    zt_plan_page *m_plans = nullptr;
     QDockWidget *m_plansDock = nullptr;
     QMenu *m_plansMenu = nullptr;
-    PortScanner *m_portScanner = nullptr;
+    zt_port_scanner *m_portScanner = nullptr;
     QStringList m_scannedPorts;
     bool m_portsScanned = false;
 
@@ -219,7 +219,7 @@ private:
     zt_sondry_test m_worker;
     QThread m_workerThread;
     QString m_logFileName;
-    LogFile m_logFile;
+    zt_log_file m_logFile;
     // Between a Send and its testFinished the log file's lines are held and written together
     // when the exchange ends, before the window reports that end.
     bool m_holdLogLines = false;

@@ -1,9 +1,9 @@
-#include "cli_options.h"
-#include "cli_output.h"
 #include "processrun.h"
 #include "sondry_version.h"
 #include "zt_ble_widget.h"
 #include "zt_btsnoop.h"
+#include "zt_cli_options.h"
+#include "zt_cli_output.h"
 #include "zt_hci.h"
 #include "zt_test_values.h"
 #include "zt_virtual_controller.h"
@@ -152,8 +152,8 @@ void tst_cli::acceptedValues()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, frame);
-    const sondry_cli::ParseResult result
-        = sondry_cli::parseArguments(QStringList{"sondry-cli", "--port", "/dev/null"} + arguments);
+    const zt_cli::ParseResult result
+        = zt_cli::parseArguments(QStringList{"sondry-cli", "--port", "/dev/null"} + arguments);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.request.test.frame.toHex(' '), frame.toHex(' '));
 }
@@ -216,8 +216,8 @@ void tst_cli::refusedArguments()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    const sondry_cli::ParseResult result
-        = sondry_cli::parseArguments(QStringList{"sondry-cli", "--port", "/dev/null"} + arguments);
+    const zt_cli::ParseResult result
+        = zt_cli::parseArguments(QStringList{"sondry-cli", "--port", "/dev/null"} + arguments);
     QVERIFY(!result.ok);
     QVERIFY2(result.error.startsWith("ERROR: "), qPrintable(result.error));
     QVERIFY2(result.error.contains(message), qPrintable(result.error));
@@ -262,7 +262,7 @@ void tst_cli::listsMatchTheBlePage()
             if (zt_test_values::bleFields(command).contains(fields.at(f)))
                 arguments << options.at(f) << lists.at(f + 1)->currentText();
         }
-        const sondry_cli::ParseResult parsed = sondry_cli::parseArguments(arguments);
+        const zt_cli::ParseResult parsed = zt_cli::parseArguments(arguments);
         QVERIFY2(parsed.ok, qPrintable(parsed.error));
         QCOMPARE(parsed.request.test.frame, frame);
         QStringList pageEcho;
@@ -296,7 +296,7 @@ void tst_cli::lineSettingsReadAsTheWindow()
     QFETCH(bool, accepted);
     QFETCH(qint32, baud);
     QFETCH(qint32, dataBits);
-    const sondry_cli::ParseResult result = sondry_cli::parseArguments(
+    const zt_cli::ParseResult result = zt_cli::parseArguments(
         QStringList{"sondry-cli", "--port", "/dev/null"} + arguments + QStringList{"edr"});
     QCOMPARE(result.ok, accepted);
     if (!accepted) {
@@ -522,9 +522,8 @@ void tst_cli::controlsEscapedInLines()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, shown);
-    QCOMPARE(sondry_cli::plainLine(text), shown + '\n');
-    QCOMPARE(sondry_cli::ansiLine(text, sondry_cli::Severity::Error),
-             "\033[31m" + shown + "\033[0m\n");
+    QCOMPARE(zt_cli::plainLine(text), shown + '\n');
+    QCOMPARE(zt_cli::ansiLine(text, zt_cli::Severity::Error), "\033[31m" + shown + "\033[0m\n");
 }
 
 void tst_cli::helpDocumentsOptions()

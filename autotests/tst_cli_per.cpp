@@ -1,5 +1,5 @@
-#include "cli_options.h"
 #include "processrun.h"
+#include "zt_cli_options.h"
 #include "zt_virtual_pair.h"
 
 #include <QJsonDocument>
@@ -293,8 +293,8 @@ void tst_cli_per::refusedArguments()
     QFETCH(QStringList, arguments);
     QFETCH(QString, error);
 
-    const sondry_cli::ParseResult parsed
-        = sondry_cli::parseArguments(QStringList{"sondry-cli"} + arguments);
+    const zt_cli::ParseResult parsed
+        = zt_cli::parseArguments(QStringList{"sondry-cli"} + arguments);
     QVERIFY(!parsed.ok);
     QVERIFY2(parsed.error.startsWith(QStringLiteral("ERROR: ")) && parsed.error.contains(error),
              qPrintable(parsed.error));
@@ -340,7 +340,7 @@ void tst_cli_per::referenceIsTheDeviceUnderAnotherName()
     const ProcessRun run
         = runProgram(QStringLiteral(SONDRY_CLI_BIN), {"-p", port, "per", "--reference", reference,
                                                       "--channels", "5", "--dwell", "100"});
-    QCOMPARE(run.exitCode, int(sondry_cli::ExitBadArguments));
+    QCOMPARE(run.exitCode, int(zt_cli::ExitBadArguments));
     const QString expected = "ERROR: The reference port " + reference + " and the device port "
                              + port + " are the same device";
     QVERIFY2(QString::fromUtf8(run.out + run.err).contains(expected),

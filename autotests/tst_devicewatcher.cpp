@@ -1,7 +1,7 @@
-#include "logview.h"
 #include "mainwindow.h"
 #include "ptypair.h"
 #include "zt_devicewatcher.h"
+#include "zt_log_view.h"
 #include "zt_mainwindow.h"
 
 #include <QComboBox>
@@ -50,13 +50,13 @@ struct AppWindow
     MainWindow window;
     QComboBox *portCombo = nullptr;
     QPushButton *openButton = nullptr;
-    LogView *log = nullptr;
+    zt_log_view *log = nullptr;
 
     bool find()
     {
         portCombo = window.findChild<QComboBox *>(QStringLiteral("portCombo"));
         openButton = window.findChild<QPushButton *>(QStringLiteral("openButton"));
-        log = window.findChild<LogView *>();
+        log = window.findChild<zt_log_view *>();
         return portCombo && portCombo->lineEdit() && openButton && log;
     }
 

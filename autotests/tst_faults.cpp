@@ -2,9 +2,9 @@
 // directory that cannot be written (read-only, or a full disk). The window must go on working
 // and no file written before must lose a byte.
 #include "box_closer.h"
-#include "logview.h"
 #include "mainwindow.h"
 #include "ptypair.h"
+#include "zt_log_view.h"
 #include "zt_settings.h"
 #include "zt_trace.h"
 #include "zt_virtual_controller.h"
@@ -37,7 +37,7 @@ T *child(const QObject *parent, const char *name)
 
 QStringList logTexts(const MainWindow &window)
 {
-    auto *log = child<LogView>(&window, "logList");
+    auto *log = child<zt_log_view>(&window, "logList");
     log->flushPending();
     QStringList texts;
     for (int row = 0; row < log->count(); ++row)

@@ -1,12 +1,12 @@
 // Links and pipes left in the working folder at the names the program uses: files it creates
 // are never written through a link, and nothing blocks on a pipe.
 #include "box_closer.h"
-#include "logview.h"
 #include "processrun.h"
 #include "window_rig.h"
 #include "workdir.h"
 #include "zt_btsnoop.h"
 #include "zt_file.h"
+#include "zt_log_view.h"
 #include "zt_report.h"
 #include "zt_safefile.h"
 #include "zt_settings.h"
@@ -167,7 +167,7 @@ void tst_hostile_files::runLog()
     for (const char *line : {"first", "second", "third"})
         QVERIFY(QMetaObject::invokeMethod(m_window.get(), "showMessage",
                                           Q_ARG(QString, QString::fromLatin1(line))));
-    auto *log = child<LogView>("logList");
+    auto *log = child<zt_log_view>("logList");
     QTRY_VERIFY(indexOf(QStringLiteral("third")) >= 0);
     QStringList errors;
     for (int row = 0; row < log->count(); ++row) {

@@ -2,9 +2,9 @@
 // with sound values, and the file they write at shutdown must read back into the same state.
 #include "box_closer.h"
 #include "mainwindow.h"
-#include "serialsettings.h"
 #include "zt_ble_widget.h"
 #include "zt_edr_widget.h"
+#include "zt_serial_settings.h"
 #include "zt_settings.h"
 
 #include <QComboBox>
@@ -56,7 +56,7 @@ QStringList shownState(const MainWindow &window)
 void checkSoundFields(MainWindow &window)
 {
     const QString baud = child<QLineEdit>(&window, QStringLiteral("baudRateEdit"))->text();
-    QVERIFY2(SerialSettings::parseBaudText(baud).has_value(), qPrintable(baud));
+    QVERIFY2(zt_serial_settings::parseBaudText(baud).has_value(), qPrintable(baud));
     for (const char *name : {"dataBitsCombo", "parityCombo", "stopBitsCombo", "flowControlCombo"})
         QVERIFY2(child<QComboBox>(&window, QLatin1String(name))->currentIndex() >= 0, name);
     QVERIFY(child<QTabWidget>(&window, QStringLiteral("testTabs"))->currentIndex() >= 0);
@@ -83,11 +83,11 @@ void checkWrittenFile(const QStringList &shown)
     QSettings settings(settingsFileName(), QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
     QCOMPARE(settings.status(), QSettings::NoError);
-    QCOMPARE(settings.value(SerialSettings::baudRateKey()).toString(), shown.at(0));
-    QCOMPARE(settings.value(SerialSettings::dataBitsKey()).toString(), shown.at(1));
-    QCOMPARE(settings.value(SerialSettings::parityKey()).toString(), shown.at(2));
-    QCOMPARE(settings.value(SerialSettings::stopBitsKey()).toString(), shown.at(3));
-    QCOMPARE(settings.value(SerialSettings::flowControlKey()).toString(), shown.at(4));
+    QCOMPARE(settings.value(zt_serial_settings::baudRateKey()).toString(), shown.at(0));
+    QCOMPARE(settings.value(zt_serial_settings::dataBitsKey()).toString(), shown.at(1));
+    QCOMPARE(settings.value(zt_serial_settings::parityKey()).toString(), shown.at(2));
+    QCOMPARE(settings.value(zt_serial_settings::stopBitsKey()).toString(), shown.at(3));
+    QCOMPARE(settings.value(zt_serial_settings::flowControlKey()).toString(), shown.at(4));
     const QString testType = settings.value(QStringLiteral("test_type")).toString();
     QVERIFY2(testType == QLatin1String("BLE") || testType == QLatin1String("EDR"),
              qPrintable(testType));

@@ -4,9 +4,9 @@
 #include "mainwindow.h"
 #include "window_rig.h"
 #include "workdir.h"
-#include "workingfoldermenu.h"
 #include "zt_desktop.h"
 #include "zt_workdir.h"
+#include "zt_working_folder_menu.h"
 
 #include <QAction>
 #include <QDir>
@@ -254,7 +254,7 @@ void tst_installed::folderMenu()
     QFETCH(bool, opens);
     g_openSucceeds = opens;
     QVERIFY(startWindow());
-    auto *menu = child<WorkingFolderMenu>("workingFolderMenu");
+    auto *menu = child<zt_working_folder_menu>("workingFolderMenu");
     // First in the menu bar.
     QCOMPARE(m_window->menuBar()->actions().value(0), menu->menuAction());
     QAction *open = menu->openAction();
@@ -278,7 +278,7 @@ void tst_installed::folderMenu()
 void tst_installed::folderMenuTranslated()
 {
     QVERIFY(startWindow());
-    auto *menu = child<WorkingFolderMenu>("workingFolderMenu");
+    auto *menu = child<zt_working_folder_menu>("workingFolderMenu");
     QCOMPARE(menu->title(), QStringLiteral("&Files"));
     m_window->languageMenu()->actions().at(0)->trigger();
     QTRY_COMPARE(menu->title(), QStringLiteral("文件(&F)"));

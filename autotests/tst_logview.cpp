@@ -1,6 +1,6 @@
-#include "logview.h"
 #include "mainwindow.h"
 #include "workdir.h"
+#include "zt_log_view.h"
 #include "zt_settings.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@ QString lineText(int i)
 }
 
 // Feeds `total` numbered lines in batches of `batch`, each batch shown at once.
-void feed(LogView &view, int total, int batch, int from = 0)
+void feed(zt_log_view &view, int total, int batch, int from = 0)
 {
     for (int i = from; i < from + total; ++i) {
         view.appendLine(lineText(i), QColor(Qt::black));
@@ -81,7 +81,7 @@ void tst_LogView::copyTakesEverySelectedLine()
     QFETCH(QList<int>, clicked);
     QFETCH(QString, copied);
 
-    LogView view;
+    zt_log_view view;
     view.resize(300, 300);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -124,7 +124,7 @@ void tst_LogView::capKeepsNewestUnderNotice()
     QFETCH(int, firstKept);
     QFETCH(bool, notice);
 
-    LogView view;
+    zt_log_view view;
     view.logModel()->setFileName(QStringLiteral("run.log"));
     view.logModel()->setCapacity(100);
     feed(view, total, batch);
@@ -145,7 +145,7 @@ void tst_LogView::capKeepsNewestUnderNotice()
 
 void tst_LogView::clearEmptiesAndStartsAgain()
 {
-    LogView view;
+    zt_log_view view;
     view.logModel()->setCapacity(100);
     feed(view, 250, 9);
     view.appendLine(QStringLiteral("pending"), QColor(Qt::red));
@@ -164,7 +164,7 @@ void tst_LogView::clearEmptiesAndStartsAgain()
 
 void tst_LogView::findWrapsAndSkipsNotice()
 {
-    LogView view;
+    zt_log_view view;
     view.logModel()->setCapacity(100);
     // The notice names a file called after the searched text: it must never be found.
     view.logModel()->setFileName(QStringLiteral("needle.log"));
@@ -187,7 +187,7 @@ void tst_LogView::saveWritesLinesKept()
 {
     WorkDir dir;
     QVERIFY(dir.isValid());
-    LogView view;
+    zt_log_view view;
     view.logModel()->setCapacity(100);
     feed(view, 120, 120);
     view.appendLine(QStringLiteral("not yet shown"), QColor(Qt::black));
@@ -205,7 +205,7 @@ void tst_LogView::saveWritesLinesKept()
 
 void tst_LogView::timeIsTooltip()
 {
-    LogView view;
+    zt_log_view view;
     const QDateTime when(QDate(2026, 5, 4), QTime(13, 2, 3, 45));
     view.appendLine(QStringLiteral("timed"), QColor(Qt::black), when.toMSecsSinceEpoch());
     view.flushPending();
@@ -283,7 +283,7 @@ int pixelsOf(const QImage &image, const QRect &rowRect, const QColor &colour)
 
 void tst_LogView::rowsPaintInTheirColours()
 {
-    LogView view;
+    zt_log_view view;
     view.resize(300, 200);
     const QColor red(Qt::red);
     const QColor green(Qt::darkGreen);
@@ -349,7 +349,7 @@ void tst_LogView::keysMoveAsInAList()
     QFETCH(bool, scrolled);
     QFETCH(bool, keepsFocus);
     QWidget window;
-    auto *view = new LogView(&window);
+    auto *view = new zt_log_view(&window);
     auto *next = new QLineEdit(&window);
     view->setGeometry(0, 0, 200, 150);
     next->setGeometry(0, 160, 200, 20);
@@ -403,7 +403,7 @@ void tst_LogView::timeInLogFile()
         QCOMPARE(lines.first(), QStringLiteral("first line"));
 
     // Switching it from the menu is remembered.
-    auto *log = window.findChild<LogView *>(QStringLiteral("logList"));
+    auto *log = window.findChild<zt_log_view *>(QStringLiteral("logList"));
     log->setTimeInLogFile(!timed);
     QCOMPARE(readSetting(QStringLiteral("log_time")),
              timed ? QStringLiteral("off") : QStringLiteral("on"));
@@ -430,7 +430,7 @@ void tst_LogView::logFileFollowsItsName()
 
     WorkDir dir;
     QVERIFY(dir.isValid());
-    LogFile log(QStringLiteral("run.log"));
+    zt_log_file log(QStringLiteral("run.log"));
     QVERIFY(log.append(QStringLiteral("first")));
     if (between == QLatin1String("remove")) {
         QVERIFY(QFile::remove(QStringLiteral("run.log")));

@@ -1,11 +1,11 @@
 #include "box_closer.h"
 #include "hostilenames.h"
-#include "logview.h"
 #include "mainwindow.h"
-#include "measurementpanel.h"
-#include "portscanner.h"
 #include "window_rig.h"
 #include "workdir.h"
+#include "zt_log_view.h"
+#include "zt_measurement_panel.h"
+#include "zt_port_scanner.h"
 #include "zt_settings.h"
 #include "zt_text.h"
 #include "zt_virtual_controller.h"
@@ -99,7 +99,7 @@ void tst_MainWindow::cleanup()
 
 QList<Line> tst_MainWindow::lines()
 {
-    auto *log = child<LogView>("logList");
+    auto *log = child<zt_log_view>("logList");
     log->flushPending();
     QList<Line> result;
     for (int row = 0; row < log->count(); ++row)
@@ -130,7 +130,7 @@ void tst_MainWindow::showMessageColour()
                                           Q_ARG(QColor, colour)));
     else
         QVERIFY(QMetaObject::invokeMethod(m_window.get(), "showMessage", Q_ARG(QString, "line")));
-    QTRY_COMPARE(child<LogView>("logList")->count(), 1);
+    QTRY_COMPARE(child<zt_log_view>("logList")->count(), 1);
     QCOMPARE(lines().first().text, QString("line"));
     QCOMPARE(lines().first().colour, shown);
 }
@@ -172,7 +172,7 @@ void tst_MainWindow::controlsShownEscaped()
     const QString text = QStringLiteral("Step 1 %1: PASS").arg(name);
     QVERIFY(QMetaObject::invokeMethod(m_window.get(), "showMessage", Q_ARG(QString, text),
                                       Q_ARG(QColor, QColor(Qt::black))));
-    QTRY_COMPARE(child<LogView>("logList")->count(), 1);
+    QTRY_COMPARE(child<zt_log_view>("logList")->count(), 1);
     QCOMPARE(lines().first().text, zt_text::printable(text));
     QByteArray log = contentOf(m_window->logFileName());
     QVERIFY(log.endsWith("\r\n"));
@@ -645,7 +645,7 @@ void tst_MainWindow::vanishedPorts()
     QVERIFY(port->findText(openPath) >= 0);
     // The ports the system lists come with the scan the window asked for as it started; one
     // still under way would add them to the refresh below.
-    auto *scanner = m_window->findChild<PortScanner *>();
+    auto *scanner = m_window->findChild<zt_port_scanner *>();
     QVERIFY(scanner);
     QTRY_VERIFY(!scanner->isScanning());
 
@@ -726,7 +726,7 @@ void tst_MainWindow::typedPathTakenAsTyped()
 
     QVERIFY(startWindow());
     // No refresh may take the made-up port away while the field is typed in.
-    auto *scanner = m_window->findChild<PortScanner *>();
+    auto *scanner = m_window->findChild<zt_port_scanner *>();
     QVERIFY(scanner);
     QTRY_VERIFY(!scanner->isScanning());
     m_window->enableWindowsEvent(false);

@@ -1,8 +1,8 @@
 #include "box_closer.h"
-#include "measurementpanel.h"
-#include "perchart.h"
 #include "window_rig.h"
 #include "workdir.h"
+#include "zt_measurement_panel.h"
+#include "zt_per_chart.h"
 #include "zt_settings.h"
 #include "zt_virtual_controller.h"
 #include "zt_virtual_pair.h"
@@ -303,7 +303,7 @@ void tst_MeasurementPanel::overCountIsRedError()
 void tst_MeasurementPanel::stopEndsBothDevices()
 {
     QVERIFY(prepare(QStringLiteral("5,6"), 60000));
-    MeasurementPanel *panel = m_window->measurementPanel();
+    zt_measurement_panel *panel = m_window->measurementPanel();
     QSignalSpy done(panel->runner(), &zt_per_runner::finished);
     QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
     zt_virtual_pair *pair = m_window->virtualPair();
@@ -357,7 +357,7 @@ void tst_MeasurementPanel::closingMidSweep()
                                &zt_virtual_controller::frameReceived);
     QSignalSpy dutFrames(pair->controller(zt_virtual_pair::DeviceUnderTest),
                          &zt_virtual_controller::frameReceived);
-    MeasurementPanel *panel = m_window->measurementPanel();
+    zt_measurement_panel *panel = m_window->measurementPanel();
     QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
     QTRY_VERIFY(pair->testRunning(zt_virtual_pair::Reference)
                 && pair->testRunning(zt_virtual_pair::DeviceUnderTest));
@@ -433,7 +433,7 @@ void tst_MeasurementPanel::closingWhileTheReferenceIsProbed()
     // Its probe answers come too late: the probe takes its whole wait.
     pair->controller(zt_virtual_pair::Reference)
         ->setFault(zt_virtual_controller::Fault::Late, 2000);
-    MeasurementPanel *panel = m_window->measurementPanel();
+    zt_measurement_panel *panel = m_window->measurementPanel();
     QSignalSpy channels(panel->runner(), &zt_per_runner::channelStarted);
     QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
     QVERIFY(panel->isRunning());
@@ -545,7 +545,7 @@ void tst_MeasurementPanel::captionsInChinese()
     QCOMPARE(barSet(3)->label(), QStringLiteral("收到多于发送"));
     QCOMPARE(child<QGroupBox>("perScreeningBox")->title(), QStringLiteral("筛选"));
     QCOMPARE(child<QToolButton>("perSettingsToggle")->text(), QStringLiteral("设置"));
-    PerChart *chart = m_window->measurementPanel()->chart();
+    zt_per_chart *chart = m_window->measurementPanel()->chart();
     chart->prepare({17, 23}, zt_per::DefaultLimitPercent);
     chart->setRows({zt_per::measuredRow(17, 100, 100, 100, 0, zt_per::DefaultLimitPercent)});
     QCOMPARE(chart->summary(), QStringLiteral("失败：2 个信道中 1 个 — 17"));
@@ -701,7 +701,7 @@ void tst_MeasurementPanel::chartReadableInASmallWindow()
         QTRY_VERIFY(m_window->measurementPanel()->width() >= panelWidth - 50);
     }
     child<QToolButton>("perSettingsToggle")->setChecked(settingsShown);
-    PerChart *chart = m_window->measurementPanel()->chart();
+    zt_per_chart *chart = m_window->measurementPanel()->chart();
     const QList<zt_per::ChannelRow> rows = sweepRows(channels, {channels.at(1)});
     chart->prepare(channels, zt_per::DefaultLimitPercent);
     chart->setRows(rows);
@@ -734,7 +734,7 @@ void tst_MeasurementPanel::chartReadableInASmallWindow()
     int bars = 0;
     for (QGraphicsItem *item : chart->chart()->scene()->items()) {
         auto *rect = dynamic_cast<QGraphicsRectItem *>(item);
-        if (rect && rect->isVisible() && rect->brush().color() == PerChart::passColour()
+        if (rect && rect->isVisible() && rect->brush().color() == zt_per_chart::passColour()
             && rect->rect().height() > 0
             && chart->chart()->plotArea().contains(
                 chart->chart()->mapFromScene(rect->sceneBoundingRect().center()))) {
@@ -771,7 +771,7 @@ void tst_MeasurementPanel::chartReadableInASmallWindow()
     const QColor interval = darkestAround((64.29 + 68.75) / 2);
     QVERIFY2(interval.lightness() < 80, qPrintable(interval.name()));
     const QColor bar = pixelAt(45);
-    QCOMPARE(bar.name(), PerChart::failColour().name());
+    QCOMPARE(bar.name(), zt_per_chart::failColour().name());
     // The limit is named on the chart.
     QCOMPARE(
         chart->summary(),
@@ -784,7 +784,7 @@ void tst_MeasurementPanel::tooltipPerBar()
 {
     m_window->resize(1024, 700);
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    PerChart *chart = m_window->measurementPanel()->chart();
+    zt_per_chart *chart = m_window->measurementPanel()->chart();
     const QList<int> channels = channelList(0, 39);
     QList<zt_per::ChannelRow> rows = sweepRows(channels, {17});
     rows[3] = zt_per::measuredRow(3, 1500, 1500, 1500, 1500, zt_per::DefaultLimitPercent);
@@ -817,15 +817,15 @@ void tst_MeasurementPanel::summaryText_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("summary");
 
-    const int finished = int(PerChart::State::Finished);
+    const int finished = int(zt_per_chart::State::Finished);
     QTest::newRow("all passed") << 40 << QList<int>{} << finished << "PASS: 40 of 40";
     QTest::newRow("two failed") << 40 << QList<int>{17, 23} << finished
                                 << "FAIL: 2 of 40 channels — 17, 23";
     QTest::newRow("failed while running")
-        << 20 << QList<int>{5} << int(PerChart::State::Running) << "FAIL: 1 of 40 channels — 5";
-    QTest::newRow("running") << 3 << QList<int>{} << int(PerChart::State::Running)
+        << 20 << QList<int>{5} << int(zt_per_chart::State::Running) << "FAIL: 1 of 40 channels — 5";
+    QTest::newRow("running") << 3 << QList<int>{} << int(zt_per_chart::State::Running)
                              << "3 of 40 channels measured, all passed so far";
-    QTest::newRow("stopped") << 5 << QList<int>{} << int(PerChart::State::Stopped)
+    QTest::newRow("stopped") << 5 << QList<int>{} << int(zt_per_chart::State::Stopped)
                              << "Stopped after 5 of 40 channels; 5 passed";
     QTest::newRow("many failed")
         << 40 << channelList(0, 19) << finished
@@ -839,10 +839,10 @@ void tst_MeasurementPanel::summaryText()
     QFETCH(int, state);
     QFETCH(QString, summary);
 
-    PerChart *chart = m_window->measurementPanel()->chart();
+    zt_per_chart *chart = m_window->measurementPanel()->chart();
     const QList<int> channels = channelList(0, 39);
     chart->prepare(channels, zt_per::DefaultLimitPercent);
-    chart->setState(PerChart::State(state));
+    chart->setState(zt_per_chart::State(state));
     chart->setRows(sweepRows(channels, failing).mid(0, measured));
     QCOMPARE(chart->summary(), summary);
     QCOMPARE(child<QLabel>("perSummary")->text(), summary);
@@ -892,7 +892,7 @@ void tst_MeasurementPanel::progressShown()
 {
     QFETCH(bool, panelHidden);
     QVERIFY(prepare(QStringLiteral("1,2"), 200));
-    MeasurementPanel *panel = m_window->measurementPanel();
+    zt_measurement_panel *panel = m_window->measurementPanel();
     if (panelHidden) {
         m_window->findChild<QDockWidget *>(QStringLiteral("measurementDock"))->close();
         QTRY_VERIFY(!panel->isVisible());
@@ -934,7 +934,7 @@ void tst_MeasurementPanel::exportsCarryTheirHeader()
     child<QLineEdit>("perUnitEdit")->setText(QStringLiteral("SN 42/7"));
     QVERIFY(prepare(QStringLiteral("1,2"), 200));
     QVERIFY(runToEnd());
-    MeasurementPanel *panel = m_window->measurementPanel();
+    zt_measurement_panel *panel = m_window->measurementPanel();
     const QList<zt_per::ChannelRow> rows = panel->rows();
 
     const QRegularExpression name(QStringLiteral("^per_SN_42_7_\\d{8}-\\d{6}\\.png$"));
@@ -984,7 +984,7 @@ void tst_MeasurementPanel::exportsCarryTheirHeader()
     bool failColour = false;
     for (int y = 0; y < image.height() / 4 && !failColour; ++y) {
         for (int x = 0; x < image.width() / 2 && !failColour; ++x)
-            failColour = image.pixelColor(x, y) == PerChart::failColour();
+            failColour = image.pixelColor(x, y) == zt_per_chart::failColour();
     }
     QVERIFY(failColour);
     // A name that cannot be written is reported, and nothing is left behind.

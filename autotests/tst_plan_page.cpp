@@ -1,11 +1,11 @@
 #include "box_closer.h"
 #include "hostileplans.h"
 #include "pgserver.h"
-#include "planpage.h"
-#include "serialsettings.h"
 #include "window_rig.h"
 #include "workdir.h"
+#include "zt_plan_page.h"
 #include "zt_results_store.h"
+#include "zt_serial_settings.h"
 #include "zt_settings.h"
 #include "zt_virtual_controller.h"
 
@@ -83,11 +83,11 @@ void tst_plan_page::runOnTwoDevices()
     QVERIFY(second.start());
     QVERIFY(putFile("plan.json", kPlan));
 
-    PlanPage page;
+    zt_plan_page page;
     page.show();
     page.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&page));
-    QSignalSpy messages(&page, &PlanPage::testMessage);
+    QSignalSpy messages(&page, &zt_plan_page::testMessage);
     auto *run = page.findChild<QPushButton *>("runPlanButton");
     auto *stop = page.findChild<QPushButton *>("stopPlanButton");
     QVERIFY(!run->isEnabled());
@@ -96,7 +96,8 @@ void tst_plan_page::runOnTwoDevices()
     QCOMPARE(page.findChild<QLabel *>("planName")->text(), QStringLiteral("page plan (4 steps)"));
 
     // A listed port and a typed one, as the window's port box holds them.
-    page.setPortItems({SerialSettings::portItemText(first.portPath(), "virtual"), "/dev/ttyS99"});
+    page.setPortItems(
+        {zt_serial_settings::portItemText(first.portPath(), "virtual"), "/dev/ttyS99"});
     auto *add = page.findChild<QLineEdit *>("addPortEdit");
     add->setText(second.portPath());
     QTest::keyClick(add, Qt::Key_Return);
@@ -104,8 +105,8 @@ void tst_plan_page::runOnTwoDevices()
     QCOMPARE(page.checkedPorts(), (QStringList{first.portPath(), second.portPath()}));
     page.setReportFolder("reports");
 
-    QSignalSpy done(&page, &PlanPage::runFinished);
-    QSignalSpy running(&page, &PlanPage::runningChanged);
+    QSignalSpy done(&page, &zt_plan_page::runFinished);
+    QSignalSpy running(&page, &zt_plan_page::runningChanged);
     // The units come from a scanner, one field per device: each Enter moves to the next
     // device's field, the last one's starts the run.
     auto *unit = page.findChild<QLineEdit *>("unitEdit");
@@ -191,11 +192,11 @@ void tst_plan_page::oneDeviceListedTwice()
     second.replace("{dir}", workDir.path()).replace("{bare}", device.portPath().mid(5));
     QVERIFY(putFile("plan.json", kPlan));
 
-    PlanPage page;
+    zt_plan_page page;
     page.show();
-    QSignalSpy messages(&page, &PlanPage::testMessage);
+    QSignalSpy messages(&page, &zt_plan_page::testMessage);
     QVERIFY(page.loadPlan("plan.json"));
-    page.setPortItems({SerialSettings::portItemText(device.portPath(), "virtual")});
+    page.setPortItems({zt_serial_settings::portItemText(device.portPath(), "virtual")});
     page.setPortChecked(device.portPath(), true);
     auto *add = page.findChild<QLineEdit *>("addPortEdit");
     add->setText(second);
@@ -220,7 +221,7 @@ void tst_plan_page::emptyUnitRefused()
     QVERIFY(device.start());
     QSignalSpy frames(&device, &zt_virtual_controller::frameReceived);
     QVERIFY(putFile("plan.json", kPlan));
-    PlanPage page;
+    zt_plan_page page;
     page.show();
     page.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&page));
@@ -230,7 +231,7 @@ void tst_plan_page::emptyUnitRefused()
     page.setPortChecked("/dev/ttyS98", true);
     page.setUnit("FILLED-1", device.portPath());
     QCOMPARE(page.units(), (QStringList{"FILLED-1", ""}));
-    QSignalSpy messages(&page, &PlanPage::testMessage);
+    QSignalSpy messages(&page, &zt_plan_page::testMessage);
     page.run();
     QVERIFY(!page.isRunning());
     QCOMPARE(messages.count(), 1);
@@ -256,7 +257,7 @@ void tst_plan_page::portsShownWhole()
 {
     WorkDir workDir;
     QVERIFY(putFile("plan.json", kPlan));
-    PlanPage page;
+    zt_plan_page page;
     QStringList ports;
     for (int i = 0; i < 8; ++i)
         ports << QStringLiteral("/dev/ttyUSB%1").arg(10 + i);
@@ -319,15 +320,15 @@ void tst_plan_page::endMessage()
 {
     QFETCH(QList<zt_plan::RunResult>, runs);
     QFETCH(QString, text);
-    QCOMPARE(PlanPage::endMessage(runs), text);
+    QCOMPARE(zt_plan_page::endMessage(runs), text);
 }
 
 void tst_plan_page::faultyPlanNotRun()
 {
     WorkDir workDir;
     QVERIFY(putFile("bad.json", R"({"name": "x", "steps": [{"type": "wait", "ms": -1}]})"));
-    PlanPage page;
-    QSignalSpy messages(&page, &PlanPage::testMessage);
+    zt_plan_page page;
+    QSignalSpy messages(&page, &zt_plan_page::testMessage);
     QVERIFY(!page.loadPlan("bad.json"));
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.at(0).at(0).toString(),
@@ -346,12 +347,12 @@ void tst_plan_page::stopFromThePage()
     QSignalSpy frames(&device, &zt_virtual_controller::frameReceived);
     QVERIFY(putFile("long.json", R"({"name": "long", "steps": [
         {"type": "ble_tx", "channel": 2}, {"type": "wait", "ms": 600000}]})"));
-    PlanPage page;
+    zt_plan_page page;
     QVERIFY(page.loadPlan("long.json"));
     page.setPortItems({device.portPath()});
     page.setPortChecked(device.portPath(), true);
     page.setUnit("U-1");
-    QSignalSpy done(&page, &PlanPage::runFinished);
+    QSignalSpy done(&page, &zt_plan_page::runFinished);
     page.run();
     QTRY_COMPARE_WITH_TIMEOUT(column(page.progressTable(), 0).value(1), QStringLiteral("running"),
                               20000);
@@ -370,13 +371,13 @@ void tst_plan_page::progressShowsStepAndTimeLeft()
     QVERIFY(device.start());
     QVERIFY(putFile("long.json", R"({"name": "long", "steps": [
         {"type": "ble_tx", "channel": 2}, {"type": "wait", "name": "settle", "ms": 600000}]})"));
-    PlanPage page;
+    zt_plan_page page;
     QVERIFY(page.loadPlan("long.json"));
     page.setPortItems({device.portPath()});
     page.setPortChecked(device.portPath(), true);
     page.setUnit("U-1");
-    QSignalSpy progress(&page, &PlanPage::progressChanged);
-    QSignalSpy done(&page, &PlanPage::runFinished);
+    QSignalSpy progress(&page, &zt_plan_page::progressChanged);
+    QSignalSpy done(&page, &zt_plan_page::runFinished);
     page.run();
     QTRY_COMPARE_WITH_TIMEOUT(column(page.progressTable(), 0).value(1), QStringLiteral("running"),
                               20000);
@@ -447,14 +448,14 @@ void tst_plan_page::stopWhileTheServerStalls()
     QSignalSpy frames(&device, &zt_virtual_controller::frameReceived);
     QVERIFY(putFile("long.json", R"({"name": "long", "steps": [
         {"type": "ble_tx", "channel": 2}, {"type": "wait", "ms": 600000}]})"));
-    PlanPage page;
+    zt_plan_page page;
     page.show();
-    QSignalSpy messages(&page, &PlanPage::testMessage);
+    QSignalSpy messages(&page, &zt_plan_page::testMessage);
     QVERIFY(page.loadPlan("long.json"));
     page.setPortItems({device.portPath()});
     page.setPortChecked(device.portPath(), true);
     page.setUnit("U-1");
-    QSignalSpy done(&page, &PlanPage::runFinished);
+    QSignalSpy done(&page, &zt_plan_page::runFinished);
     page.run();
     QTRY_COMPARE_WITH_TIMEOUT(column(page.progressTable(), 0).value(1), QStringLiteral("running"),
                               20000);
@@ -495,12 +496,12 @@ void tst_plan_page::windowOffersPlans()
     // The port the window holds open is not handed to a plan as well.
     const QString port = m_window->virtualDevicePath();
     QVERIFY(openLink(port));
-    PlanPage *page = m_window->planPage();
+    zt_plan_page *page = m_window->planPage();
     QVERIFY(putFile("plan.json", kPlan));
     QVERIFY(page->loadPlan("plan.json"));
     page->setPortChecked(port, true);
     QCOMPARE(page->checkedPorts(), QStringList{port});
-    QSignalSpy messages(page, &PlanPage::testMessage);
+    QSignalSpy messages(page, &zt_plan_page::testMessage);
     page->run();
     QVERIFY(!page->isRunning());
     QCOMPARE(messages.count(), 1);
@@ -529,7 +530,7 @@ void tst_plan_page::closingMidPlan()
         {"type": "test_end"}]})"));
     QVERIFY(startWindow());
     m_window->setCloseWaitMs(300);
-    PlanPage *page = m_window->planPage();
+    zt_plan_page *page = m_window->planPage();
     QVERIFY(page->loadPlan("long.json"));
     page->setPortItems({device.portPath()});
     page->setPortChecked(device.portPath(), true);
@@ -579,7 +580,7 @@ void tst_plan_page::hostilePlanOpened()
     const QString path
         = plantHostilePlan(QString::fromLatin1(QTest::currentDataTag()), workDir.path());
     QVERIFY(!path.isEmpty());
-    PlanPage page;
+    zt_plan_page page;
     page.show();
     QVERIFY(putFile("good.json", kPlan));
     QVERIFY(page.loadPlan("good.json"));
@@ -587,7 +588,7 @@ void tst_plan_page::hostilePlanOpened()
     QVERIFY(run->isEnabled());
 
     PipeWatch watch(path, 10000);
-    QSignalSpy messages(&page, &PlanPage::testMessage);
+    QSignalSpy messages(&page, &zt_plan_page::testMessage);
     bool picked = false;
     QStringList selected;
     QTimer picker;

@@ -1,5 +1,5 @@
-#include "planpdf.h"
 #include "workdir.h"
+#include "zt_plan_pdf.h"
 #include "zt_report.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -107,7 +107,7 @@ void tst_plan_pdf::suffix()
 {
     QFETCH(QString, given);
     QFETCH(QString, used);
-    QCOMPARE(planpdf::withPdfSuffix(given), used);
+    QCOMPARE(zt_plan_pdf::withPdfSuffix(given), used);
 }
 
 void tst_plan_pdf::tablesStayWhole_data()
@@ -123,9 +123,9 @@ void tst_plan_pdf::tablesStayWhole_data()
 void tst_plan_pdf::tablesStayWhole()
 {
     QFETCH(int, steps);
-    const QSizeF page = planpdf::pageSize();
+    const QSizeF page = zt_plan_pdf::pageSize();
     const std::unique_ptr<QTextDocument> document
-        = planpdf::document({run("/dev/ttyUSB0", "SN-1", steps)}, page);
+        = zt_plan_pdf::document({run("/dev/ttyUSB0", "SN-1", steps)}, page);
     document->pageCount();
     const QList<QTextTable *> found = tables(document.get());
     QCOMPARE(found.size(), 3); // facts, steps, PER
@@ -147,7 +147,7 @@ void tst_plan_pdf::tablesStayWhole()
 void tst_plan_pdf::wordsStayWhole()
 {
     const std::unique_ptr<QTextDocument> document
-        = planpdf::document({run("/dev/ttyUSB0", "SN-1", 12)}, planpdf::pageSize());
+        = zt_plan_pdf::document({run("/dev/ttyUSB0", "SN-1", 12)}, zt_plan_pdf::pageSize());
     document->pageCount();
     int wrapped = 0;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
@@ -170,11 +170,11 @@ void tst_plan_pdf::wordsStayWhole()
 
 void tst_plan_pdf::eachDeviceFromANewPage()
 {
-    const QSizeF page = planpdf::pageSize();
+    const QSizeF page = zt_plan_pdf::pageSize();
     const std::unique_ptr<QTextDocument> document
-        = planpdf::document({run("/dev/ttyUSB0", "SN-1", 2), run("/dev/ttyUSB1", "SN-2", 2),
-                             run("/dev/ttyUSB2", "SN-3", 2)},
-                            page);
+        = zt_plan_pdf::document({run("/dev/ttyUSB0", "SN-1", 2), run("/dev/ttyUSB1", "SN-2", 2),
+                                 run("/dev/ttyUSB2", "SN-3", 2)},
+                                page);
     const int pages = document->pageCount();
     QList<int> starts;
     QStringList headings;
@@ -202,7 +202,7 @@ void tst_plan_pdf::pdfHasTheDocumentsPages()
     QString written;
     const QList<zt_plan::RunResult> runs{run("/dev/ttyUSB0", "SN-1", 30),
                                          run("/dev/ttyUSB1", "SN-2", 3)};
-    QVERIFY2(planpdf::write(runs, QStringLiteral("line"), &error, &written), qPrintable(error));
+    QVERIFY2(zt_plan_pdf::write(runs, QStringLiteral("line"), &error, &written), qPrintable(error));
     QCOMPARE(written, QStringLiteral("line.pdf"));
     QFile file(written);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -212,7 +212,8 @@ void tst_plan_pdf::pdfHasTheDocumentsPages()
         = pdf.count(QByteArray("/Type /Page\n")) + pdf.count(QByteArray("/Type /Page\r"))
           + pdf.count(QByteArray("/Type /Page ")) + pdf.count(QByteArray("/Type /Page/"))
           + pdf.count(QByteArray("/Type /Page>"));
-    const std::unique_ptr<QTextDocument> document = planpdf::document(runs, planpdf::pageSize());
+    const std::unique_ptr<QTextDocument> document
+        = zt_plan_pdf::document(runs, zt_plan_pdf::pageSize());
     QCOMPARE(pages, document->pageCount());
 }
 

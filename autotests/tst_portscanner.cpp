@@ -1,4 +1,4 @@
-#include "portscanner.h"
+#include "zt_port_scanner.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -47,8 +47,8 @@ void tst_PortScanner::changeCanTouchList()
 
 void tst_PortScanner::requestsDuringScanFoldIntoOne()
 {
-    PortScanner scanner;
-    QSignalSpy scanned(&scanner, &PortScanner::scanned);
+    zt_port_scanner scanner;
+    QSignalSpy scanned(&scanner, &zt_port_scanner::scanned);
     scanner.requestScan();
     QVERIFY(scanner.isScanning());
     // Asked again while the first runs: one more scan after it, however often asked.
@@ -56,7 +56,7 @@ void tst_PortScanner::requestsDuringScanFoldIntoOne()
     scanner.requestScan();
     QTRY_COMPARE(scanned.count(), 2);
     QTRY_VERIFY(!scanner.isScanning());
-    QCOMPARE(scanned.at(1).at(0).toStringList(), PortScanner::scanNow());
+    QCOMPARE(scanned.at(1).at(0).toStringList(), zt_port_scanner::scanNow());
     QCOMPARE(scanned.count(), 2);
 }
 

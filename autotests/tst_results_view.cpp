@@ -1,8 +1,8 @@
 #include "mainwindow.h"
 #include "pgserver.h"
-#include "resultspanel.h"
 #include "workdir.h"
 #include "zt_report.h"
+#include "zt_results_panel.h"
 #include "zt_results_query.h"
 #include "zt_results_store.h"
 
@@ -150,18 +150,18 @@ T *child(QObject *parent, const char *name)
 }
 
 // Reads again and waits for the sums, which come from the panel's reader thread.
-bool refreshed(ResultsPanel &panel)
+bool refreshed(zt_results_panel &panel)
 {
-    QSignalSpy shown(&panel, &ResultsPanel::summaryShown);
+    QSignalSpy shown(&panel, &zt_results_panel::summaryShown);
     panel.refresh();
     return shown.wait(60000) && !panel.summaryPending();
 }
 
-bool showMapOf(ResultsPanel &panel, const QString &qsPlan)
+bool showMapOf(zt_results_panel &panel, const QString &qsPlan)
 {
     auto *plans = child<QComboBox>(&panel, "resultsMapPlanCombo");
     plans->setCurrentIndex(plans->findText(qsPlan));
-    QSignalSpy shown(&panel, &ResultsPanel::summaryShown);
+    QSignalSpy shown(&panel, &zt_results_panel::summaryShown);
     emit plans->activated(plans->currentIndex());
     return shown.wait(60000) && !panel.summaryPending();
 }
@@ -248,7 +248,7 @@ private slots:
     void serverAggregates();
 
 private:
-    void checkFigures(ResultsPanel &panel, int iRuns);
+    void checkFigures(zt_results_panel &panel, int iRuns);
 
     std::unique_ptr<WorkDir> m_dir;
     zt_results_store::Config m_config;
@@ -376,7 +376,7 @@ void tst_results_view::filters()
     QFETCH(int, toDay);
     QFETCH(int, runs);
 
-    ResultsPanel panel(m_config);
+    zt_results_panel panel(m_config);
     QVERIFY(refreshed(panel));
     child<QLineEdit>(&panel, "resultsUnitEdit")->setText(unit);
     choose(child<QComboBox>(&panel, "resultsPlanCombo"), plan);
@@ -412,7 +412,7 @@ void tst_results_view::filters()
 
 void tst_results_view::fetchesAsItScrolls()
 {
-    ResultsPanel panel(m_config);
+    zt_results_panel panel(m_config);
     panel.resize(1024, 700);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -439,7 +439,7 @@ void tst_results_view::writerNotHeldUp()
     QVERIFY2(store.open(&error), qPrintable(error));
     const int runs = 600;
     QVERIFY2(fillStore(store, runs, &error), qPrintable(error));
-    ResultsPanel panel(config);
+    zt_results_panel panel(config);
     QVERIFY(refreshed(panel));
     QVERIFY(panel.runsModel()->canFetchMore());
 
@@ -455,7 +455,7 @@ void tst_results_view::writerNotHeldUp()
 
 void tst_results_view::yieldPerDay()
 {
-    ResultsPanel panel(m_config);
+    zt_results_panel panel(m_config);
     QVERIFY(refreshed(panel));
     auto *series = child<QChartView>(&panel, "yieldChart")
                        ->chart()
@@ -476,7 +476,7 @@ void tst_results_view::yieldPerDay()
 
 void tst_results_view::paretoOrder()
 {
-    ResultsPanel panel(m_config);
+    zt_results_panel panel(m_config);
     QVERIFY(refreshed(panel));
     choose(child<QComboBox>(&panel, "resultsPlanCombo"), QStringLiteral("LinePlan"));
     QVERIFY(refreshed(panel));
@@ -527,13 +527,13 @@ void tst_results_view::paretoOrder()
 
 void tst_results_view::channelMapCells()
 {
-    ResultsPanel panel(m_config);
+    zt_results_panel panel(m_config);
     panel.resize(1024, 700);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     QVERIFY(refreshed(panel));
     QVERIFY(showMapOf(panel, QStringLiteral("LinePlan")));
-    ChannelMap *map = panel.channelMap();
+    zt_channel_map *map = panel.channelMap();
     QCOMPARE(map->channels().size(), kChannels);
     QVERIFY(!map->units().isEmpty() && map->units().size() <= 120);
 
@@ -556,7 +556,7 @@ void tst_results_view::channelMapCells()
                 sum += facts(r).per(channel);
                 worst = qMax(worst, facts(r).per(channel));
             }
-            ChannelMap::Cell cell;
+            zt_channel_map::Cell cell;
             QVERIFY(map->cell(unit, channel, &cell));
             QCOMPARE(cell.rows, runsOf[unit].size());
             QVERIFY(qAbs(cell.meanPercent - sum / runsOf[unit].size()) < 1e-9);
@@ -572,8 +572,8 @@ void tst_results_view::channelMapCells()
         const QRect r = map->cellRect(0, map->channels().indexOf(channel));
         return picture.pixelColor(r.center() * picture.devicePixelRatio());
     };
-    ChannelMap::Cell top;
-    ChannelMap::Cell quiet;
+    zt_channel_map::Cell top;
+    zt_channel_map::Cell quiet;
     QVERIFY(map->cell(newest, 17, &top));
     QVERIFY(map->cell(newest, 0, &quiet));
     QVERIFY2(top.meanPercent > 20, "the newest unit should show the drift");
@@ -591,9 +591,9 @@ void tst_results_view::channelMapCells()
 
 void tst_results_view::channelMapTooltip()
 {
-    ChannelMap map;
-    QHash<QPair<int, int>, ChannelMap::Cell> cells;
-    ChannelMap::Cell cell;
+    zt_channel_map map;
+    QHash<QPair<int, int>, zt_channel_map::Cell> cells;
+    zt_channel_map::Cell cell;
     cell.meanPercent = 12.5;
     cell.maxPercent = 20;
     cell.rows = 3;
@@ -627,7 +627,7 @@ void tst_results_view::opensTheRunsReport()
     QVERIFY(putFile(base + QStringLiteral("-2.html"),
                     "<html><body><p>Run someone-else</p></body></html>"));
 
-    ResultsPanel panel(m_config);
+    zt_results_panel panel(m_config);
     QVERIFY(refreshed(panel));
     child<QLineEdit>(&panel, "resultsFolderEdit")->setText(folder);
     auto *view = child<QTableView>(&panel, "resultsRunsView");
@@ -654,7 +654,7 @@ void tst_results_view::missingFile()
 {
     zt_results_store::Config config;
     config.localFile = m_dir->filePath(QStringLiteral("none-yet.sqlite"));
-    ResultsPanel panel(config);
+    zt_results_panel panel(config);
     QVERIFY(refreshed(panel));
     QCOMPARE(panel.runsModel()->rowCount(), 0);
     QVERIFY2(panel.statusText().startsWith(QLatin1String("No results recorded yet")),
@@ -671,7 +671,7 @@ void tst_results_view::serverDown()
     config.port = 55439;
     config.database = QStringLiteral("line");
     config.user = QStringLiteral("sondry");
-    ResultsPanel panel(config);
+    zt_results_panel panel(config);
     QVERIFY(refreshed(panel));
     QCOMPARE(panel.runsModel()->rowCount(), 0);
     QVERIFY2(panel.statusText().startsWith(
@@ -686,7 +686,7 @@ void tst_results_view::madeWhenFirstShown()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *dock = child<ResultsDock>(&window, "resultsDock");
+    auto *dock = child<zt_results_dock>(&window, "resultsDock");
     QCOMPARE(dock->panel(), nullptr);
     dock->raise();
     QTRY_VERIFY(dock->panel() != nullptr);
@@ -695,8 +695,8 @@ void tst_results_view::madeWhenFirstShown()
 
 void tst_results_view::chineseCaptions()
 {
-    ResultsPanel panel(m_config);
-    ResultsDock dock;
+    zt_results_panel panel(m_config);
+    zt_results_dock dock;
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/qm/chinese.qm")));
     QCoreApplication::installTranslator(&translator);
@@ -745,7 +745,7 @@ void tst_results_view::serverAggregates()
         QCOMPARE(store.keptCount(), 0);
     }
 
-    ResultsPanel panel(config);
+    zt_results_panel panel(config);
     QVERIFY(refreshed(panel));
     QVERIFY2(panel.statusText().startsWith(QLatin1String("Results in")),
              qPrintable(panel.statusText()));
@@ -780,11 +780,11 @@ void tst_results_view::serverAggregates()
     for (int b = 0; b < order.size(); ++b)
         QCOMPARE(int(bars->barSets().first()->at(b)), -order.at(b).first);
 
-    ChannelMap *map = panel.channelMap();
+    zt_channel_map *map = panel.channelMap();
     QVERIFY(showMapOf(panel, QStringLiteral("LinePlan")));
     QCOMPARE(map->channels().size(), kChannels);
     QVERIFY(!map->units().isEmpty());
-    ChannelMap::Cell cell;
+    zt_channel_map::Cell cell;
     QVERIFY(map->cell(map->units().first(), 3, &cell));
     QVERIFY(qAbs(cell.meanPercent - 0.3) < 1e-9);
 }

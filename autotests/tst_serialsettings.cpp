@@ -1,4 +1,4 @@
-#include "serialsettings.h"
+#include "zt_serial_settings.h"
 
 #include <QRegularExpression>
 #include <QSerialPort>
@@ -50,7 +50,7 @@ void tst_SerialSettings::baudText()
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QFETCH(quint32, value);
-    const std::optional<quint32> parsed = SerialSettings::parseBaudText(text);
+    const std::optional<quint32> parsed = zt_serial_settings::parseBaudText(text);
     QCOMPARE(parsed.has_value(), valid);
     if (valid)
         QCOMPARE(*parsed, value);
@@ -63,10 +63,10 @@ void tst_SerialSettings::mappings_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<qint32>("value");
 
-    const Mapping data = SerialSettings::dataBitsFromText;
-    const Mapping parity = SerialSettings::parityFromText;
-    const Mapping stop = SerialSettings::stopBitsFromText;
-    const Mapping flow = SerialSettings::flowControlFromText;
+    const Mapping data = zt_serial_settings::dataBitsFromText;
+    const Mapping parity = zt_serial_settings::parityFromText;
+    const Mapping stop = zt_serial_settings::stopBitsFromText;
+    const Mapping flow = zt_serial_settings::flowControlFromText;
 
     QTest::newRow("data bits 8") << data << "8" << true << qint32(QSerialPort::Data8);
     QTest::newRow("data bits 7") << data << "7" << true << qint32(QSerialPort::Data7);
@@ -124,20 +124,20 @@ void tst_SerialSettings::portItem()
     QFETCH(QString, name);
     QFETCH(QString, description);
     QFETCH(QString, item);
-    QCOMPARE(SerialSettings::portItemText(name, description), item);
-    QCOMPARE(SerialSettings::portNameFromItem(item), name);
-    QVERIFY(!SerialSettings::isTypedPath(item));
+    QCOMPARE(zt_serial_settings::portItemText(name, description), item);
+    QCOMPARE(zt_serial_settings::portNameFromItem(item), name);
+    QVERIFY(!zt_serial_settings::isTypedPath(item));
 
-    QCOMPARE(SerialSettings::portNameFromItem("/dev/pts/7"), QString("/dev/pts/7"));
-    QVERIFY(SerialSettings::isTypedPath("/dev/pts/7"));
+    QCOMPARE(zt_serial_settings::portNameFromItem("/dev/pts/7"), QString("/dev/pts/7"));
+    QVERIFY(zt_serial_settings::isTypedPath("/dev/pts/7"));
 }
 
 void tst_SerialSettings::logFileName()
 {
     const QDateTime when(QDate(2022, 2, 23), QTime(16, 4, 35));
-    QCOMPARE(SerialSettings::logFileNameFor("sondry-assist", when),
+    QCOMPARE(zt_serial_settings::logFileNameFor("sondry-assist", when),
              QString("sondry-assist_2022-02-23T16-04-35.log"));
-    const QString now = SerialSettings::logFileNameFor("app", QDateTime::currentDateTime());
+    const QString now = zt_serial_settings::logFileNameFor("app", QDateTime::currentDateTime());
     QVERIFY2(!now.contains(':'), qPrintable(now));
     QVERIFY2(QRegularExpression("^app_\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d\\.log$")
                  .match(now)

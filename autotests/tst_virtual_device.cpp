@@ -1,8 +1,8 @@
-#include "logview.h"
 #include "mainwindow.h"
 #include "sondry_version.h"
 #include "window_rig.h"
 #include "workdir.h"
+#include "zt_log_view.h"
 #include "zt_settings.h"
 
 #include <QAbstractItemView>

@@ -1,9 +1,9 @@
-#include "logview.h"
 #include "mainwindow.h"
 #include "window_rig.h"
 #include "workdir.h"
 #include "zt_btsnoop.h"
 #include "zt_hci.h"
+#include "zt_log_view.h"
 #include "zt_settings.h"
 #include "zt_virtual_controller.h"
 
@@ -83,7 +83,7 @@ void tst_WindowCapture::captureRecordsTheExchange()
     const QString announced
         = QString("Capturing frames to %1 (appended)")
               .arg(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
-    auto *log = child<LogView>("logList");
+    auto *log = child<zt_log_view>("logList");
     log->flushPending();
     int announcements = 0;
     for (int row = 0; row < log->count(); ++row)
@@ -130,7 +130,7 @@ void tst_WindowCapture::unwritableCaptureStillRunsTheTest()
     const int probed = m_controller->commandCount();
     QVERIFY(runBleTest());
 
-    auto *log = child<LogView>("logList");
+    auto *log = child<zt_log_view>("logList");
     log->flushPending();
     QStringList errors;
     for (int row = 0; row < log->count(); ++row) {

@@ -1,7 +1,7 @@
 // One full repaint of the log view as it stands beside the window's other widgets, with the
 // view's own row painting and, as the yardstick, with Qt's styled item delegate.
 // Run by hand: bench_logpaint [repaints]   (default 300)
-#include "logview.h"
+#include "zt_log_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,7 +12,7 @@
 
 namespace {
 
-double microsPerRepaint(LogView &view, int repaints)
+double microsPerRepaint(zt_log_view &view, int repaints)
 {
     QPixmap target(view.viewport()->size());
     view.viewport()->render(&target);
@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     const int repaints = argc > 1 ? qMax(10, QString::fromLocal8Bit(argv[1]).toInt()) : 300;
 
     // As tall as the window's log column, full of lines of a Send.
-    LogView view;
+    zt_log_view view;
     view.resize(700, 800);
     for (int i = 0; i < 2000; ++i)
         view.appendLine(QStringLiteral("reply data: 04 0E 04 01 1D 20 00 (%1)").arg(i),

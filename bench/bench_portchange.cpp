@@ -4,8 +4,8 @@
 // scan of the system's ports done in the GUI thread.
 // Usage: bench_portchange [rounds]
 #include "mainwindow.h"
-#include "portscanner.h"
 #include "zt_devicewatcher.h"
+#include "zt_port_scanner.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,7 +88,7 @@ int main(int argc, char **argv)
     int listed = 0;
     for (int round = 0; round < rounds; ++round) {
         const qint64 start = threadCpuNs();
-        listed = int(PortScanner::scanNow().size());
+        listed = int(zt_port_scanner::scanNow().size());
         scans.push_back(threadCpuNs() - start);
     }
 

@@ -5,8 +5,8 @@
 // Usage: bench_showmessage [lines [in-flight [log rows]]]
 // (defaults 1000000, 20000 and the window's own cap; in-flight 1 makes the worker wait for
 // every line).
-#include "logview.h"
 #include "mainwindow.h"
+#include "zt_log_view.h"
 #include "zt_settings.h"
 
 #include <QApplication>
@@ -168,7 +168,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the window did not start its worker\n");
         return 1;
     }
-    auto *log = window.findChild<LogView *>(QStringLiteral("logList"));
+    auto *log = window.findChild<zt_log_view *>(QStringLiteral("logList"));
     zt_sondry_test *worker = window.worker();
     const int cap = log->logModel()->capacity();
 

@@ -4,10 +4,10 @@
 // (repeat count and interval), the serial group's baud field and both pages' restore. That path
 // writes the file, so it runs for a part only.
 #include "fuzz_common.h"
-#include "serialsettings.h"
 #include "zt_ble_widget.h"
 #include "zt_edr_widget.h"
 #include "zt_hci.h"
+#include "zt_serial_settings.h"
 #include "zt_settings.h"
 #include "zt_sondry_test.h"
 #include "zt_test_values.h"
@@ -102,8 +102,8 @@ const QVector<Field> &allFields()
 // The value as the baud field and as the chosen field of a page would take it.
 void singleValue(quint8 selector, const QString &qsText)
 {
-    if (const auto baud = SerialSettings::parseBaudText(qsText))
-        require(SerialSettings::parseBaudText(QString::number(*baud)) == baud);
+    if (const auto baud = zt_serial_settings::parseBaudText(qsText))
+        require(zt_serial_settings::parseBaudText(QString::number(*baud)) == baud);
 
     const Field &field = allFields().at(selector % allFields().size());
     const zt_test_values::Value value
@@ -155,8 +155,8 @@ void settingsFile(const QByteArray &qbaFile)
         require(file.write(qbaFile) == qbaFile.size());
     }
 
-    const QString baudText = readSetting(SerialSettings::baudRateKey());
-    if (const auto baud = SerialSettings::parseBaudText(baudText))
+    const QString baudText = readSetting(zt_serial_settings::baudRateKey());
+    if (const auto baud = zt_serial_settings::parseBaudText(baudText))
         require(*baud == baudText.toUInt(nullptr, 0));
 
     {

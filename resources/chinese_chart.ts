@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>PerChart</name>
+    <name>zt_per_chart</name>
     <message>
         <location filename="../app/perchart.cpp"/>
         <source>Undecided</source>
@@ -110,7 +110,7 @@
     </message>
 </context>
 <context>
-    <name>MeasurementPanel</name>
+    <name>zt_measurement_panel</name>
     <message>
         <location filename="../app/measurementpanel.cpp"/>
         <source>Settings</source>
@@ -238,7 +238,7 @@
     </message>
 </context>
 <context>
-    <name>PlanPage</name>
+    <name>zt_plan_page</name>
     <message>
         <location filename="../app/planpage.cpp"/>
         <source>%1: step %2 of %3 (%4), about %5 left</source>

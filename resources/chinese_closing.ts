@@ -30,7 +30,7 @@
     </message>
 </context>
 <context>
-    <name>MeasurementPanel</name>
+    <name>zt_measurement_panel</name>
     <message>
         <location filename="../app/measurementpanel.cpp"/>
         <source>PER sweep stopped before it started</source>

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>WorkingFolderMenu</name>
+    <name>zt_working_folder_menu</name>
     <message>
         <source>&amp;Files</source>
         <translation>文件(&amp;F)</translation>

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>LogModel</name>
+    <name>zt_log_model</name>
     <message>
         <location filename="../app/logview.cpp"/>
         <source>Older lines are in the log file %1</source>
@@ -10,7 +10,7 @@
     </message>
 </context>
 <context>
-    <name>LogView</name>
+    <name>zt_log_view</name>
     <message>
         <location filename="../app/logview.cpp"/>
         <source>Find</source>

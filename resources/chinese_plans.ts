@@ -10,7 +10,7 @@
     </message>
 </context>
 <context>
-    <name>PlanPage</name>
+    <name>zt_plan_page</name>
     <message>
         <location filename="../app/planpage.cpp"/>
         <source>%1 (%2 steps)</source>

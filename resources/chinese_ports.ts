@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>MeasurementPanel</name>
+    <name>zt_measurement_panel</name>
     <message>
         <location filename="../app/measurementpanel.cpp"/>
         <source>ERROR: The reference port %1 and the device port %2 are the same device</source>

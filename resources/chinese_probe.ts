@@ -463,7 +463,7 @@
     </message>
 </context>
 <context>
-    <name>DevicePanel</name>
+    <name>zt_device_panel</name>
     <message>
         <location filename="../app/devicepanel.cpp"/>
         <source>Device</source>

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>PlanPage</name>
+    <name>zt_plan_page</name>
     <message>
         <location filename="../app/planpage.cpp"/>
         <source>Tick the devices; each gets a field for its unit here</source>

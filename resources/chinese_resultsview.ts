@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>ChannelMap</name>
+    <name>zt_channel_map</name>
     <message>
         <location filename="../app/resultspanel.cpp"/>
         <source>No PER measurements for this plan</source>
@@ -20,7 +20,7 @@
     </message>
 </context>
 <context>
-    <name>ResultsPanel</name>
+    <name>zt_results_panel</name>
     <message>
         <location filename="../app/resultspanel.cpp"/>
         <source>pass</source>
@@ -258,7 +258,7 @@
     </message>
 </context>
 <context>
-    <name>ResultsDock</name>
+    <name>zt_results_dock</name>
     <message>
         <location filename="../app/resultspanel.cpp"/>
         <source>Results</source>

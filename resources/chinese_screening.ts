@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>ScreeningBox</name>
+    <name>zt_screening_box</name>
     <message>
         <location filename="../app/screeningbox.cpp"/>
         <source>Screening</source>
@@ -65,7 +65,7 @@
     </message>
 </context>
 <context>
-    <name>MeasurementPanel</name>
+    <name>zt_measurement_panel</name>
     <message>
         <location filename="../app/measurementpanel.cpp"/>
         <source>Undecided</source>

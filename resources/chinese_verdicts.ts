@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>MeasurementPanel</name>
+    <name>zt_measurement_panel</name>
     <message>
         <location filename="../app/measurementpanel.cpp"/>
         <source>More received than sent</source>

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "zt_probe.h"
+
+#include <QGroupBox>
+
+class QLabel;
+class QPushButton;
+
+// What the probe learned about the device on the open port, and a button to ask again.
+class zt_device_panel : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit zt_device_panel(QWidget *parent = nullptr);
+
+    // No port open: nothing known.
+    void clear();
+    // A probe is on its way.
+    void setProbing();
+    void setInfo(const zt_probe::DeviceInfo &info);
+    const zt_probe::DeviceInfo &info() const { return m_info; }
+    QString text() const;
+    void retranslate();
+
+signals:
+    void probeRequested();
+
+private:
+    enum class State { Closed, Probing, Probed };
+
+    void showState();
+
+    QLabel *m_text = nullptr;
+    QPushButton *m_probeButton = nullptr;
+    State m_state = State::Closed;
+    zt_probe::DeviceInfo m_info;
+};

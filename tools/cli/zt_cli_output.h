@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include "zt_probe.h"
+
+// How sondry-cli shows a log line: the window's colours as terminal colours, or JSON.
+namespace zt_cli {
+
+enum class Severity { Info, Error, Success, Echo };
+
+// The window's colours: red errors, dark green success, blue command echoes, anything else
+// (black) information.
+Severity severityOf(const QColor &qColor);
+QString severityName(Severity severity);
+
+QByteArray plainLine(const QString &qsText);
+QByteArray ansiLine(const QString &qsText, Severity severity);
+// {"type": "line", "text", "severity"}; a line that reports a controller status (0..255) also
+// carries "status" and "status_name".
+QByteArray jsonLine(const QString &qsText, Severity severity, int status = -1);
+// {"type": "summary", "result": exit code, "code": the worker's result code of the last failed
+// test, else 0}, with "status" and "status_name" when that test's reply carried a status, and
+// "packets" when a packet count is given (0 or more).
+QByteArray jsonResult(int exitCode, qint32 i32TestCode, int status = -1, qint64 packets = -1);
+
+// The probe's one object ("type": "summary"): "result", "answered", the decoded fields it learned,
+// and "lines", the log lines in the order they came.
+QByteArray probeJson(const zt_probe::DeviceInfo &info, const QStringList &lines, int exitCode);
+
+} // namespace zt_cli
