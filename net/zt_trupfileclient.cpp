@@ -10,9 +10,12 @@
 
 namespace {
 
-const char *const kDownloading = "It is downloading...";
-const char *const kDownloaded = "Download the burner firmware successfully";
-const char *const kFailed = "ERROR: Failed to download the burner firmware, please try again";
+// Sent untranslated; the window translates them in its own context when it shows them.
+const char *const kDownloading = QT_TRANSLATE_NOOP("ZT_MainWindow", "It is downloading...");
+const char *const kDownloaded
+    = QT_TRANSLATE_NOOP("ZT_MainWindow", "Download the burner firmware successfully");
+const char *const kFailed = QT_TRANSLATE_NOOP(
+    "ZT_MainWindow", "ERROR: Failed to download the burner firmware, please try again");
 
 // The link comes from the network: it may extend the path but never change where it goes.
 bool sameOrigin(const QUrl &base, const QUrl &url)
