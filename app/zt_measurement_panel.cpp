@@ -446,13 +446,12 @@ void zt_measurement_panel::startMeasurement()
     m_setup = setup;
 
     if (!m_dut->isOpen()) {
-        emit testMessage(QStringLiteral("ERROR: Open the device under test first"),
-                         QColor(Qt::red));
+        emit testMessage(tr("ERROR: Open the device under test first"), QColor(Qt::red));
         return;
     }
     if (m_deviceBusy) {
-        emit testMessage(QStringLiteral("ERROR: A test is running on the device under test, "
-                                        "start the sweep when it ends"),
+        emit testMessage(tr("ERROR: A test is running on the device under test, "
+                            "start the sweep when it ends"),
                          QColor(Qt::red));
         return;
     }
@@ -462,8 +461,8 @@ void zt_measurement_panel::startMeasurement()
     }
     const QString port = zt_serial_settings::portNameFromItem(m_referenceCombo->currentText());
     if (port.trimmed().isEmpty()) {
-        emit testMessage(QStringLiteral("ERROR: Choose a reference port other than the device "
-                                        "under test"),
+        emit testMessage(tr("ERROR: Choose a reference port other than the device "
+                            "under test"),
                          QColor(Qt::red));
         return;
     }
@@ -480,7 +479,7 @@ void zt_measurement_panel::startMeasurement()
         m_referenceHost = new zt_worker_host(this);
         connect(m_referenceHost->worker(), qOverload<QString, QColor>(&zt_sondry_test::testMessage),
                 this, [this](const QString &qsText, const QColor &qColor) {
-                    emit testMessage(QStringLiteral("Reference: ") + qsText, qColor);
+                    emit testMessage(tr("Reference: %1").arg(qsText), qColor);
                 });
         connect(
             m_referenceHost, &zt_worker_host::opened, this,
@@ -804,7 +803,7 @@ void zt_measurement_panel::exportCsvClicked()
                                                       tr("CSV files (*.csv)"));
     QString error;
     if (!name.isEmpty() && !exportCsv(name, &error))
-        emit testMessage(QStringLiteral("ERROR: Cannot write the CSV file %1: %2").arg(name, error),
+        emit testMessage(tr("ERROR: Cannot write the CSV file %1: %2").arg(name, error),
                          QColor(Qt::red));
 }
 
@@ -815,6 +814,6 @@ void zt_measurement_panel::exportPngClicked()
                                                       tr("PNG images (*.png)"));
     QString error;
     if (!name.isEmpty() && !exportPng(name, &error))
-        emit testMessage(QStringLiteral("ERROR: Cannot write the PNG file %1: %2").arg(name, error),
+        emit testMessage(tr("ERROR: Cannot write the PNG file %1: %2").arg(name, error),
                          QColor(Qt::red));
 }

@@ -166,8 +166,7 @@ bool zt_plan_page::loadPlan(const QString &qsFileName)
     const zt_plan::LoadResult loaded = zt_plan::load(qsFileName);
     if (!loaded.ok) {
         for (const QString &error : loaded.errors)
-            emit testMessage(QStringLiteral("ERROR: %1: %2").arg(qsFileName, error),
-                             QColor(Qt::red));
+            emit testMessage(tr("ERROR: %1: %2").arg(qsFileName, error), QColor(Qt::red));
         m_planLoaded = false;
         m_planName->setText(tr("%1 cannot run: %2 faults, see the log")
                                 .arg(QFileInfo(qsFileName).fileName())
@@ -372,7 +371,7 @@ void zt_plan_page::savePdfClicked()
     if (!saved)
         emit testMessage(error, QColor(Qt::red));
     else
-        emit testMessage(QStringLiteral("Report saved as %1").arg(file), QColor(Qt::black));
+        emit testMessage(tr("Report saved as %1").arg(file), QColor(Qt::black));
 }
 
 bool zt_plan_page::saveReportPdf(const QString &qsFileName, const QString &qsPort, QString *qsError)
@@ -382,7 +381,7 @@ bool zt_plan_page::saveReportPdf(const QString &qsFileName, const QString &qsPor
         if (qsPort.isEmpty() || run.port == qsPort)
             return zt_plan_pdf::write(QList<zt_plan::RunResult>{run}, qsFileName, qsError);
     }
-    *qsError = QStringLiteral("ERROR: No finished run on %1").arg(qsPort);
+    *qsError = tr("ERROR: No finished run on %1").arg(qsPort);
     return false;
 }
 
@@ -462,19 +461,18 @@ void zt_plan_page::run()
     if (isRunning())
         return;
     if (!m_planLoaded) {
-        emit testMessage(QStringLiteral("ERROR: Open a plan first"), QColor(Qt::red));
+        emit testMessage(tr("ERROR: Open a plan first"), QColor(Qt::red));
         return;
     }
     const QStringList ports = checkedPorts();
     if (ports.isEmpty()) {
-        emit testMessage(QStringLiteral("ERROR: Tick the devices to run the plan on"),
-                         QColor(Qt::red));
+        emit testMessage(tr("ERROR: Tick the devices to run the plan on"), QColor(Qt::red));
         return;
     }
     const QString busy = m_busyPort ? m_busyPort() : QString();
     if (!busy.isEmpty() && ports.contains(busy)) {
-        emit testMessage(QStringLiteral("ERROR: Port %1 is open in the window; close it there or "
-                                        "untick it")
+        emit testMessage(tr("ERROR: Port %1 is open in the window; close it there or "
+                            "untick it")
                              .arg(busy),
                          QColor(Qt::red));
         return;

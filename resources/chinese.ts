@@ -744,6 +744,30 @@
         <source>ERROR: The reference port %1 and the device port %2 are the same device</source>
         <translation>错误：参考端口 %1 与被测设备端口 %2 是同一个设备</translation>
     </message>
+    <message>
+        <source>ERROR: Open the device under test first</source>
+        <translation>错误：请先打开被测设备</translation>
+    </message>
+    <message>
+        <source>ERROR: A test is running on the device under test, start the sweep when it ends</source>
+        <translation>错误：被测设备上正在进行测试，请在其结束后再开始扫描</translation>
+    </message>
+    <message>
+        <source>ERROR: Choose a reference port other than the device under test</source>
+        <translation>错误：请选择一个不同于被测设备的参考设备端口</translation>
+    </message>
+    <message>
+        <source>Reference: %1</source>
+        <translation>参考设备：%1</translation>
+    </message>
+    <message>
+        <source>ERROR: Cannot write the CSV file %1: %2</source>
+        <translation>错误：无法写入 CSV 文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>ERROR: Cannot write the PNG file %1: %2</source>
+        <translation>错误：无法写入 PNG 文件 %1：%2</translation>
+    </message>
 </context>
 <context>
     <name>zt_per_chart</name>
@@ -981,6 +1005,30 @@
     <message>
         <source>Plan finished: %1 of %2 devices passed</source>
         <translation>测试计划完成：%2 台设备中 %1 台通过</translation>
+    </message>
+    <message>
+        <source>ERROR: %1: %2</source>
+        <translation>错误：%1：%2</translation>
+    </message>
+    <message>
+        <source>Report saved as %1</source>
+        <translation>报告已保存为 %1</translation>
+    </message>
+    <message>
+        <source>ERROR: No finished run on %1</source>
+        <translation>错误：%1 上没有已完成的运行</translation>
+    </message>
+    <message>
+        <source>ERROR: Open a plan first</source>
+        <translation>错误：请先打开测试计划</translation>
+    </message>
+    <message>
+        <source>ERROR: Tick the devices to run the plan on</source>
+        <translation>错误：请勾选要运行测试计划的设备</translation>
+    </message>
+    <message>
+        <source>ERROR: Port %1 is open in the window; close it there or untick it</source>
+        <translation>错误：端口 %1 已在窗口中打开；请在那里关闭它或取消勾选</translation>
     </message>
 </context>
 <context>
