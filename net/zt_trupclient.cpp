@@ -11,6 +11,7 @@
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -21,6 +22,9 @@
 #include <QUrl>
 
 namespace {
+
+// The same category as the download client's: QT_LOGGING_RULES="sondry.server=false" quiets both.
+Q_LOGGING_CATEGORY(lcServer, "sondry.server")
 
 const char *const kLatestTool = "ERROR: Failed to connect to server, please use the latest tool";
 const char *const kNetwork
@@ -187,7 +191,7 @@ void ZT_trupClient::loadConfiguration()
     if (!problems.isEmpty()) {
         m_configError = QStringLiteral("ERROR: The web service is not used: %1")
                             .arg(problems.join(QLatin1String("; ")));
-        qWarning("%s", qPrintable(m_configError));
+        qCWarning(lcServer, "%s", qPrintable(m_configError));
         setError(-51, m_configError);
     }
 }

@@ -4,11 +4,14 @@
 #include "zt_trup_codec.h"
 
 #include <QCryptographicHash>
+#include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcServer, "sondry.server")
 
 // Sent untranslated; the window translates them in its own context when it shows them.
 const char *const kDownloading = QT_TRANSLATE_NOOP("ZT_MainWindow", "It is downloading...");
@@ -36,7 +39,7 @@ void ZT_trupFileClient::download(const ZT_FILE_LIST_ITEM &item)
     const QUrl base(m_serviceBase);
     const QUrl url(m_serviceBase + m_downloadPrefix + item.link);
     if (!sameOrigin(base, url)) {
-        qWarning("ERROR: Download link refused: it leads away from the service");
+        qCWarning(lcServer, "ERROR: Download link refused: it leads away from the service");
         finish(-51, item);
         return;
     }
@@ -117,7 +120,7 @@ void ZT_trupFileClient::sslErrors(QList<QSslError>)
 void ZT_trupFileClient::finish(int i32Error, const ZT_FILE_LIST_ITEM &item, const QString &qsReason)
 {
     if (!qsReason.isEmpty())
-        qWarning("%s", qUtf8Printable(qsReason));
+        qCWarning(lcServer, "%s", qUtf8Printable(qsReason));
     const QString message = !qsReason.isEmpty()
                                 ? qsReason
                                 : QString::fromLatin1(i32Error == 0 ? kDownloaded : kFailed);

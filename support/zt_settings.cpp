@@ -3,11 +3,14 @@
 #include "zt_safefile.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QSettings>
 
 #include <atomic>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSettings, "sondry.settings")
 
 // A settings object per call, so nothing is cached between calls and every write is on disk.
 class SettingsFile : public QSettings
@@ -29,10 +32,11 @@ bool settingsFileUsable()
         return true;
     static std::atomic_flag told = ATOMIC_FLAG_INIT;
     if (!told.test_and_set())
-        qWarning("%s", qUtf8Printable(QCoreApplication::translate(
-                                          "zt_settings", "ERROR: The settings file %1 is not a "
-                                                         "regular file; the defaults are used")
-                                          .arg(name)));
+        qCWarning(lcSettings, "%s",
+                  qUtf8Printable(QCoreApplication::translate("zt_settings",
+                                                             "ERROR: The settings file %1 is not a "
+                                                             "regular file; the defaults are used")
+                                     .arg(name)));
     return false;
 }
 
