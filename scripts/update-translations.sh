@@ -2,7 +2,7 @@
 # Keeps the two Chinese translation sources in step with the tr() texts of the code, by lupdate:
 #   resources/framework_chinese.ts  framework/ and net/ (the window base and its server client,
 #                                   whose texts the framework shows with its own translator)
-#   resources/chinese.ts            every other source directory
+#   resources/chinese.ts            every other source folder but the tests, benchmarks and fuzzers
 # New texts appear as unfinished entries to be translated, texts no longer in the code are
 # dropped, every translation of a text still in use is kept.
 #
@@ -48,9 +48,12 @@ lupdate=$(tool LUPDATE lupdate)
 lconvert=$(tool LCONVERT lconvert)
 
 framework_dirs=(framework net)
+# Every other folder of the build holding C++ sources, so a new one is not forgotten.
 app_dirs=()
-for d in app engine measure results sim support tools; do
-    [ -d "$d" ] && app_dirs+=("$d")
+for d in */; do
+    d=${d%/}
+    case " ${framework_dirs[*]} autotests bench fuzz " in *" $d "*) continue ;; esac
+    [ -f "$d/CMakeLists.txt" ] && [ -n "$(find "$d" -name '*.cpp' -print -quit)" ] && app_dirs+=("$d")
 done
 
 shopt -s nullglob
