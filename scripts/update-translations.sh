@@ -10,7 +10,9 @@
 # They are not compiled: running this script folds their translations into whichever of the two
 # files holds their texts and deletes them; for a text both translate, the per-topic file's
 # translation is kept. After merging such a branch, run it once, translate what it reports
-# unfinished and commit the result.
+# unfinished and commit the result. A merge that conflicts in one of the two files is settled
+# the same way: keep ours, save theirs as a per-topic file (git show MERGE_HEAD:resources/chinese.ts
+# >resources/chinese_theirs.ts), run this.
 #
 # Usage: scripts/update-translations.sh           update the two files in place
 #        scripts/update-translations.sh --check   change nothing; exit 1, naming each text, when a
