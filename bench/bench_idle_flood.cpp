@@ -6,9 +6,11 @@
 #include "zt_hci.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -66,6 +68,13 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 8;
     QTextStream out(stdout);
+    // The worker keeps its repeat settings in a file in the current folder: a fresh one,
+    // so a run leaves nothing in the tree it was started from.
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir::setCurrent(dir.path())) {
+        out << "no temporary folder\n";
+        return 1;
+    }
 
     PtyPair pty;
     if (!pty.open()) {

@@ -157,6 +157,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
+    // Unused here (the package is read through ZT_Package), but one of the window's defined
+    // members, first in their order, so a derived window that expects it finds it.
     ZT_File m_file;
     QStringList m_deviceList;
     QStringList m_translationFiles;

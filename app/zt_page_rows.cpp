@@ -18,39 +18,36 @@ QColor infoColour()
     return QColor(QStringLiteral("black"));
 }
 
-QString rowName(const QLabel *label)
+QString Row::name() const
 {
     return label->text().trimmed();
 }
 
-void addRow(QWidget *page,
-            QVBoxLayout *layout,
-            const QString &qsLabel,
-            const QStringList &entries,
-            QLabel **label,
-            QComboBox **list)
+Row addRow(QWidget *page, QVBoxLayout *layout, const QString &qsLabel, const QStringList &entries)
 {
-    *label = new QLabel(qsLabel, page);
+    Row row;
+    row.label = new QLabel(qsLabel, page);
     // The texts carry leading blanks to line up on their right edge, which needs equal columns.
-    QFont font = (*label)->font();
+    QFont font = row.label->font();
     font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    (*label)->setFont(font);
-    *list = new QComboBox(page);
-    (*list)->setEditable(false);
+    row.label->setFont(font);
+    row.list = new QComboBox(page);
+    row.list->setEditable(false);
     // Entries change with the command ("LE Coded PHY with S=2"): the list grows to fit them.
-    (*list)->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    row.list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // Equally wide captions, so the lists of all rows start in one column.
-    (*list)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    (*list)->addItems(entries);
-    (*label)->setObjectName(rowName(*label) + QStringLiteral("_label"));
-    (*list)->setObjectName(rowName(*label));
+    row.list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row.list->addItems(entries);
+    row.label->setObjectName(row.name() + QStringLiteral("_label"));
+    row.list->setObjectName(row.name());
 
     auto *line = new QHBoxLayout;
-    line->addWidget(*label);
-    line->addWidget(*list);
+    line->addWidget(row.label);
+    line->addWidget(row.list);
     layout->addLayout(line);
+    return row;
 }
 
 } // namespace zt_page_rows

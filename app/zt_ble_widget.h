@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zt_page_rows.h"
 #include "zt_probe.h"
 #include "zt_test_values.h"
 #include <QByteArray>
@@ -9,10 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
-class QComboBox;
-class QLabel;
-class QVBoxLayout;
 
 // The "BLE" page: one of seven LE direct-test commands and its parameters.
 class zt_ble_widget : public QWidget
@@ -46,15 +43,8 @@ public slots:
     void commandTypeChanged(QString qsText);
 
 private:
-    struct Row
-    {
-        QLabel *label = nullptr;
-        QComboBox *list = nullptr;
-        // The label without its aligning blanks: the settings key and the echo's caption.
-        QString name() const;
-    };
+    using Row = zt_page_rows::Row;
 
-    Row addRow(QVBoxLayout *layout, const QString &qsLabel, const QStringList &entries);
     void resetChoices();
     void restoreChoices();
     void applyPendingChoices();

@@ -53,28 +53,25 @@ void selectText(QComboBox *list, const QString &qsText)
 
 } // namespace
 
-QString zt_ble_widget::Row::name() const
-{
-    return zt_page_rows::rowName(label);
-}
-
 zt_ble_widget::zt_ble_widget(QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
-    m_commandRow = addRow(layout, QStringLiteral("    Command_Type"), zt_hci::bleCommandNames());
-    m_channelRow
-        = addRow(layout, QStringLiteral("        ch_index"), zt_test_values::bleChannelTexts());
-    m_lengthRow
-        = addRow(layout, QStringLiteral("len_of_test_data"), zt_test_values::bleLengthTexts());
-    m_payloadRow = addRow(layout, QStringLiteral(" Package_Payload"),
-                          zt_test_values::blePayloadTexts(zt_hci::BleCommand::RxTest));
-    m_phyRow = addRow(layout, QStringLiteral("             PHY"),
-                      zt_test_values::blePhyTexts(zt_hci::BleCommand::EnRxTest));
-    m_modulationRow
-        = addRow(layout, QStringLiteral("Modulation_Index"), zt_test_values::bleModulationTexts());
-    m_powerRow
-        = addRow(layout, QStringLiteral("  Transmit_Power"), zt_test_values::blePowerTexts());
+    m_commandRow = zt_page_rows::addRow(this, layout, QStringLiteral("    Command_Type"),
+                                        zt_hci::bleCommandNames());
+    m_channelRow = zt_page_rows::addRow(this, layout, QStringLiteral("        ch_index"),
+                                        zt_test_values::bleChannelTexts());
+    m_lengthRow = zt_page_rows::addRow(this, layout, QStringLiteral("len_of_test_data"),
+                                       zt_test_values::bleLengthTexts());
+    m_payloadRow
+        = zt_page_rows::addRow(this, layout, QStringLiteral(" Package_Payload"),
+                               zt_test_values::blePayloadTexts(zt_hci::BleCommand::RxTest));
+    m_phyRow = zt_page_rows::addRow(this, layout, QStringLiteral("             PHY"),
+                                    zt_test_values::blePhyTexts(zt_hci::BleCommand::EnRxTest));
+    m_modulationRow = zt_page_rows::addRow(this, layout, QStringLiteral("Modulation_Index"),
+                                           zt_test_values::bleModulationTexts());
+    m_powerRow = zt_page_rows::addRow(this, layout, QStringLiteral("  Transmit_Power"),
+                                      zt_test_values::blePowerTexts());
 
     connect(m_commandRow.list, &QComboBox::currentTextChanged, this,
             &zt_ble_widget::commandTypeChanged, Qt::QueuedConnection);
@@ -129,14 +126,6 @@ void zt_ble_widget::reloadChoices()
         restoreChoices();
     }
     commandTypeChanged(m_commandRow.list->currentText());
-}
-
-zt_ble_widget::Row
-zt_ble_widget::addRow(QVBoxLayout *layout, const QString &qsLabel, const QStringList &entries)
-{
-    Row row;
-    zt_page_rows::addRow(this, layout, qsLabel, entries, &row.label, &row.list);
-    return row;
 }
 
 void zt_ble_widget::restoreChoices()

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "zt_page_rows.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
-class QComboBox;
-class QLabel;
-class QVBoxLayout;
 
 // The "BR/EDR" page: the six lists of the test configuration block.
 class zt_edr_widget : public QWidget
@@ -34,15 +32,7 @@ private slots:
     void modeChanged(QString qsText);
 
 private:
-    struct Row
-    {
-        QLabel *label = nullptr;
-        QComboBox *list = nullptr;
-        // The label without its aligning blanks: the settings key and the echo's caption.
-        QString name() const;
-    };
-
-    Row addRow(QVBoxLayout *layout, const QString &qsLabel, const QStringList &entries);
+    using Row = zt_page_rows::Row;
 
     Row m_modeRow;
     Row m_channelRow;

@@ -18,15 +18,16 @@ quint8 position(const QComboBox *list);
 // Colour of an information line in the log.
 QColor infoColour();
 
-// The caption without its aligning blanks: the settings key and the echo's caption.
-QString rowName(const QLabel *label);
+// One line of a page: a caption and the list it names.
+struct Row
+{
+    QLabel *label = nullptr;
+    QComboBox *list = nullptr;
+    // The caption without its aligning blanks: the settings key and the echo's caption.
+    QString name() const;
+};
 
 // Adds a caption and a fixed list of entries as one line of the page, both named after the row.
-void addRow(QWidget *page,
-            QVBoxLayout *layout,
-            const QString &qsLabel,
-            const QStringList &entries,
-            QLabel **label,
-            QComboBox **list);
+Row addRow(QWidget *page, QVBoxLayout *layout, const QString &qsLabel, const QStringList &entries);
 
 } // namespace zt_page_rows

@@ -18,27 +18,22 @@ const QString kSettingsGroup = QStringLiteral("EDR/");
 
 } // namespace
 
-QString zt_edr_widget::Row::name() const
-{
-    return zt_page_rows::rowName(label);
-}
-
 zt_edr_widget::zt_edr_widget(QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
-    m_modeRow = addRow(layout, QStringLiteral("          MODE"),
-                       zt_test_values::edrTexts(EdrField::Mode));
-    m_channelRow = addRow(layout, QStringLiteral("       Channel"),
-                          zt_test_values::edrTexts(EdrField::Channel));
-    m_powerRow = addRow(layout, QStringLiteral("Transmit_Power"),
-                        zt_test_values::edrTexts(EdrField::Power));
-    m_packetTypeRow = addRow(layout, QStringLiteral("   Packet_Type"),
-                             zt_test_values::edrTexts(EdrField::PacketType));
-    m_hoppingRow = addRow(layout, QStringLiteral("       Hopping"),
-                          zt_test_values::edrTexts(EdrField::Hopping));
-    m_dataTypeRow = addRow(layout, QStringLiteral("    Data_Types"),
-                           zt_test_values::edrTexts(EdrField::DataType));
+    m_modeRow = zt_page_rows::addRow(this, layout, QStringLiteral("          MODE"),
+                                     zt_test_values::edrTexts(EdrField::Mode));
+    m_channelRow = zt_page_rows::addRow(this, layout, QStringLiteral("       Channel"),
+                                        zt_test_values::edrTexts(EdrField::Channel));
+    m_powerRow = zt_page_rows::addRow(this, layout, QStringLiteral("Transmit_Power"),
+                                      zt_test_values::edrTexts(EdrField::Power));
+    m_packetTypeRow = zt_page_rows::addRow(this, layout, QStringLiteral("   Packet_Type"),
+                                           zt_test_values::edrTexts(EdrField::PacketType));
+    m_hoppingRow = zt_page_rows::addRow(this, layout, QStringLiteral("       Hopping"),
+                                        zt_test_values::edrTexts(EdrField::Hopping));
+    m_dataTypeRow = zt_page_rows::addRow(this, layout, QStringLiteral("    Data_Types"),
+                                         zt_test_values::edrTexts(EdrField::DataType));
 
     // By signature: the typed form of this QComboBox signal is deprecated in Qt 5.15.
     connect(m_modeRow.list, SIGNAL(currentIndexChanged(QString)), this, SLOT(modeChanged(QString)),
@@ -72,14 +67,6 @@ void zt_edr_widget::saveChoices()
          {&m_modeRow, &m_channelRow, &m_powerRow, &m_packetTypeRow, &m_hoppingRow, &m_dataTypeRow})
         values.append({kSettingsGroup + row->name(), row->list->currentText()});
     writeSettings(values);
-}
-
-zt_edr_widget::Row
-zt_edr_widget::addRow(QVBoxLayout *layout, const QString &qsLabel, const QStringList &entries)
-{
-    Row row;
-    zt_page_rows::addRow(this, layout, qsLabel, entries, &row.label, &row.list);
-    return row;
 }
 
 void zt_edr_widget::modeChanged(QString qsText)
