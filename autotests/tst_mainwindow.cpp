@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -56,6 +57,8 @@ private slots:
     void testTypeRestore();
     void baudText_data();
     void baudText();
+    void lineSettingSlots_data();
+    void lineSettingSlots();
     void startWithoutOpenPort_data();
     void startWithoutOpenPort();
     void openWithoutPort();
@@ -247,6 +250,61 @@ void tst_MainWindow::baudText()
     QTest::keyClick(baud, Qt::Key_Return);
     QCOMPARE(baud->text(), kept);
     QTRY_COMPARE(closer.texts(), QStringList{"ERROR: Invalid Baudrate abc"});
+}
+
+void tst_MainWindow::lineSettingSlots_data()
+{
+    QTest::addColumn<QByteArray>("slot");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QList<qint32>>("values"); // data bits, parity, stop bits, flow control
+
+    const QList<qint32> defaults{QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
+                                 QSerialPort::NoFlowControl};
+    QList<qint32> changed = defaults;
+    changed[0] = QSerialPort::Data5;
+    QTest::newRow("data bits 5") << QByteArray("dataBitChanged") << "5" << QString() << changed;
+    QTest::newRow("data bits 9") << QByteArray("dataBitChanged") << "9"
+                                 << "ERROR: Invalid Data Bits 9" << defaults;
+    changed = defaults;
+    changed[1] = QSerialPort::MarkParity;
+    QTest::newRow("parity Mark") << QByteArray("parityChanged") << "Mark" << QString() << changed;
+    QTest::newRow("parity in lower case") << QByteArray("parityChanged") << "even"
+                                          << "ERROR: Invalid Parity even" << defaults;
+    changed = defaults;
+    changed[2] = QSerialPort::OneAndHalfStop;
+    QTest::newRow("stop bits 1.5") << QByteArray("stopBitChanged") << "1.5" << QString() << changed;
+    QTest::newRow("stop bits 3") << QByteArray("stopBitChanged") << "3"
+                                 << "ERROR: Invalid Stop Bits 3" << defaults;
+    changed = defaults;
+    changed[3] = QSerialPort::SoftwareControl;
+    QTest::newRow("flow Software")
+        << QByteArray("flowControlChanged") << "Software" << QString() << changed;
+    QTest::newRow("flow by the list's other word") << QByteArray("flowControlChanged") << "None"
+                                                   << "ERROR: Invalid Flow Type None" << defaults;
+}
+
+// The slots by their names take an item text as the lists do, and refuse anything else with the
+// value in force kept.
+void tst_MainWindow::lineSettingSlots()
+{
+    QFETCH(QByteArray, slot);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    QFETCH(QList<qint32>, values);
+    BoxCloser closer;
+    QVERIFY(startWindow());
+    QSignalSpy asked(m_window.get(), &ZT_MainWindow::showMessageBox);
+    QVERIFY(QMetaObject::invokeMethod(m_window.get(), slot.constData(), Q_ARG(QString, text)));
+    QStringList boxes;
+    for (const QList<QVariant> &arguments : qAsConst(asked))
+        boxes << arguments.at(0).toString();
+    QCOMPARE(boxes, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    if (!refusal.isEmpty())
+        QTRY_COMPARE(closer.texts(), QStringList{refusal});
+    QCOMPARE((QList<qint32>{m_window->dataBits(), m_window->parity(), m_window->stopBits(),
+                            m_window->flowControl()}),
+             values);
 }
 
 void tst_MainWindow::startWithoutOpenPort_data()
@@ -760,6 +818,8 @@ void tst_MainWindow::languageRoundTrip()
     QAction *english = m_window->languageMenu()->actions().at(1);
     for (int round = 0; round < 3; ++round) {
         chinese->trigger();
+        QCOMPARE(child<QGroupBox>("serialGroup")->title(), QString::fromUtf8("串口设置"));
+        QCOMPARE(child<QPushButton>("openButton")->text(), QString::fromUtf8("打开"));
         QMessageBox box(QMessageBox::Information, "t", "x", QMessageBox::Ok | QMessageBox::No);
         QCOMPARE(box.button(QMessageBox::Ok)->text(), QString::fromUtf8("确定"));
         QCOMPARE(box.button(QMessageBox::No)->text(), QString::fromUtf8("否(&N)"));
