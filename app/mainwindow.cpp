@@ -833,6 +833,11 @@ qint32 MainWindow::parity() const
     return m_serialGroup->choice(zt_serial_group::Parity);
 }
 
+zt_serial_line::Interface MainWindow::testInterface() const
+{
+    return m_serialGroup->testInterface();
+}
+
 QString MainWindow::linkName() const
 {
     // The port as the operator chose it, so every line names it the same way.

@@ -2,6 +2,7 @@
 
 #include "zt_log_view.h"
 #include "zt_mainwindow.h"
+#include "zt_serial_line.h"
 #include "zt_sondry_test.h"
 
 #include <QColor>
@@ -60,6 +61,8 @@ public:
     qint32 stopBits() const;
     qint32 flowControl() const;
     qint32 parity() const;
+    // HCI or 2-wire, as chosen in the serial group.
+    zt_serial_line::Interface testInterface() const;
     // What the last probe of the open port learned; empty while none answered.
     const zt_probe::DeviceInfo &deviceInfo() const { return m_deviceInfo; }
     // A PER sweep or a plan holds devices in their test modes.

@@ -32,6 +32,18 @@ struct ChoiceRow
     QString (*key)();
 };
 
+QString interfaceKey()
+{
+    return QStringLiteral("SERIAL/interface");
+}
+
+std::optional<qint32> interfaceValue(const QString &qsText)
+{
+    if (const auto value = zt_serial_line::interfaceFromText(qsText))
+        return qint32(*value);
+    return std::nullopt;
+}
+
 const ChoiceRow kChoiceRows[zt_serial_group::ChoiceCount] = {
     {"dataBitsCombo", QT_TRANSLATE_NOOP("zt_serial_group", "Data Bits"),
      "ERROR: Invalid Data Bits %1", zt_serial_settings::dataBitsTexts,
@@ -45,6 +57,8 @@ const ChoiceRow kChoiceRows[zt_serial_group::ChoiceCount] = {
     {"flowControlCombo", QT_TRANSLATE_NOOP("zt_serial_group", "Flow Type"),
      "ERROR: Invalid Flow Type %1", zt_serial_settings::flowControlTexts,
      zt_serial_settings::flowControlFromText, zt_serial_settings::flowControlKey},
+    {"interfaceCombo", QT_TRANSLATE_NOOP("zt_serial_group", "Interface"),
+     "ERROR: Invalid Interface %1", zt_serial_line::interfaceTexts, interfaceValue, interfaceKey},
 };
 
 int findExactly(const QComboBox *combo, const QString &qsText)
@@ -132,13 +146,15 @@ zt_serial_group::zt_serial_group(QWidget *parent)
     // Judged once the operator is done: "0x" on the way to "0x1C200" is no error.
     connect(m_baudRateEdit, &QLineEdit::editingFinished, this,
             [this] { takeBaudText(m_baudRateEdit->text()); });
+    connect(m_baudRateEdit, &QLineEdit::textEdited, this, [this] { m_baudChosen = true; });
     for (int field = 0; field < ChoiceCount; ++field) {
         connect(m_choiceFields[field].combo, &QComboBox::currentTextChanged, this,
                 [this, field](const QString &qsText) { takeChoiceText(Choice(field), qsText); });
     }
     connect(m_openButton, &QPushButton::clicked, this, &zt_serial_group::openCloseClicked);
 
-    m_baudRateEdit->setText(QString::number(DefaultBaudRate));
+    m_defaultBaudText = QString::number(DefaultBaudRate);
+    m_baudRateEdit->setText(m_defaultBaudText);
     takeBaudText(m_baudRateEdit->text());
     for (int field = 0; field < ChoiceCount; ++field) {
         const ChoiceRow &row = kChoiceRows[field];
@@ -200,10 +216,25 @@ void zt_serial_group::takeChoiceText(Choice field, const QString &qsText)
 {
     const QComboBox *combo = m_choiceFields.at(field).combo;
     const int index = findExactly(combo, qsText);
-    if (index >= 0)
-        m_choices[field] = combo->itemData(index).toInt();
-    else
+    if (index < 0) {
         emit refused(QString::fromLatin1(kChoiceRows[field].invalidText).arg(qsText));
+        return;
+    }
+    m_choices[field] = combo->itemData(index).toInt();
+    if (field == LineInterface)
+        followInterface();
+}
+
+void zt_serial_group::followInterface()
+{
+    if (m_baudChosen || m_baudRateEdit->text() != m_defaultBaudText)
+        return;
+    const quint32 baud = testInterface() == zt_serial_line::Interface::TwoWire
+                             ? quint32(zt_serial_line::TwoWireDefaultBaudRate)
+                             : DefaultBaudRate;
+    m_defaultBaudText = QString::number(baud);
+    m_baudRateEdit->setText(m_defaultBaudText);
+    takeBaudText(m_defaultBaudText);
 }
 
 void zt_serial_group::restoreSettings()
@@ -211,7 +242,7 @@ void zt_serial_group::restoreSettings()
     const QString baud = readSetting(zt_serial_settings::baudRateKey());
     if (!baud.isEmpty()) {
         m_baudRateEdit->setText(baud);
-        takeBaudText(baud);
+        m_baudChosen = takeBaudText(baud);
     }
     for (int field = 0; field < ChoiceCount; ++field)
         selectText(m_choiceFields[field].combo, readSetting(kChoiceRows[field].key()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zt_serial_line.h"
+
 #include <QGroupBox>
 #include <QList>
 #include <QString>
@@ -22,8 +24,8 @@ class zt_serial_group : public QGroupBox
     Q_OBJECT
 public:
     // The fields chosen from a list, top to bottom.
-    enum Choice { DataBits, Parity, StopBits, FlowControl };
-    static constexpr int ChoiceCount = FlowControl + 1;
+    enum Choice { DataBits, Parity, StopBits, FlowControl, LineInterface };
+    static constexpr int ChoiceCount = LineInterface + 1;
     static constexpr quint32 DefaultBaudRate = 57600;
 
     explicit zt_serial_group(QWidget *parent = nullptr);
@@ -31,6 +33,10 @@ public:
     QString portName() const { return m_portName; }
     quint32 baudRate() const { return m_baudRate; }
     qint32 choice(Choice field) const { return m_choices.at(field); }
+    zt_serial_line::Interface testInterface() const
+    {
+        return zt_serial_line::Interface(m_choices.at(LineInterface));
+    }
 
     // The port name of a list item: its text up to the first "(".
     void takePortText(const QString &qsItem);
@@ -82,6 +88,8 @@ private:
     void showPortItems();
     void showCurrentPort();
     void showOpenCaption();
+    // While no baud rate was chosen, the field shows the one the interface commonly runs at.
+    void followInterface();
     QList<QLabel *> labels() const;
 
     QLabel *m_portLabel = nullptr;
@@ -93,6 +101,10 @@ private:
 
     QString m_portName;
     quint32 m_baudRate = DefaultBaudRate;
+    // A baud rate came from the settings file or from the operator's typing.
+    bool m_baudChosen = false;
+    // The text the group itself last put into the baud field.
+    QString m_defaultBaudText;
     std::array<qint32, ChoiceCount> m_choices{};
     bool m_linkOpen = false;
 };

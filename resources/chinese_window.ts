@@ -35,6 +35,11 @@
     </message>
     <message>
         <location filename="../app/zt_serial_group.cpp"/>
+        <source>Interface</source>
+        <translation>接口</translation>
+    </message>
+    <message>
+        <location filename="../app/zt_serial_group.cpp"/>
         <source>Open</source>
         <translation>打开</translation>
     </message>
