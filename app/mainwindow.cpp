@@ -11,26 +11,21 @@
 #include "zt_plan_page.h"
 #include "zt_port_scanner.h"
 #include "zt_results_panel.h"
+#include "zt_serial_group.h"
 #include "zt_serial_settings.h"
 #include "zt_settings.h"
 #include "zt_text.h"
 #include "zt_virtual_pair.h"
 #include "zt_working_folder_menu.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
-#include <QFontMetrics>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -39,7 +34,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -77,47 +71,6 @@ bool stillAvailable(const QString &qsItem, const QStringList &available)
     return zt_serial_settings::isTypedPath(qsItem) && QFileInfo::exists(qsItem);
 }
 
-void selectText(QComboBox *combo, const QString &qsText)
-{
-    const int index = combo->findText(qsText, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-}
-
-QHBoxLayout *fieldRow(QLabel *label, QWidget *field)
-{
-    field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto *row = new QHBoxLayout;
-    row->addWidget(label);
-    row->addWidget(field);
-    return row;
-}
-
-// Entering the port field by Tab (or as the window's first field) selects it all with the
-// cursor at the end, which scrolls the port out of sight; keep the selection, show the start.
-class PortFieldStart : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::FocusIn) {
-            auto *edit = static_cast<QLineEdit *>(watched);
-            QMetaObject::invokeMethod(
-                edit,
-                [edit] {
-                    const int length = edit->text().size();
-                    if (length > 0 && edit->selectedText().size() == length)
-                        edit->setSelection(length, -length);
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-};
-
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -131,10 +84,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_portScanner = new zt_port_scanner(this);
     connect(m_portScanner, &zt_port_scanner::scanned, this, &MainWindow::portsScanned);
     setDeviceChangeFilter([this](const QString &qsPath) {
-        QStringList items;
-        for (int index = 0; index < m_portCombo->count(); ++index)
-            items << m_portCombo->itemText(index);
-        return portListCanChange(qsPath, items, m_portCombo->currentText());
+        return portListCanChange(qsPath, m_serialGroup->portItems(), m_serialGroup->portText());
     });
 
     m_edrPage = new zt_edr_widget(this);
@@ -258,104 +208,21 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildSerialGroup()
 {
-    m_serialGroup = new QGroupBox(QStringLiteral("Serial Port Setting"), this);
-    m_serialGroup->setObjectName(QStringLiteral("serialGroup"));
-
-    m_portLabel = new QLabel(QStringLiteral("Port"), m_serialGroup);
-    m_baudRateLabel = new QLabel(QStringLiteral("Baudrate"), m_serialGroup);
-    m_dataBitsLabel = new QLabel(QStringLiteral("Data Bits"), m_serialGroup);
-    m_parityLabel = new QLabel(QStringLiteral("Parity"), m_serialGroup);
-    m_stopBitsLabel = new QLabel(QStringLiteral("Stop Bits"), m_serialGroup);
-    m_flowControlLabel = new QLabel(QStringLiteral("Flow Type"), m_serialGroup);
-
-    m_portCombo = new QComboBox(m_serialGroup);
-    m_portCombo->setObjectName(QStringLiteral("portCombo"));
-    // Devices the system does not list (pseudo-terminals) can be typed in as a path.
-    m_portCombo->setEditable(true);
-    // A path is taken as typed: completed from the list, "/dev/pts/1" would open "/dev/pts/10".
-    m_portCombo->setCompleter(nullptr);
-    // Enter adds the typed text through takeTypedPort, which knows a listed port by its name.
-    m_portCombo->setInsertPolicy(QComboBox::NoInsert);
-    // The port comes first in an item; show that end in the field and in the list, the whole
-    // item in the list and as a tooltip.
-    m_portCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_portCombo->setMinimumContentsLength(24);
-    m_portCombo->view()->setTextElideMode(Qt::ElideRight);
-    connect(m_portCombo->model(), &QAbstractItemModel::rowsInserted, this,
-            &MainWindow::showPortItems);
-    connect(m_portCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            &MainWindow::showCurrentPort);
-    if (QLineEdit *edit = m_portCombo->lineEdit()) {
-        edit->installEventFilter(new PortFieldStart(edit));
-        connect(edit, &QLineEdit::returnPressed, this, &MainWindow::takeTypedPort);
-    }
-    m_baudRateEdit = new QLineEdit(m_serialGroup);
-    m_baudRateEdit->setObjectName(QStringLiteral("baudRateEdit"));
-    m_dataBitsCombo = new QComboBox(m_serialGroup);
-    m_dataBitsCombo->setObjectName(QStringLiteral("dataBitsCombo"));
-    m_parityCombo = new QComboBox(m_serialGroup);
-    m_parityCombo->setObjectName(QStringLiteral("parityCombo"));
-    m_stopBitsCombo = new QComboBox(m_serialGroup);
-    m_stopBitsCombo->setObjectName(QStringLiteral("stopBitsCombo"));
-    m_flowControlCombo = new QComboBox(m_serialGroup);
-    m_flowControlCombo->setObjectName(QStringLiteral("flowControlCombo"));
-    m_openButton = new QPushButton(QStringLiteral("Open"), m_serialGroup);
-    m_openButton->setObjectName(QStringLiteral("openButton"));
-
-    auto *layout = new QVBoxLayout(m_serialGroup);
-    layout->addLayout(fieldRow(m_portLabel, m_portCombo));
-    layout->addLayout(fieldRow(m_baudRateLabel, m_baudRateEdit));
-    layout->addLayout(fieldRow(m_dataBitsLabel, m_dataBitsCombo));
-    layout->addLayout(fieldRow(m_parityLabel, m_parityCombo));
-    layout->addLayout(fieldRow(m_stopBitsLabel, m_stopBitsCombo));
-    layout->addLayout(fieldRow(m_flowControlLabel, m_flowControlCombo));
-    layout->addWidget(m_openButton, 0, Qt::AlignHCenter);
-
-    connect(m_portCombo, &QComboBox::currentTextChanged, this, &MainWindow::serialPortChanged,
+    m_serialGroup = new zt_serial_group(this);
+    connect(m_serialGroup, &zt_serial_group::refused, this, &ZT_MainWindow::showMessageBox);
+    connect(m_serialGroup, &zt_serial_group::openCloseClicked, this, &MainWindow::serialOpenClose,
             Qt::QueuedConnection);
-    // Judged once the operator is done: "0x" on the way to "0x1C200" is no error.
-    connect(m_baudRateEdit, &QLineEdit::editingFinished, this,
-            [this] { baudRateChanged(m_baudRateEdit->text()); });
-    connect(m_dataBitsCombo, &QComboBox::currentTextChanged, this, &MainWindow::dataBitChanged);
-    connect(m_stopBitsCombo, &QComboBox::currentTextChanged, this, &MainWindow::stopBitChanged);
-    connect(m_flowControlCombo, &QComboBox::currentTextChanged, this,
-            &MainWindow::flowControlChanged);
-    connect(m_parityCombo, &QComboBox::currentTextChanged, this, &MainWindow::parityChanged);
-    connect(m_openButton, &QPushButton::clicked, this, &MainWindow::serialOpenClose,
-            Qt::QueuedConnection);
-
-    m_baudRateEdit->setText(QStringLiteral("57600"));
-    baudRateChanged(m_baudRateEdit->text());
-    m_dataBitsCombo->addItems(zt_serial_settings::dataBitsTexts());
-    m_parityCombo->addItems(zt_serial_settings::parityTexts());
-    m_stopBitsCombo->addItems(zt_serial_settings::stopBitsTexts());
-    m_flowControlCombo->addItems(zt_serial_settings::flowControlTexts());
-
     restoreSerialSettings();
 }
 
 void MainWindow::restoreSerialSettings()
 {
-    const QString baud = readSetting(zt_serial_settings::baudRateKey());
-    if (!baud.isEmpty()) {
-        m_baudRateEdit->setText(baud);
-        baudRateChanged(baud);
-    }
-    selectText(m_dataBitsCombo, readSetting(zt_serial_settings::dataBitsKey()));
-    selectText(m_parityCombo, readSetting(zt_serial_settings::parityKey()));
-    selectText(m_stopBitsCombo, readSetting(zt_serial_settings::stopBitsKey()));
-    selectText(m_flowControlCombo, readSetting(zt_serial_settings::flowControlKey()));
+    m_serialGroup->restoreSettings();
 }
 
 void MainWindow::selectStoredPort()
 {
-    const QString stored = readSetting(zt_serial_settings::portKey());
-    if (stored.isEmpty())
-        return;
-    if (m_portCombo->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0
-        && stillAvailable(stored, {}))
-        m_portCombo->addItem(stored);
-    selectText(m_portCombo, stored);
+    m_serialGroup->restorePort();
 }
 
 // Asked for on the command line, so it is the port to try first, whatever was used last.
@@ -363,7 +230,7 @@ void MainWindow::selectVirtualPort()
 {
     const QStringList items = virtualPortItems();
     if (!items.isEmpty())
-        selectText(m_portCombo, items.first());
+        m_serialGroup->selectPort(items.first());
 }
 
 void MainWindow::restoreSplitter()
@@ -385,12 +252,7 @@ void MainWindow::saveSettings()
     const QList<int> sizes = m_splitter->sizes();
     if (sizes.size() == 2 && sizes.at(0) > 0 && sizes.at(1) > 0)
         writeSetting(kSplitterKey, QStringLiteral("%1,%2").arg(sizes.at(0)).arg(sizes.at(1)));
-    writeSetting(zt_serial_settings::portKey(), m_portCombo->currentText());
-    writeSetting(zt_serial_settings::baudRateKey(), m_baudRateEdit->text());
-    writeSetting(zt_serial_settings::dataBitsKey(), m_dataBitsCombo->currentText());
-    writeSetting(zt_serial_settings::parityKey(), m_parityCombo->currentText());
-    writeSetting(zt_serial_settings::stopBitsKey(), m_stopBitsCombo->currentText());
-    writeSetting(zt_serial_settings::flowControlKey(), m_flowControlCombo->currentText());
+    m_serialGroup->saveSettings();
     writeSetting(QStringLiteral("test_type"), m_testTabs->currentWidget() == m_blePage
                                                   ? QStringLiteral("BLE")
                                                   : QStringLiteral("EDR"));
@@ -459,16 +321,7 @@ void MainWindow::retranslateUi()
     m_devicePanel->retranslate();
     m_clearLogButton->setText(tr("Clear Log"));
     m_captureCheck->setText(tr("Capture"));
-    m_portLabel->setText(tr("Port"));
-    m_baudRateLabel->setText(tr("Baudrate"));
-    m_dataBitsLabel->setText(tr("Data Bits"));
-    m_parityLabel->setText(tr("Parity"));
-    m_stopBitsLabel->setText(tr("Stop Bits"));
-    m_flowControlLabel->setText(tr("Flow Type"));
-    updateOpenButtonCaption();
-    m_serialGroup->setTitle(tr("Serial Port Setting"));
-    alignLabels({m_portLabel, m_baudRateLabel, m_dataBitsLabel, m_parityLabel, m_stopBitsLabel,
-                 m_flowControlLabel});
+    m_serialGroup->retranslate();
     followContentSize(before, neededBefore);
 }
 
@@ -499,11 +352,6 @@ void MainWindow::followContentSize(const QSize &before, const QSize &neededBefor
                 resize(target);
         },
         Qt::QueuedConnection);
-}
-
-void MainWindow::updateOpenButtonCaption()
-{
-    m_openButton->setText(m_linkOpen ? tr("Close") : tr("Open"));
 }
 
 void MainWindow::startWork()
@@ -709,13 +557,13 @@ void MainWindow::showMessage(QString qsText)
 
 void MainWindow::testStartClicked()
 {
-    if (!m_worker.isOpen() && m_portName.trimmed().isEmpty()) {
+    if (!m_worker.isOpen() && portName().trimmed().isEmpty()) {
         showMessage(choosePortText(), QColor("RED"));
         return;
     }
     if (!m_worker.isOpen()) {
         showMessage(
-            QStringLiteral("ERROR: Device[%1] is not opened, please open it first").arg(m_portName),
+            QStringLiteral("ERROR: Device[%1] is not opened, please open it first").arg(portName()),
             QColor("RED"));
         return;
     }
@@ -760,12 +608,11 @@ void MainWindow::testFinished(int i32ErrorCode)
 
 void MainWindow::serialPortAboutToClose()
 {
-    if (!m_portName.isEmpty())
+    if (!portName().isEmpty())
         showMessage(QStringLiteral("Device[%1] is closed").arg(linkName()), QColor("black"));
     // A closed port ends any exchange under way.
     flushLogBatch();
-    m_linkOpen = false;
-    updateOpenButtonCaption();
+    m_serialGroup->setLinkOpen(false);
     deviceProbed(zt_probe::DeviceInfo());
     m_devicePanel->clear();
     clearReplyWait();
@@ -775,7 +622,7 @@ void MainWindow::requestProbe()
 {
     if (!m_worker.isOpen()) {
         showMessage(
-            QStringLiteral("ERROR: Device[%1] is not opened, please open it first").arg(m_portName),
+            QStringLiteral("ERROR: Device[%1] is not opened, please open it first").arg(portName()),
             QColor("RED"));
         return;
     }
@@ -862,20 +709,18 @@ void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
                                        "under test")
                             .arg(linkName()),
                         QColor("black"));
-        m_linkOpen = true;
-        updateOpenButtonCaption();
+        m_serialGroup->setLinkOpen(true);
         // Know the device before testing; a silent one only costs the probe's short waits.
         requestProbe();
         return;
     }
     showMessage(
-        QStringLiteral("ERROR: Failed to open device[%1], %2").arg(m_portName, qsErrorMessage),
+        QStringLiteral("ERROR: Failed to open device[%1], %2").arg(portName(), qsErrorMessage),
         QColor("RED"));
-    m_linkOpen = false;
-    updateOpenButtonCaption();
+    m_serialGroup->setLinkOpen(false);
     // The text the worker reported with the result; its port belongs to the other thread.
     showCriticalBox(
-        openFailureText(m_portName, i32ErrorCode, qsErrorMessage, portGroup(m_portName)));
+        openFailureText(portName(), i32ErrorCode, qsErrorMessage, portGroup(portName())));
 }
 
 void MainWindow::serialOpenClose()
@@ -887,38 +732,38 @@ void MainWindow::serialOpenClose()
         emit m_worker.closeDevice();
         return;
     }
-    if (m_portName.trimmed().isEmpty()) {
+    if (portName().trimmed().isEmpty()) {
         showMessage(choosePortText(), QColor("RED"));
         showCriticalBox(choosePortText());
         return;
     }
     // The field may still hold text that editing has not finished with.
-    if (!baudRateChanged(m_baudRateEdit->text()))
+    if (!baudRateChanged(m_serialGroup->baudText()))
         return;
     openSerialPort();
 }
 
 int MainWindow::openSerialPort()
 {
-    m_worker.setPortName(m_portName);
-    const bool accepted = m_worker.setBaudRate(qint32(m_baudRate), QSerialPort::AllDirections)
-                          && m_worker.setDataBits(QSerialPort::DataBits(m_dataBits))
-                          && m_worker.setStopBits(QSerialPort::StopBits(m_stopBits))
-                          && m_worker.setFlowControl(QSerialPort::FlowControl(m_flowControl))
-                          && m_worker.setParity(QSerialPort::Parity(m_parity));
+    m_worker.setPortName(portName());
+    const bool accepted = m_worker.setBaudRate(qint32(baudRate()), QSerialPort::AllDirections)
+                          && m_worker.setDataBits(QSerialPort::DataBits(dataBits()))
+                          && m_worker.setStopBits(QSerialPort::StopBits(stopBits()))
+                          && m_worker.setFlowControl(QSerialPort::FlowControl(flowControl()))
+                          && m_worker.setParity(QSerialPort::Parity(parity()));
     if (accepted) {
-        m_linkPortName = m_portName;
+        m_linkPortName = portName();
         // Keep a typed device path in the list like a listed port, so a refresh can follow it.
-        if (zt_serial_settings::isTypedPath(m_portCombo->currentText()))
-            takeTypedPort();
+        if (zt_serial_settings::isTypedPath(m_serialGroup->portText()))
+            m_serialGroup->takeTypedPort();
         m_openPending = true;
         emit m_worker.openDevice(QIODevice::ReadWrite);
         return 0;
     }
     const QString error = m_worker.errorString();
-    showMessage(QStringLiteral("ERROR: Failed to open device[%1], %2").arg(m_portName, error),
+    showMessage(QStringLiteral("ERROR: Failed to open device[%1], %2").arg(portName(), error),
                 QColor("RED"));
-    showCriticalBox(openFailureText(m_portName, m_worker.error(), error, portGroup(m_portName)));
+    showCriticalBox(openFailureText(portName(), m_worker.error(), error, portGroup(portName())));
     return m_worker.error();
 }
 
@@ -928,70 +773,69 @@ void MainWindow::showCriticalBox(const QString &qsText)
     box.exec();
 }
 
-void MainWindow::showPortItems()
-{
-    QAbstractItemView *view = m_portCombo->view();
-    const QFontMetrics metrics(view->font());
-    int widest = 0;
-    for (int index = 0; index < m_portCombo->count(); ++index) {
-        const QString text = m_portCombo->itemText(index);
-        if (m_portCombo->itemData(index, Qt::ToolTipRole).toString() != text) {
-            m_portCombo->setItemData(index, text, Qt::ToolTipRole);
-            // New data on the current item puts its text into the field afresh.
-            if (index == m_portCombo->currentIndex())
-                showCurrentPort();
-        }
-        widest = qMax(widest, metrics.horizontalAdvance(text));
-    }
-    const int margins = 4 * view->style()->pixelMetric(QStyle::PM_DefaultFrameWidth)
-                        + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
-                        + 2 * metrics.averageCharWidth();
-    view->setMinimumWidth(widest + margins);
-}
-
-void MainWindow::takeTypedPort()
-{
-    const QString typed = m_portCombo->currentText();
-    if (typed.isEmpty())
-        return;
-    int index = m_portCombo->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    for (int row = 0; index < 0 && row < m_portCombo->count(); ++row) {
-        // Only the whole name: "ttyUSB1" is not "ttyUSB10(...)".
-        const QString item = m_portCombo->itemText(row);
-        if (!zt_serial_settings::isTypedPath(item)
-            && zt_serial_settings::portNameFromItem(item) == typed)
-            index = row;
-    }
-    if (index < 0) {
-        m_portCombo->addItem(typed);
-        index = m_portCombo->count() - 1;
-    }
-    m_portCombo->setCurrentIndex(index);
-}
-
-void MainWindow::showCurrentPort()
-{
-    m_portCombo->setToolTip(m_portCombo->currentText());
-    if (QLineEdit *edit = m_portCombo->lineEdit())
-        edit->setCursorPosition(0);
-}
-
 void MainWindow::serialPortChanged(QString qsSerialPort)
 {
-    m_portName = zt_serial_settings::portNameFromItem(qsSerialPort);
+    m_serialGroup->takePortText(qsSerialPort);
 }
 
 bool MainWindow::baudRateChanged(QString qsText)
 {
-    if (qsText.isEmpty())
-        return true;
-    if (const auto value = zt_serial_settings::parseBaudText(qsText)) {
-        m_baudRate = *value;
-        return true;
-    }
-    emit showMessageBox(QStringLiteral("ERROR: Invalid Baudrate %1").arg(qsText));
-    m_baudRateEdit->setText(QString::number(m_baudRate));
-    return false;
+    return m_serialGroup->takeBaudText(qsText);
+}
+
+void MainWindow::dataBitChanged(QString qsText)
+{
+    m_serialGroup->takeChoiceText(zt_serial_group::DataBits, qsText);
+}
+
+void MainWindow::stopBitChanged(QString qsText)
+{
+    m_serialGroup->takeChoiceText(zt_serial_group::StopBits, qsText);
+}
+
+void MainWindow::flowControlChanged(QString qsText)
+{
+    m_serialGroup->takeChoiceText(zt_serial_group::FlowControl, qsText);
+}
+
+void MainWindow::parityChanged(QString qsText)
+{
+    m_serialGroup->takeChoiceText(zt_serial_group::Parity, qsText);
+}
+
+QString MainWindow::portName() const
+{
+    return m_serialGroup->portName();
+}
+
+quint32 MainWindow::baudRate() const
+{
+    return m_serialGroup->baudRate();
+}
+
+qint32 MainWindow::dataBits() const
+{
+    return m_serialGroup->choice(zt_serial_group::DataBits);
+}
+
+qint32 MainWindow::stopBits() const
+{
+    return m_serialGroup->choice(zt_serial_group::StopBits);
+}
+
+qint32 MainWindow::flowControl() const
+{
+    return m_serialGroup->choice(zt_serial_group::FlowControl);
+}
+
+qint32 MainWindow::parity() const
+{
+    return m_serialGroup->choice(zt_serial_group::Parity);
+}
+
+zt_serial_line::Interface MainWindow::testInterface() const
+{
+    return m_serialGroup->testInterface();
 }
 
 QString MainWindow::linkName() const
@@ -1034,38 +878,6 @@ QString MainWindow::openFailureText(const QString &qsPortName,
     return text;
 }
 
-void MainWindow::dataBitChanged(QString qsText)
-{
-    if (const auto value = zt_serial_settings::dataBitsFromText(qsText))
-        m_dataBits = *value;
-    else
-        emit showMessageBox(QStringLiteral("ERROR: Invalid Data Bits %1").arg(qsText));
-}
-
-void MainWindow::stopBitChanged(QString qsText)
-{
-    if (const auto value = zt_serial_settings::stopBitsFromText(qsText))
-        m_stopBits = *value;
-    else
-        emit showMessageBox(QStringLiteral("ERROR: Invalid Stop Bits %1").arg(qsText));
-}
-
-void MainWindow::flowControlChanged(QString qsText)
-{
-    if (const auto value = zt_serial_settings::flowControlFromText(qsText))
-        m_flowControl = *value;
-    else
-        emit showMessageBox(QStringLiteral("ERROR: Invalid Flow Type %1").arg(qsText));
-}
-
-void MainWindow::parityChanged(QString qsText)
-{
-    if (const auto value = zt_serial_settings::parityFromText(qsText))
-        m_parity = *value;
-    else
-        emit showMessageBox(QStringLiteral("ERROR: Invalid Parity %1").arg(qsText));
-}
-
 void MainWindow::onDeviceChanged()
 {
     // The scan runs in the scanner's thread; portsScanned applies it.
@@ -1093,22 +905,19 @@ void MainWindow::portsScanned(const QStringList &qsItems)
 void MainWindow::applyPortList(bool bRemoveVanished)
 {
     const QStringList available = m_scannedPorts + virtualPortItems();
-    for (const QString &item : qAsConst(available)) {
-        if (m_portCombo->findText(item, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-            m_portCombo->addItem(item);
-    }
-    for (int index = 0; bRemoveVanished && index < m_portCombo->count();) {
-        const QString item = m_portCombo->itemText(index);
-        if (stillAvailable(item, available)) {
-            ++index;
-            continue;
-        }
-        if (m_worker.isOpen() && zt_serial_settings::portNameFromItem(item) == m_linkPortName) {
-            showMessage(QStringLiteral("ERROR: Device offline, please re-open a device"),
-                        QColor("red"));
-            emit m_worker.closeDevice();
-        }
-        m_portCombo->removeItem(index);
+    m_serialGroup->addPortItems(available);
+    if (bRemoveVanished) {
+        m_serialGroup->removePortItems([this, &available](const QString &qsItem) {
+            if (stillAvailable(qsItem, available))
+                return false;
+            if (m_worker.isOpen()
+                && zt_serial_settings::portNameFromItem(qsItem) == m_linkPortName) {
+                showMessage(QStringLiteral("ERROR: Device offline, please re-open a device"),
+                            QColor("red"));
+                emit m_worker.closeDevice();
+            }
+            return true;
+        });
     }
     updateReferencePorts();
 }
@@ -1128,15 +937,13 @@ void MainWindow::buildMeasurementDock()
     // The sweep owns the device's worker while it runs.
     connect(m_measurement, &zt_measurement_panel::runningChanged, this, [this](bool bRunning) {
         m_sendButton->setEnabled(!bRunning);
-        m_openButton->setEnabled(!bRunning);
+        m_serialGroup->setOpenEnabled(!bRunning);
     });
 }
 
 void MainWindow::updateReferencePorts()
 {
-    QStringList items;
-    for (int index = 0; index < m_portCombo->count(); ++index)
-        items << m_portCombo->itemText(index);
+    const QStringList items = m_serialGroup->portItems();
     const QString reference = virtualReferencePath();
     m_measurement->setPortItems(
         items, reference.isEmpty()
@@ -1152,7 +959,8 @@ void MainWindow::buildPlanDock()
     m_plansDock->setObjectName(QStringLiteral("plansDock"));
     m_plans = new zt_plan_page(m_plansDock);
     m_plans->setObjectName(QStringLiteral("planPage"));
-    m_plans->setBusyPortSource([this] { return m_linkOpen ? m_linkPortName : QString(); });
+    m_plans->setBusyPortSource(
+        [this] { return m_serialGroup->linkOpen() ? m_linkPortName : QString(); });
     m_plansDock->setWidget(m_plans);
     addDockWidget(Qt::RightDockWidgetArea, m_plansDock);
     if (auto *measurementDock = qobject_cast<QDockWidget *>(m_measurement->parentWidget())) {
@@ -1166,7 +974,7 @@ void MainWindow::buildPlanDock()
             [this](const QString &qsText) { showProgress(m_plans, qsText); });
     connect(m_plans, &zt_plan_page::runningChanged, this, [this](bool bRunning) {
         m_sendButton->setEnabled(!bRunning);
-        m_openButton->setEnabled(!bRunning);
+        m_serialGroup->setOpenEnabled(!bRunning);
     });
 
     m_plansMenu = new QMenu(this);

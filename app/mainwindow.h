@@ -2,6 +2,7 @@
 
 #include "zt_log_view.h"
 #include "zt_mainwindow.h"
+#include "zt_serial_line.h"
 #include "zt_sondry_test.h"
 
 #include <QColor>
@@ -17,11 +18,8 @@ class zt_plan_page;
 class QDockWidget;
 class QMenu;
 class zt_port_scanner;
+class zt_serial_group;
 class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -55,6 +53,16 @@ public:
     zt_measurement_panel *measurementPanel() const { return m_measurement; }
     zt_virtual_pair *virtualPair() const { return m_virtualDevice; }
     zt_plan_page *planPage() const { return m_plans; }
+    // The line settings chosen in the serial group, as serial-port enumeration values; the next
+    // open applies them.
+    QString portName() const;
+    quint32 baudRate() const;
+    qint32 dataBits() const;
+    qint32 stopBits() const;
+    qint32 flowControl() const;
+    qint32 parity() const;
+    // HCI or 2-wire, as chosen in the serial group.
+    zt_serial_line::Interface testInterface() const;
     // What the last probe of the open port learned; empty while none answered.
     const zt_probe::DeviceInfo &deviceInfo() const { return m_deviceInfo; }
     // A PER sweep or a plan holds devices in their test modes.
@@ -115,15 +123,9 @@ private:
     void saveSettings();
     void restoreSplitter();
     void followContentSize(const QSize &before, const QSize &neededBefore);
-    void showPortItems();
-    void showCurrentPort();
-    // Makes the field's text the current item: the listed port it names exactly, else the text
-    // added as a typed path.
-    void takeTypedPort();
     void selectStoredPort();
     void selectVirtualPort();
     void showCriticalBox(const QString &qsText);
-    void updateOpenButtonCaption();
     QStringList virtualPortItems() const;
     QString linkName() const;
     void clearReplyWait();
@@ -164,20 +166,8 @@ private:
     QTimer *m_replyWaitDelay = nullptr;
     zt_log_view *m_logList = nullptr;
 
-    QGroupBox *m_serialGroup = nullptr;
-    QLabel *m_portLabel = nullptr;
-    QLabel *m_baudRateLabel = nullptr;
-    QLabel *m_dataBitsLabel = nullptr;
-    QLabel *m_parityLabel = nullptr;
-    QLabel *m_stopBitsLabel = nullptr;
-    QLabel *m_flowControlLabel = nullptr;
-    QComboBox *m_portCombo = nullptr;
-    QLineEdit *m_baudRateEdit = nullptr;
-    QComboBox *m_dataBitsCombo = nullptr;
-    QComboBox *m_parityCombo = nullptr;
-    QComboBox *m_stopBitsCombo = nullptr;
-    QComboBox *m_flowControlCombo = nullptr;
-    QPushButton *m_openButton = nullptr;
+    // The port and line settings with their values, and the Open/Close button.
+    zt_serial_group *m_serialGroup = nullptr;
 
     QPushButton *m_sendButton = nullptr;
     QPushButton *m_clearLogButton = nullptr;
@@ -193,16 +183,9 @@ private:
     QStringList m_scannedPorts;
     bool m_portsScanned = false;
 
-    QString m_portName;
-    quint32 m_baudRate = 57600;
-    qint32 m_dataBits = QSerialPort::Data8;
-    qint32 m_stopBits = QSerialPort::OneStop;
-    qint32 m_flowControl = QSerialPort::NoFlowControl;
-    qint32 m_parity = QSerialPort::NoParity;
     // The port name the link was last opened with; a refresh closes the link only when that
     // very port vanishes.
     QString m_linkPortName;
-    bool m_linkOpen = false;
     // An open request is on its way to the worker; the port settings are its until it answers.
     bool m_openPending = false;
     bool m_workStarted = false;

@@ -40,7 +40,8 @@ QStringList shownState(const MainWindow &window)
 {
     QStringList state;
     state << child<QLineEdit>(&window, QStringLiteral("baudRateEdit"))->text();
-    for (const char *name : {"dataBitsCombo", "parityCombo", "stopBitsCombo", "flowControlCombo"})
+    for (const char *name :
+         {"dataBitsCombo", "parityCombo", "stopBitsCombo", "flowControlCombo", "interfaceCombo"})
         state << child<QComboBox>(&window, QLatin1String(name))->currentText();
     state << QString::number(
         child<QTabWidget>(&window, QStringLiteral("testTabs"))->currentIndex());
@@ -57,7 +58,8 @@ void checkSoundFields(MainWindow &window)
 {
     const QString baud = child<QLineEdit>(&window, QStringLiteral("baudRateEdit"))->text();
     QVERIFY2(zt_serial_settings::parseBaudText(baud).has_value(), qPrintable(baud));
-    for (const char *name : {"dataBitsCombo", "parityCombo", "stopBitsCombo", "flowControlCombo"})
+    for (const char *name :
+         {"dataBitsCombo", "parityCombo", "stopBitsCombo", "flowControlCombo", "interfaceCombo"})
         QVERIFY2(child<QComboBox>(&window, QLatin1String(name))->currentIndex() >= 0, name);
     QVERIFY(child<QTabWidget>(&window, QStringLiteral("testTabs"))->currentIndex() >= 0);
 
@@ -88,6 +90,7 @@ void checkWrittenFile(const QStringList &shown)
     QCOMPARE(settings.value(zt_serial_settings::parityKey()).toString(), shown.at(2));
     QCOMPARE(settings.value(zt_serial_settings::stopBitsKey()).toString(), shown.at(3));
     QCOMPARE(settings.value(zt_serial_settings::flowControlKey()).toString(), shown.at(4));
+    QCOMPARE(settings.value(QStringLiteral("SERIAL/interface")).toString(), shown.at(5));
     const QString testType = settings.value(QStringLiteral("test_type")).toString();
     QVERIFY2(testType == QLatin1String("BLE") || testType == QLatin1String("EDR"),
              qPrintable(testType));
@@ -175,6 +178,10 @@ void tst_hostile_settings::hostileFile_data()
         "Baudrate=115200\n[SERIAL]\nBaudrate=0x1C200\n[BLE]\nCommand_Type=TX_TEST_CMD\n"
         "Command_Type=TEST_END_CMD\n")
                                    << QStringLiteral("0x1C200") << false;
+    QTest::newRow("interface unknown, long and repeated")
+        << QByteArray("[SERIAL]\ninterface=2-wire\ninterface=" + QByteArray(100000, 'w')
+                      + "\ninterface=\xff\xfe\n")
+        << QStringLiteral("57600") << false;
     QTest::newRow("NUL bytes and quotes")
         << QByteArray("repeat_count=\"5\"\n[SERIAL]\nBaudrate=11") + QByteArray(1, '\0')
                + QByteArray("5200\nStop%20Bits=\"1\"\n")

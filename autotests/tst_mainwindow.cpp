@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -56,6 +58,12 @@ private slots:
     void testTypeRestore();
     void baudText_data();
     void baudText();
+    void lineSettingSlots_data();
+    void lineSettingSlots();
+    void interfaceRestored_data();
+    void interfaceRestored();
+    void twoWireDefaultBaud_data();
+    void twoWireDefaultBaud();
     void startWithoutOpenPort_data();
     void startWithoutOpenPort();
     void openWithoutPort();
@@ -247,6 +255,175 @@ void tst_MainWindow::baudText()
     QTest::keyClick(baud, Qt::Key_Return);
     QCOMPARE(baud->text(), kept);
     QTRY_COMPARE(closer.texts(), QStringList{"ERROR: Invalid Baudrate abc"});
+}
+
+void tst_MainWindow::lineSettingSlots_data()
+{
+    QTest::addColumn<QByteArray>("slot");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QList<qint32>>("values"); // data bits, parity, stop bits, flow control
+
+    const QList<qint32> defaults{QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
+                                 QSerialPort::NoFlowControl};
+    QList<qint32> changed = defaults;
+    changed[0] = QSerialPort::Data5;
+    QTest::newRow("data bits 5") << QByteArray("dataBitChanged") << "5" << QString() << changed;
+    QTest::newRow("data bits 9") << QByteArray("dataBitChanged") << "9"
+                                 << "ERROR: Invalid Data Bits 9" << defaults;
+    changed = defaults;
+    changed[1] = QSerialPort::MarkParity;
+    QTest::newRow("parity Mark") << QByteArray("parityChanged") << "Mark" << QString() << changed;
+    QTest::newRow("parity in lower case") << QByteArray("parityChanged") << "even"
+                                          << "ERROR: Invalid Parity even" << defaults;
+    changed = defaults;
+    changed[2] = QSerialPort::OneAndHalfStop;
+    QTest::newRow("stop bits 1.5") << QByteArray("stopBitChanged") << "1.5" << QString() << changed;
+    QTest::newRow("stop bits 3") << QByteArray("stopBitChanged") << "3"
+                                 << "ERROR: Invalid Stop Bits 3" << defaults;
+    changed = defaults;
+    changed[3] = QSerialPort::SoftwareControl;
+    QTest::newRow("flow Software")
+        << QByteArray("flowControlChanged") << "Software" << QString() << changed;
+    QTest::newRow("flow by the list's other word") << QByteArray("flowControlChanged") << "None"
+                                                   << "ERROR: Invalid Flow Type None" << defaults;
+}
+
+// The slots by their names take an item text as the lists do, and refuse anything else with the
+// value in force kept.
+void tst_MainWindow::lineSettingSlots()
+{
+    QFETCH(QByteArray, slot);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    QFETCH(QList<qint32>, values);
+    BoxCloser closer;
+    QVERIFY(startWindow());
+    QSignalSpy asked(m_window.get(), &ZT_MainWindow::showMessageBox);
+    QVERIFY(QMetaObject::invokeMethod(m_window.get(), slot.constData(), Q_ARG(QString, text)));
+    QStringList boxes;
+    for (const QList<QVariant> &arguments : qAsConst(asked))
+        boxes << arguments.at(0).toString();
+    QCOMPARE(boxes, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    if (!refusal.isEmpty())
+        QTRY_COMPARE(closer.texts(), QStringList{refusal});
+    QCOMPARE((QList<qint32>{m_window->dataBits(), m_window->parity(), m_window->stopBits(),
+                            m_window->flowControl()}),
+             values);
+}
+
+void tst_MainWindow::interfaceRestored_data()
+{
+    QTest::addColumn<QString>("storedInterface"); // null: no key
+    QTest::addColumn<QString>("storedBaud");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("baud");
+
+    const int hci = int(zt_serial_line::Interface::Hci);
+    const int twoWire = int(zt_serial_line::Interface::TwoWire);
+    QTest::newRow("missing") << QString() << QString() << "HCI" << hci << "57600";
+    QTest::newRow("stored HCI") << "HCI" << QString() << "HCI" << hci << "57600";
+    QTest::newRow("stored 2-wire") << "2-wire" << QString() << "2-wire" << twoWire << "19200";
+    QTest::newRow("stored 2-wire with a baud rate") << "2-wire"
+                                                    << "115200"
+                                                    << "2-wire" << twoWire << "115200";
+    QTest::newRow("stored HCI with the 2-wire rate") << "HCI"
+                                                     << "19200"
+                                                     << "HCI" << hci << "19200";
+    QTest::newRow("unknown text") << "USB" << QString() << "HCI" << hci << "57600";
+    QTest::newRow("the command line's spelling")
+        << "two-wire" << QString() << "HCI" << hci << "57600";
+    QTest::newRow("other case") << "2-WIRE" << QString() << "HCI" << hci << "57600";
+}
+
+// Read back at start like the other line settings: only an item text counts, HCI otherwise;
+// written back as the text shown.
+void tst_MainWindow::interfaceRestored()
+{
+    QFETCH(QString, storedInterface);
+    QFETCH(QString, storedBaud);
+    QFETCH(QString, shown);
+    QFETCH(int, chosen);
+    QFETCH(QString, baud);
+    if (!storedInterface.isNull())
+        writeSetting("SERIAL/interface", storedInterface);
+    if (!storedBaud.isNull())
+        writeSetting("SERIAL/Baudrate", storedBaud);
+
+    QVERIFY(startWindow());
+    auto *combo = child<QComboBox>("interfaceCombo");
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), QString("HCI"));
+    QCOMPARE(combo->itemData(0).toInt(), int(zt_serial_line::Interface::Hci));
+    QCOMPARE(combo->itemText(1), QString("2-wire"));
+    QCOMPARE(combo->itemData(1).toInt(), int(zt_serial_line::Interface::TwoWire));
+    QCOMPARE(combo->currentText(), shown);
+    QCOMPARE(int(m_window->testInterface()), chosen);
+    QCOMPARE(child<QLineEdit>("baudRateEdit")->text(), baud);
+    QCOMPARE(QString::number(m_window->baudRate()), baud);
+    m_window.reset();
+
+    QCOMPARE(readSetting("SERIAL/interface"), shown);
+    QCOMPARE(readSetting("SERIAL/Baudrate"), baud);
+}
+
+void tst_MainWindow::twoWireDefaultBaud_data()
+{
+    QTest::addColumn<QString>("storedBaud"); // null: no key
+    QTest::addColumn<QString>("typed");      // null: the field is not touched
+    QTest::addColumn<QString>("withTwoWire");
+    QTest::addColumn<QString>("backWithHci");
+
+    QTest::newRow("no baud rate chosen") << QString() << QString() << "19200"
+                                         << "57600";
+    QTest::newRow("typed a baud rate") << QString() << "9600"
+                                       << "9600"
+                                       << "9600";
+    QTest::newRow("typed the default itself") << QString() << "57600"
+                                              << "57600"
+                                              << "57600";
+    QTest::newRow("stored the default itself") << "57600" << QString() << "57600"
+                                               << "57600";
+    QTest::newRow("stored a baud rate") << "115200" << QString() << "115200"
+                                        << "115200";
+    // Refused, it is no choice: the field shows the default again.
+    QTest::newRow("stored letters") << "abc" << QString() << "19200"
+                                    << "57600";
+}
+
+// Picking 2-wire shows the rate 2-wire firmware commonly runs at, only where no baud rate was
+// chosen; it is the rate the next open applies.
+void tst_MainWindow::twoWireDefaultBaud()
+{
+    QFETCH(QString, storedBaud);
+    QFETCH(QString, typed);
+    QFETCH(QString, withTwoWire);
+    QFETCH(QString, backWithHci);
+    if (!storedBaud.isNull())
+        writeSetting("SERIAL/Baudrate", storedBaud);
+    BoxCloser closer;
+    zt_virtual_controller controller;
+    QVERIFY(controller.start());
+    QVERIFY(startWindow());
+    auto *baud = child<QLineEdit>("baudRateEdit");
+    if (!typed.isNull()) {
+        baud->setFocus();
+        baud->clear();
+        QTest::keyClicks(baud, typed);
+        QTest::keyClick(baud, Qt::Key_Return);
+    }
+    auto *combo = child<QComboBox>("interfaceCombo");
+    combo->setCurrentIndex(combo->findText("2-wire"));
+    QCOMPARE(m_window->testInterface(), zt_serial_line::Interface::TwoWire);
+    QCOMPARE(baud->text(), withTwoWire);
+    QVERIFY(openLink(controller.portPath()));
+    QCOMPARE(QString::number(m_window->worker()->baudRate()), withTwoWire);
+
+    combo->setCurrentIndex(combo->findText("HCI"));
+    QCOMPARE(m_window->testInterface(), zt_serial_line::Interface::Hci);
+    QCOMPARE(baud->text(), backWithHci);
+    QCOMPARE(QString::number(m_window->baudRate()), backWithHci);
 }
 
 void tst_MainWindow::startWithoutOpenPort_data()
@@ -760,6 +937,13 @@ void tst_MainWindow::languageRoundTrip()
     QAction *english = m_window->languageMenu()->actions().at(1);
     for (int round = 0; round < 3; ++round) {
         chinese->trigger();
+        QCOMPARE(child<QGroupBox>("serialGroup")->title(), QString::fromUtf8("串口设置"));
+        QCOMPARE(child<QPushButton>("openButton")->text(), QString::fromUtf8("打开"));
+        QStringList captions;
+        for (const QLabel *label : child<QGroupBox>("serialGroup")->findChildren<QLabel *>())
+            captions << label->text().section(QLatin1Char(' '), 0, 0).remove(QLatin1Char(':'));
+        QCOMPARE(captions,
+                 QString::fromUtf8("端口 波特率 数据位 校验位 停止位 流控类型 接口").split(' '));
         QMessageBox box(QMessageBox::Information, "t", "x", QMessageBox::Ok | QMessageBox::No);
         QCOMPARE(box.button(QMessageBox::Ok)->text(), QString::fromUtf8("确定"));
         QCOMPARE(box.button(QMessageBox::No)->text(), QString::fromUtf8("否(&N)"));

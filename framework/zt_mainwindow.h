@@ -209,6 +209,9 @@ private:
     QString integrityError() const;
     void startWorkWhenLegal();
     void reportIllegalExecutable();
+    // A storage volume came or went: the device list and the hooks follow.
+    void volumeArrived(const QString &qsDrive);
+    void volumeRemoved(const QString &qsDrive);
     void applyStartUpLanguage();
     void removeTranslators();
     static QString fixedFamily();

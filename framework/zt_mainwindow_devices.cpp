@@ -30,20 +30,25 @@ void ZT_MainWindow::enableWindowsEvent(bool bEnabled)
         if (m_windowsEventEnabled)
             emit deviceChangedSignal();
     });
-    connect(m_deviceWatcher, &ZT_DeviceWatcher::volumeArrived, this, [this](const QString &drive) {
-        if (!m_windowsEventEnabled)
-            return;
-        ZT_DeviceChange::addArrivedDrives(
-            m_deviceList, {drive}, &ZT_UsbStorage::internalName,
-            [this](const QString &entry) { usbStorageDeviceArrived(entry); });
-    });
-    connect(m_deviceWatcher, &ZT_DeviceWatcher::volumeRemoved, this, [this](const QString &drive) {
-        if (!m_windowsEventEnabled)
-            return;
-        ZT_DeviceChange::removeDrives(m_deviceList, {drive}, [this](const QString &entry) {
-            usbStorageDeviceRemoved(entry);
-        });
-    });
+    connect(m_deviceWatcher, &ZT_DeviceWatcher::volumeArrived, this, &ZT_MainWindow::volumeArrived);
+    connect(m_deviceWatcher, &ZT_DeviceWatcher::volumeRemoved, this, &ZT_MainWindow::volumeRemoved);
+}
+
+void ZT_MainWindow::volumeArrived(const QString &qsDrive)
+{
+    if (!m_windowsEventEnabled)
+        return;
+    ZT_DeviceChange::addArrivedDrives(
+        m_deviceList, {qsDrive}, &ZT_UsbStorage::internalName,
+        [this](const QString &entry) { usbStorageDeviceArrived(entry); });
+}
+
+void ZT_MainWindow::volumeRemoved(const QString &qsDrive)
+{
+    if (!m_windowsEventEnabled)
+        return;
+    ZT_DeviceChange::removeDrives(m_deviceList, {qsDrive},
+                                  [this](const QString &entry) { usbStorageDeviceRemoved(entry); });
 }
 
 void ZT_MainWindow::enableWindowsEvent()
@@ -83,11 +88,11 @@ bool ZT_MainWindow::nativeEvent(const QByteArray &eventType, void *message, long
             break;
         case ZT_DeviceChange::Kind::VolumeArrived:
             for (const QString &drive : event.drives)
-                emit m_deviceWatcher->volumeArrived(drive);
+                volumeArrived(drive);
             break;
         case ZT_DeviceChange::Kind::VolumeRemoved:
             for (const QString &drive : event.drives)
-                emit m_deviceWatcher->volumeRemoved(drive);
+                volumeRemoved(drive);
             break;
         case ZT_DeviceChange::Kind::Ignored:
             break;

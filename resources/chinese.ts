@@ -59,42 +59,6 @@
         <source>Capture</source>
         <translation>抓包记录</translation>
     </message>
-    <message>
-        <source>Port</source>
-        <translation>端口</translation>
-    </message>
-    <message>
-        <source>Baudrate</source>
-        <translation>波特率</translation>
-    </message>
-    <message>
-        <source>Data Bits</source>
-        <translation>数据位</translation>
-    </message>
-    <message>
-        <source>Parity</source>
-        <translation>校验位</translation>
-    </message>
-    <message>
-        <source>Stop Bits</source>
-        <translation>停止位</translation>
-    </message>
-    <message>
-        <source>Flow Type</source>
-        <translation>流控类型</translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation>打开</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>关闭</translation>
-    </message>
-    <message>
-        <source>Serial Port Setting</source>
-        <translation>串口设置</translation>
-    </message>
 </context>
 <context>
     <name>main</name>
@@ -1424,6 +1388,49 @@
     <message>
         <source>A channel still undecided then takes the fixed test&apos;s verdict and is marked undecided</source>
         <translation>届时仍未判定的信道采用固定测试的判定，并标记为未判定</translation>
+    </message>
+</context>
+<context>
+    <name>zt_serial_group</name>
+    <message>
+        <source>Port</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>Baudrate</source>
+        <translation>波特率</translation>
+    </message>
+    <message>
+        <source>Data Bits</source>
+        <translation>数据位</translation>
+    </message>
+    <message>
+        <source>Parity</source>
+        <translation>校验位</translation>
+    </message>
+    <message>
+        <source>Stop Bits</source>
+        <translation>停止位</translation>
+    </message>
+    <message>
+        <source>Flow Type</source>
+        <translation>流控类型</translation>
+    </message>
+    <message>
+        <source>Interface</source>
+        <translation>接口</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Serial Port Setting</source>
+        <translation>串口设置</translation>
     </message>
 </context>
 <context>
