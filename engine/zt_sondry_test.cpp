@@ -95,6 +95,18 @@ void zt_sondry_test::prepareCapture()
     m_captureActive = false;
     if (m_captureFileName.isEmpty())
         return;
+    // The capture format holds HCI packets; 2-wire words in it would read as garbage.
+    if (m_interface == zt_serial_line::Interface::TwoWire) {
+        if (m_refusedCaptureName != m_captureFileName) {
+            m_refusedCaptureName = m_captureFileName;
+            emit testMessage(tr("ERROR: No capture is written on a 2-wire line (the capture "
+                                "format holds HCI packets); %1 stays as it is")
+                                 .arg(m_captureFileName),
+                             QColor(Qt::red));
+        }
+        return;
+    }
+    m_refusedCaptureName.clear();
     if (m_openCaptureName != m_captureFileName || !m_capture.isOpen()) {
         m_openCaptureName.clear();
         QString error;
@@ -182,12 +194,31 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
         return;
     }
 
+    QList<QByteArray> twoWire;
+    if (m_interface == zt_serial_line::Interface::TwoWire) {
+        // Refused before anything goes out: half a translated test would leave the device set
+        // up for something nobody asked for.
+        const zt_two_wire::Translation translation = zt_two_wire::translateHci(m_commandBytes);
+        if (!translation.ok()) {
+            m_abortRequested = false;
+            const QString message = translation.refusal;
+            setError(-51, message);
+            emit testMessage(message, QColor(Qt::red));
+            emit testFinish(-51);
+            return;
+        }
+        twoWire = translation.commands;
+    }
+
     m_testRunning = true;
+    m_finalFailure = false;
     prepareCapture();
     // A time-out left by the last test must not read as a vanished device.
     clearError();
     for (quint32 attempt = 0; attempt < m_repeatCount; ++attempt) {
-        if (exchange(kind, attempt + 1) == 0 || deviceGone())
+        const qint32 result = twoWire.isEmpty() ? exchange(kind, attempt + 1)
+                                                : twoWireExchange(twoWire, attempt + 1);
+        if (result == 0 || deviceGone() || m_finalFailure)
             break;
         if (stopRequested()) {
             setError(StoppedCode, tr("ERROR: The test was stopped"));
@@ -357,6 +388,132 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
     return setError(0, QString());
 }
 
+bool zt_sondry_test::inputPending()
+{
+    if (bytesAvailable() > 0)
+        return true;
+#ifdef Q_OS_UNIX
+    if (!isOpen())
+        return false;
+    pollfd descriptor = {handle(), POLLIN, 0};
+    return ::poll(&descriptor, 1, 0) > 0 && (descriptor.revents & POLLIN)
+           && !(descriptor.revents & (POLLHUP | POLLNVAL));
+#else
+    return false;
+#endif
+}
+
+QByteArray zt_sondry_test::takePendingInput()
+{
+    QByteArray taken;
+    // Bounded: a device that talks on cannot keep the test here.
+    while (taken.size() < ReadBufferSize && inputPending()) {
+        if (bytesAvailable() <= 0 && !waitForReadyRead(WaitSliceMs))
+            break;
+        taken += readAndCapture(qMin<qint64>(bytesAvailable(), ReadBufferSize - taken.size()));
+    }
+    return taken;
+}
+
+void zt_sondry_test::dropPendingInput(bool bTell)
+{
+    const QByteArray dropped = takePendingInput();
+    clear(QSerialPort::AllDirections);
+    if (bTell && !dropped.isEmpty())
+        emit testMessage(tr("The device sent %1 bytes that answer no command (%2); they were "
+                            "dropped")
+                             .arg(dropped.size())
+                             .arg(zt_hci::hexText(dropped.left(16))),
+                         black());
+}
+
+bool zt_sondry_test::twoWireReply(const QByteArray &qbaCommand,
+                                  const QString &qsWords,
+                                  int waitMs,
+                                  bool bTest,
+                                  QByteArray *qbaReply)
+{
+    // What came since the last event answers no command sent since.
+    dropPendingInput(bTest);
+    if (bTest)
+        emit testMessage(tr("2-wire command: %1 (%2)").arg(qsWords, zt_hci::hexText(qbaCommand)),
+                         black());
+    qbaReply->clear();
+    if (!writeFrame(qbaCommand)) {
+        setError(-51, zt_hci::sendFailedMessage());
+        return false;
+    }
+    // One deadline for the event, however its bytes trickle in.
+    const QDeadlineTimer deadline(waitMs);
+    while (qbaReply->size() < zt_two_wire::FrameLength && waitForData(deadline))
+        *qbaReply += readAndCapture(zt_two_wire::FrameLength - qbaReply->size());
+    // Bytes beyond the event came with it: an event has no length of its own, so which two
+    // are the event cannot be told.
+    if (qbaReply->size() == zt_two_wire::FrameLength && inputPending())
+        *qbaReply += takePendingInput();
+    if (bTest && !qbaReply->isEmpty())
+        emit testMessage(QStringLiteral("reply data: ") + zt_hci::hexText(*qbaReply), black());
+    return true;
+}
+
+qint32 zt_sondry_test::twoWireExchange(const QList<QByteArray> &qbaCommands, quint32 attempt)
+{
+    m_failureDetail.clear();
+    emit replyAttempt(int(attempt), int(m_repeatCount));
+    // The device starts each test from a setup reset, so the state is known from here on.
+    zt_two_wire::SetupState state;
+    const int waitMs = int(qint64(m_repeatCount) * m_repeatInterval);
+    for (const QByteArray &command : qbaCommands) {
+        const quint16 commandWord = zt_two_wire::word(command).value_or(0);
+        const QString words = zt_two_wire::describeCommand(commandWord, state);
+        state = zt_two_wire::applySetup(state, commandWord).value_or(state);
+        QByteArray reply;
+        if (!twoWireReply(command, words, waitMs, true, &reply))
+            return -51;
+        const zt_two_wire::EventCheck check = zt_two_wire::checkEvent(command, reply);
+        if (check.outcome == zt_two_wire::EventOutcome::Missing)
+            return setError(-51, check.message);
+        if (check.outcome == zt_two_wire::EventOutcome::Truncated) {
+            m_failureDetail = tr("Only %1 byte of the 2-byte event came (%2)")
+                                  .arg(reply.size())
+                                  .arg(zt_hci::hexText(reply));
+            return setError(-51, check.message);
+        }
+        if (check.extraBytes > 0) {
+            m_failureDetail = tr("The device sent %1 bytes where one 2-byte event was due; which "
+                                 "two are the event cannot be told")
+                                  .arg(reply.size());
+            return setError(-51, zt_hci::headerErrorMessage());
+        }
+        const quint16 eventWord = zt_two_wire::word(reply).value_or(0);
+        emit testMessage(
+            tr("2-wire event: %1").arg(zt_two_wire::describeEvent(eventWord, commandWord)),
+            black());
+        if (check.outcome == zt_two_wire::EventOutcome::WrongKind) {
+            m_failureDetail = tr("The device answered %1 with %2")
+                                  .arg(words, zt_two_wire::describeEvent(eventWord, commandWord));
+            return setError(-51, check.message);
+        }
+        if (check.outcome == zt_two_wire::EventOutcome::Failed) {
+            m_failureDetail = tr("The device reported an error for %1").arg(words);
+            return setError(-51, check.message);
+        }
+        if (check.event.kind == zt_two_wire::EventKind::PacketReport) {
+            // The counter stops at its top: what it shows then is no count. The test has
+            // ended, so a further attempt could only count nothing.
+            if (check.event.packetCount >= zt_two_wire::MaxPacketCount) {
+                m_finalFailure = true;
+                return setError(-51, tr("ERROR: The packet counter reached %1; the count is not "
+                                        "usable")
+                                         .arg(zt_two_wire::MaxPacketCount));
+            }
+            emit testMessage(QStringLiteral("Number_Of_Packets: %1").arg(check.event.packetCount),
+                             black());
+        }
+    }
+    return setError(0, QString());
+}
+
 QByteArray zt_sondry_test::probeReply(const QByteArray &qbaFrame, int attempts, int waitMs)
 {
     QByteArray reply;
@@ -374,6 +531,32 @@ QByteArray zt_sondry_test::probeReply(const QByteArray &qbaFrame, int attempts, 
     return reply;
 }
 
+void zt_sondry_test::twoWireProbe(int attempts,
+                                  int waitMs,
+                                  zt_probe::DeviceInfo *info,
+                                  QStringList *problems)
+{
+    bool anyBytes = false;
+    for (const QByteArray &query : zt_probe::twoWireQueries()) {
+        QByteArray reply;
+        for (int attempt = 0; attempt < attempts && reply.isEmpty(); ++attempt) {
+            if (!twoWireReply(query, QString(), waitMs, false, &reply) || deviceGone()
+                || stopRequested())
+                break;
+        }
+        anyBytes = anyBytes || !reply.isEmpty();
+        // Silent to the first question: it will be silent to the others too.
+        if (!anyBytes || deviceGone() || stopRequested())
+            break;
+        const zt_probe::Decoded decoded = zt_probe::decodeTwoWire(query, reply, info);
+        if (!decoded.ok)
+            *problems << QStringLiteral("%1: %2").arg(zt_probe::twoWireQueryName(query),
+                                                      decoded.error);
+    }
+    // The line ends quiet: a late answer is not the next test's event.
+    dropPendingInput(false);
+}
+
 void zt_sondry_test::probeSlot()
 {
     dropIdleBytes();
@@ -386,7 +569,11 @@ void zt_sondry_test::probeSlot()
     zt_probe::DeviceInfo info;
     QStringList problems;
     bool anyBytes = false;
+    if (m_interface == zt_serial_line::Interface::TwoWire)
+        twoWireProbe(attempts, waitMs, &info, &problems);
     for (const zt_probe::Query query : zt_probe::queries()) {
+        if (m_interface == zt_serial_line::Interface::TwoWire)
+            break;
         const QByteArray reply = probeReply(zt_probe::frame(query), attempts, waitMs);
         anyBytes = anyBytes || !reply.isEmpty();
         // Silent to the first question: it will be silent to the others too.
