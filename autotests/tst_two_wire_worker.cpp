@@ -75,6 +75,12 @@ public:
         return texts;
     }
     int readsWithMoreThanOneCommand() const { return m_crowdedReads; }
+    // The device goes away: the worker's side of the line sees a hang-up.
+    void hangUp()
+    {
+        m_notifier.setEnabled(false);
+        m_pty.closeMaster();
+    }
 
     QByteArray standardAnswer(quint16 command) const
     {
@@ -177,6 +183,7 @@ private slots:
     void faults();
     void chatterBetweenTestsIsNotAnEvent();
     void stopEndsTheWait();
+    void deviceHangsUp();
     void captureIsRefused();
     void probe_data();
     void probe();
@@ -506,6 +513,29 @@ void tst_two_wire_worker::stopEndsTheWait()
     QCOMPARE(rig.lines().last().text, QStringLiteral("ERROR: The test was stopped"));
     QCOMPARE(waits.size(), 1);
     QCOMPARE(device.commandTexts(), QStringList{"00 00"});
+}
+
+void tst_two_wire_worker::deviceHangsUp()
+{
+    PtyPair pty;
+    WorkerRig rig;
+    QVERIFY(openTwoWire(rig, pty));
+    TwoWireDevice device(pty);
+    device.setScript([&device](quint16 command, int) {
+        if (command == kReset)
+            return kStatusOk;
+        device.hangUp();
+        return QByteArray();
+    });
+
+    QCOMPARE(
+        rig.runBle(hciFrame(BleCommand::RxTest), zt_hci::bleExpectedHeader(BleCommand::RxTest)),
+        -51);
+    // Gone is gone: no further attempt, the failure once, and a quiet worker thread.
+    QCOMPARE(device.commandTexts(), (QStringList{"00 00", "40 00"}));
+    QCOMPARE(rig.linesStartingWith("ERROR").size(), 1);
+    QCOMPARE(rig.lines().last().colour, kRed);
+    QCOMPARE(rig.armedNotifiers(), 0);
 }
 
 void tst_two_wire_worker::captureIsRefused()

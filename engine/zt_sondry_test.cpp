@@ -464,6 +464,9 @@ qint32 zt_sondry_test::twoWireExchange(const QList<QByteArray> &qbaCommands, qui
     zt_two_wire::SetupState state;
     const int waitMs = int(qint64(m_repeatCount) * m_repeatInterval);
     for (const QByteArray &command : qbaCommands) {
+        // A stop lets the first command go out, as for HCI; the rest of the test does not.
+        if (stopRequested() && &command != &qbaCommands.first())
+            return setError(-51, zt_hci::responseTimeoutMessage());
         const quint16 commandWord = zt_two_wire::word(command).value_or(0);
         const QString words = zt_two_wire::describeCommand(commandWord, state);
         state = zt_two_wire::applySetup(state, commandWord).value_or(state);
