@@ -2,6 +2,7 @@
 
 #include "zt_port_node.h"
 #include "zt_settings.h"
+#include "zt_sweep.h"
 #include "zt_trace.h"
 
 #include <QDeadlineTimer>
@@ -15,12 +16,6 @@
 #endif
 
 namespace {
-
-const QColor &black()
-{
-    static const QColor colour(QStringLiteral("black"));
-    return colour;
-}
 
 // Base 10; nothing usable (missing, text, 0) gives the default and writes it back. Anything
 // else is clamped to 1..max, leaving the operator's entry in the file as it is.
@@ -50,6 +45,11 @@ qint64 nowUs()
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+zt_test::Exchange exchangeOf(zt_hci::ReplyKind kind)
+{
+    return kind == zt_hci::ReplyKind::Edr ? zt_test::Exchange::Edr : zt_test::Exchange::Ble;
+}
+
 } // namespace
 
 zt_sondry_test::zt_sondry_test(QObject *parent)
@@ -72,6 +72,10 @@ zt_sondry_test::zt_sondry_test(SettingsUse use, QObject *parent)
     connect(this, &zt_sondry_test::closeDevice, this, &zt_sondry_test::deviceClose);
     qRegisterMetaType<zt_probe::DeviceInfo>("zt_probe::DeviceInfo");
     connect(this, &zt_sondry_test::startProbe, this, &zt_sondry_test::probeSlot);
+    qRegisterMetaType<zt_test::Severity>("zt_test::Severity");
+    qRegisterMetaType<zt_test::Request>("zt_test::Request");
+    qRegisterMetaType<zt_test::Result>("zt_test::Result");
+    connect(this, &zt_sondry_test::startRequest, this, &zt_sondry_test::requestSlot);
     setReadBufferSize(ReadBufferSize);
     connect(this, &QIODevice::readyRead, this, &zt_sondry_test::dropIdleBytes);
     connect(this, &QIODevice::aboutToClose, this, &zt_sondry_test::reportIdleBytes);
@@ -99,9 +103,9 @@ void zt_sondry_test::prepareCapture()
         m_openCaptureName.clear();
         QString error;
         if (!m_capture.open(m_captureFileName, &error)) {
-            emit testMessage(QStringLiteral("ERROR: Cannot write the capture file %1: %2")
-                                 .arg(m_captureFileName, error),
-                             QColor(Qt::red));
+            say(QStringLiteral("ERROR: Cannot write the capture file %1: %2")
+                    .arg(m_captureFileName, error),
+                zt_test::Severity::Error);
             return;
         }
         m_openCaptureName = m_captureFileName;
@@ -115,6 +119,29 @@ QByteArray zt_sondry_test::readAndCapture(qint64 maxBytes)
     if (m_captureActive)
         m_capture.received(bytes, nowUs());
     return bytes;
+}
+
+void zt_sondry_test::say(const QString &qsText, zt_test::Severity severity)
+{
+    emit testMessage(qsText, zt_test::colourOf(severity));
+    emit testLine(qsText, severity);
+    m_result.lines << zt_test::Line{qsText, severity};
+}
+
+void zt_sondry_test::requestSlot(const zt_test::Request &request)
+{
+    m_requestId = request.id;
+    if (request.exchange == zt_test::Exchange::Probe) {
+        probeSlot();
+    } else {
+        m_commandBytes = request.command;
+        m_expectedHeader = request.expectedHeader;
+        if (request.exchange == zt_test::Exchange::Edr)
+            startEdrTestSlot();
+        else
+            startBleTestSlot();
+    }
+    m_requestId = 0;
 }
 
 void zt_sondry_test::startEdrTestSlot()
@@ -149,9 +176,9 @@ void zt_sondry_test::reportIdleBytes()
                                                   "received while no test ran")
                                        .arg(m_idleBytes.load())
                                        .arg(portName()));
-    emit testMessage(tr("WARNING: The device sent %1 bytes while no test ran; they were dropped")
-                         .arg(m_idleBytes.load()),
-                     black());
+    say(tr("WARNING: The device sent %1 bytes while no test ran; they were dropped")
+            .arg(m_idleBytes.load()),
+        zt_test::Severity::Info);
     m_idleBytes = 0;
 }
 
@@ -171,13 +198,19 @@ void zt_sondry_test::deviceClose()
 
 void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
 {
+    m_result = zt_test::Result();
+    m_result.id = m_requestId;
+    m_result.exchange = exchangeOf(kind);
+    m_attemptStatus.reset();
     dropIdleBytes();
     reportIdleBytes();
     if (m_commandBytes.isEmpty()) {
         m_abortRequested = false;
         const QString message = QStringLiteral("ERROR: Invalid test command");
         setError(-1, message);
-        emit testMessage(message, black());
+        say(message, zt_test::Severity::Info);
+        m_result.code = -1;
+        emit testResult(m_result);
         emit testFinish(-1);
         return;
     }
@@ -192,6 +225,8 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
         if (stopRequested()) {
             setError(StoppedCode, tr("ERROR: The test was stopped"));
             m_failureDetail.clear();
+            m_attemptStatus.reset();
+            m_result.stopped = true;
             break;
         }
     }
@@ -203,12 +238,17 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
 
     quietHungUpLine();
     if (errorCode() != 0) {
-        emit testMessage(errorMessage(), QColor(Qt::red));
+        say(errorMessage(), zt_test::Severity::Error);
         if (!m_failureDetail.isEmpty())
-            emit testMessage(m_failureDetail, black());
+            say(m_failureDetail, zt_test::Severity::Info);
+        m_result.packetCount.reset();
     } else {
-        emit testMessage(qsSuccess, QColor(Qt::darkGreen));
+        say(qsSuccess, zt_test::Severity::Success);
     }
+    m_result.code = errorCode();
+    m_result.status = m_attemptStatus;
+    m_result.saturated = m_result.packetCount && *m_result.packetCount >= zt_sweep::CounterLimit;
+    emit testResult(m_result);
     emit testFinish(errorCode());
 }
 
@@ -334,6 +374,7 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
         readAndCapture(bytesAvailable());
     clear(QSerialPort::AllDirections);
     m_failureDetail.clear();
+    m_attemptStatus.reset();
     if (!writeFrame(m_commandBytes))
         return setError(-51, zt_hci::sendFailedMessage());
 
@@ -345,15 +386,23 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
     if (!collectReply(deadline, &reply, &timedOut))
         return setError(-51, zt_hci::responseTimeoutMessage());
 
-    emit testMessage(QStringLiteral("reply data: ") + zt_hci::hexText(reply), black());
+    m_result.reply = reply;
+    say(QStringLiteral("reply data: ") + zt_hci::hexText(reply), zt_test::Severity::Info);
     const zt_hci::ReplyCheck check = zt_hci::checkReply(kind, reply, m_expectedHeader, timedOut);
     m_failureDetail = check.detail;
+    if (check.outcome == zt_hci::ReplyOutcome::Success
+        || check.outcome == zt_hci::ReplyOutcome::TestFailed || check.commandStatus)
+        m_attemptStatus = check.status;
     if (check.outcome != zt_hci::ReplyOutcome::Success)
         return setError(-51, check.message);
 
-    emit testMessage(QStringLiteral("return code: 0x%1").arg(uint(check.status), 0, 16), black());
-    if (check.hasPacketCount)
-        emit testMessage(QStringLiteral("Number_Of_Packets: %1").arg(check.packetCount), black());
+    say(QStringLiteral("return code: 0x%1").arg(uint(check.status), 0, 16),
+        zt_test::Severity::Info);
+    if (check.hasPacketCount) {
+        say(QStringLiteral("Number_Of_Packets: %1").arg(check.packetCount),
+            zt_test::Severity::Info);
+        m_result.packetCount = check.packetCount;
+    }
     return setError(0, QString());
 }
 
@@ -376,6 +425,9 @@ QByteArray zt_sondry_test::probeReply(const QByteArray &qbaFrame, int attempts, 
 
 void zt_sondry_test::probeSlot()
 {
+    m_result = zt_test::Result();
+    m_result.id = m_requestId;
+    m_result.exchange = zt_test::Exchange::Probe;
     dropIdleBytes();
     reportIdleBytes();
     m_testRunning = true;
@@ -407,6 +459,8 @@ void zt_sondry_test::probeSlot()
     if (!info.answered())
         lines << zt_probe::noAnswerLine();
     for (const QString &line : qAsConst(lines))
-        emit testMessage(line, black());
+        say(line, zt_test::Severity::Info);
+    m_result.device = info;
+    emit testResult(m_result);
     emit probeFinished(info);
 }
