@@ -185,6 +185,7 @@ private slots:
     void stopEndsTheWait();
     void deviceHangsUp();
     void captureIsRefused();
+    void typedRequest();
     void probe_data();
     void probe();
 
@@ -280,6 +281,17 @@ void tst_two_wire_worker::sequences()
     QCOMPARE(all.last().text, QStringLiteral("Sent successfully!"));
     QCOMPARE(all.last().colour, kGreen);
     QCOMPARE(rig.worker()->errorCode(), 0);
+    // The typed outcome says the same as the lines.
+    QTRY_COMPARE(rig.results().size(), 1);
+    const zt_test::Result result = rig.results().first();
+    QCOMPARE(result.code, 0);
+    QCOMPARE(result.packetCount.has_value(), count >= 0);
+    if (count >= 0)
+        QCOMPARE(int(*result.packetCount), count);
+    QCOMPARE(result.status, std::optional<quint8>(0));
+    QCOMPARE(result.reply, count >= 0 ? packetReport(count) : kStatusOk);
+    QCOMPARE(result.lines.size(), all.size());
+    QVERIFY(rig.resultsBeforeFinish());
 }
 
 void tst_two_wire_worker::packetCount_data()
@@ -312,6 +324,9 @@ void tst_two_wire_worker::packetCount()
         QCOMPARE(counts.size(), 1);
         QCOMPARE(counts.first().text, QStringLiteral("Number_Of_Packets: %1").arg(count));
         QCOMPARE(rig.lines().last().text, QStringLiteral("Sent successfully!"));
+        QTRY_COMPARE(rig.results().size(), 1);
+        QCOMPARE(rig.results().first().packetCount, std::optional<quint16>(quint16(count)));
+        QVERIFY(!rig.results().first().saturated);
         return;
     }
     // A stopped counter is no count: no count line for a reader to take, an error instead, and
@@ -322,6 +337,12 @@ void tst_two_wire_worker::packetCount()
              QStringLiteral("ERROR: The packet counter reached 32767; the count is not usable"));
     QCOMPARE(rig.lines().last().colour, kRed);
     QCOMPARE(rig.worker()->errorMessage(), rig.lines().last().text);
+    QTRY_COMPARE(rig.results().size(), 1);
+    const zt_test::Result result = rig.results().first();
+    QCOMPARE(result.code, -51);
+    QVERIFY(result.saturated);
+    QVERIFY(!result.packetCount);
+    QCOMPARE(result.reply, packetReport(32767));
 }
 
 void tst_two_wire_worker::refusedBeforeWriting_data()
@@ -366,6 +387,9 @@ void tst_two_wire_worker::refusedBeforeWriting()
     QVERIFY2(rig.lines().first().text.contains(why), qPrintable(rig.lines().first().text));
     QCOMPARE(rig.lines().first().colour, kRed);
     QCOMPARE(rig.worker()->errorMessage(), rig.lines().first().text);
+    QTRY_COMPARE(rig.results().size(), 1);
+    QCOMPARE(rig.results().first().code, -51);
+    QVERIFY(rig.results().first().reply.isEmpty());
 
     // Nothing went out: the next test's commands are the first the device ever sees.
     QCOMPARE(rig.runBle(hciFrame(BleCommand::RxTest), header), 0);
@@ -557,6 +581,29 @@ void tst_two_wire_worker::captureIsRefused()
     QCOMPARE(refusals.first().colour, kRed);
     QVERIFY(!QFile::exists(file));
     QCOMPARE(rig.linesStartingWith("Sent successfully!").size(), 2);
+}
+
+void tst_two_wire_worker::typedRequest()
+{
+    // A request value goes the same 2-wire way as the start signals.
+    PtyPair pty;
+    WorkerRig rig;
+    QVERIFY(openTwoWire(rig, pty));
+    TwoWireDevice device(pty);
+    device.setCount(4242);
+    QSignalSpy results(rig.worker(), &zt_sondry_test::testResult);
+
+    zt_test::Request request;
+    request.id = 7;
+    request.command = hciFrame(BleCommand::TestEnd);
+    request.expectedHeader = zt_hci::bleExpectedHeader(BleCommand::TestEnd);
+    emit rig.worker()->startRequest(request);
+    QVERIFY(results.wait(30000));
+    const auto result = results.first().first().value<zt_test::Result>();
+    QCOMPARE(result.id, quint64(7));
+    QCOMPARE(result.code, 0);
+    QCOMPARE(result.packetCount, std::optional<quint16>(4242));
+    QCOMPARE(device.commandTexts(), QStringList{"C0 00"});
 }
 
 void tst_two_wire_worker::probe_data()

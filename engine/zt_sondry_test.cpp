@@ -2,6 +2,7 @@
 
 #include "zt_port_node.h"
 #include "zt_settings.h"
+#include "zt_sweep.h"
 #include "zt_trace.h"
 
 #include <QDeadlineTimer>
@@ -15,12 +16,6 @@
 #endif
 
 namespace {
-
-const QColor &black()
-{
-    static const QColor colour(QStringLiteral("black"));
-    return colour;
-}
 
 // Base 10; nothing usable (missing, text, 0) gives the default and writes it back. Anything
 // else is clamped to 1..max, leaving the operator's entry in the file as it is.
@@ -50,6 +45,11 @@ qint64 nowUs()
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+zt_test::Exchange exchangeOf(zt_hci::ReplyKind kind)
+{
+    return kind == zt_hci::ReplyKind::Edr ? zt_test::Exchange::Edr : zt_test::Exchange::Ble;
+}
+
 } // namespace
 
 zt_sondry_test::zt_sondry_test(QObject *parent)
@@ -72,6 +72,10 @@ zt_sondry_test::zt_sondry_test(SettingsUse use, QObject *parent)
     connect(this, &zt_sondry_test::closeDevice, this, &zt_sondry_test::deviceClose);
     qRegisterMetaType<zt_probe::DeviceInfo>("zt_probe::DeviceInfo");
     connect(this, &zt_sondry_test::startProbe, this, &zt_sondry_test::probeSlot);
+    qRegisterMetaType<zt_test::Severity>("zt_test::Severity");
+    qRegisterMetaType<zt_test::Request>("zt_test::Request");
+    qRegisterMetaType<zt_test::Result>("zt_test::Result");
+    connect(this, &zt_sondry_test::startRequest, this, &zt_sondry_test::requestSlot);
     setReadBufferSize(ReadBufferSize);
     connect(this, &QIODevice::readyRead, this, &zt_sondry_test::dropIdleBytes);
     connect(this, &QIODevice::aboutToClose, this, &zt_sondry_test::reportIdleBytes);
@@ -99,10 +103,10 @@ void zt_sondry_test::prepareCapture()
     if (m_interface == zt_serial_line::Interface::TwoWire) {
         if (m_refusedCaptureName != m_captureFileName) {
             m_refusedCaptureName = m_captureFileName;
-            emit testMessage(tr("ERROR: No capture is written on a 2-wire line (the capture "
-                                "format holds HCI packets); %1 stays as it is")
-                                 .arg(m_captureFileName),
-                             QColor(Qt::red));
+            say(tr("ERROR: No capture is written on a 2-wire line (the capture format holds "
+                   "HCI packets); %1 stays as it is")
+                    .arg(m_captureFileName),
+                zt_test::Severity::Error);
         }
         return;
     }
@@ -111,9 +115,9 @@ void zt_sondry_test::prepareCapture()
         m_openCaptureName.clear();
         QString error;
         if (!m_capture.open(m_captureFileName, &error)) {
-            emit testMessage(QStringLiteral("ERROR: Cannot write the capture file %1: %2")
-                                 .arg(m_captureFileName, error),
-                             QColor(Qt::red));
+            say(QStringLiteral("ERROR: Cannot write the capture file %1: %2")
+                    .arg(m_captureFileName, error),
+                zt_test::Severity::Error);
             return;
         }
         m_openCaptureName = m_captureFileName;
@@ -127,6 +131,29 @@ QByteArray zt_sondry_test::readAndCapture(qint64 maxBytes)
     if (m_captureActive)
         m_capture.received(bytes, nowUs());
     return bytes;
+}
+
+void zt_sondry_test::say(const QString &qsText, zt_test::Severity severity)
+{
+    emit testMessage(qsText, zt_test::colourOf(severity));
+    emit testLine(qsText, severity);
+    m_result.lines << zt_test::Line{qsText, severity};
+}
+
+void zt_sondry_test::requestSlot(const zt_test::Request &request)
+{
+    m_requestId = request.id;
+    if (request.exchange == zt_test::Exchange::Probe) {
+        probeSlot();
+    } else {
+        m_commandBytes = request.command;
+        m_expectedHeader = request.expectedHeader;
+        if (request.exchange == zt_test::Exchange::Edr)
+            startEdrTestSlot();
+        else
+            startBleTestSlot();
+    }
+    m_requestId = 0;
 }
 
 void zt_sondry_test::startEdrTestSlot()
@@ -161,9 +188,9 @@ void zt_sondry_test::reportIdleBytes()
                                                   "received while no test ran")
                                        .arg(m_idleBytes.load())
                                        .arg(portName()));
-    emit testMessage(tr("WARNING: The device sent %1 bytes while no test ran; they were dropped")
-                         .arg(m_idleBytes.load()),
-                     black());
+    say(tr("WARNING: The device sent %1 bytes while no test ran; they were dropped")
+            .arg(m_idleBytes.load()),
+        zt_test::Severity::Info);
     m_idleBytes = 0;
 }
 
@@ -183,13 +210,19 @@ void zt_sondry_test::deviceClose()
 
 void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
 {
+    m_result = zt_test::Result();
+    m_result.id = m_requestId;
+    m_result.exchange = exchangeOf(kind);
+    m_attemptStatus.reset();
     dropIdleBytes();
     reportIdleBytes();
     if (m_commandBytes.isEmpty()) {
         m_abortRequested = false;
         const QString message = QStringLiteral("ERROR: Invalid test command");
         setError(-1, message);
-        emit testMessage(message, black());
+        say(message, zt_test::Severity::Info);
+        m_result.code = -1;
+        emit testResult(m_result);
         emit testFinish(-1);
         return;
     }
@@ -203,7 +236,9 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
             m_abortRequested = false;
             const QString message = translation.refusal;
             setError(-51, message);
-            emit testMessage(message, QColor(Qt::red));
+            say(message, zt_test::Severity::Error);
+            m_result.code = -51;
+            emit testResult(m_result);
             emit testFinish(-51);
             return;
         }
@@ -223,6 +258,8 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
         if (stopRequested()) {
             setError(StoppedCode, tr("ERROR: The test was stopped"));
             m_failureDetail.clear();
+            m_attemptStatus.reset();
+            m_result.stopped = true;
             break;
         }
     }
@@ -234,12 +271,20 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
 
     quietHungUpLine();
     if (errorCode() != 0) {
-        emit testMessage(errorMessage(), QColor(Qt::red));
+        say(errorMessage(), zt_test::Severity::Error);
         if (!m_failureDetail.isEmpty())
-            emit testMessage(m_failureDetail, black());
+            say(m_failureDetail, zt_test::Severity::Info);
+        m_result.packetCount.reset();
     } else {
-        emit testMessage(qsSuccess, QColor(Qt::darkGreen));
+        say(qsSuccess, zt_test::Severity::Success);
     }
+    m_result.code = errorCode();
+    m_result.status = m_attemptStatus;
+    // A 2-wire count that stopped at its top has failed the test already and left no count.
+    m_result.saturated
+        = m_result.saturated
+          || (m_result.packetCount && *m_result.packetCount >= zt_sweep::CounterLimit);
+    emit testResult(m_result);
     emit testFinish(errorCode());
 }
 
@@ -365,6 +410,7 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
         readAndCapture(bytesAvailable());
     clear(QSerialPort::AllDirections);
     m_failureDetail.clear();
+    m_attemptStatus.reset();
     if (!writeFrame(m_commandBytes))
         return setError(-51, zt_hci::sendFailedMessage());
 
@@ -376,15 +422,23 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
     if (!collectReply(deadline, &reply, &timedOut))
         return setError(-51, zt_hci::responseTimeoutMessage());
 
-    emit testMessage(QStringLiteral("reply data: ") + zt_hci::hexText(reply), black());
+    m_result.reply = reply;
+    say(QStringLiteral("reply data: ") + zt_hci::hexText(reply), zt_test::Severity::Info);
     const zt_hci::ReplyCheck check = zt_hci::checkReply(kind, reply, m_expectedHeader, timedOut);
     m_failureDetail = check.detail;
+    if (check.outcome == zt_hci::ReplyOutcome::Success
+        || check.outcome == zt_hci::ReplyOutcome::TestFailed || check.commandStatus)
+        m_attemptStatus = check.status;
     if (check.outcome != zt_hci::ReplyOutcome::Success)
         return setError(-51, check.message);
 
-    emit testMessage(QStringLiteral("return code: 0x%1").arg(uint(check.status), 0, 16), black());
-    if (check.hasPacketCount)
-        emit testMessage(QStringLiteral("Number_Of_Packets: %1").arg(check.packetCount), black());
+    say(QStringLiteral("return code: 0x%1").arg(uint(check.status), 0, 16),
+        zt_test::Severity::Info);
+    if (check.hasPacketCount) {
+        say(QStringLiteral("Number_Of_Packets: %1").arg(check.packetCount),
+            zt_test::Severity::Info);
+        m_result.packetCount = check.packetCount;
+    }
     return setError(0, QString());
 }
 
@@ -420,11 +474,11 @@ void zt_sondry_test::dropPendingInput(bool bTell)
     const QByteArray dropped = takePendingInput();
     clear(QSerialPort::AllDirections);
     if (bTell && !dropped.isEmpty())
-        emit testMessage(tr("The device sent %1 bytes that answer no command (%2); they were "
-                            "dropped")
-                             .arg(dropped.size())
-                             .arg(zt_hci::hexText(dropped.left(16))),
-                         black());
+        say(tr("The device sent %1 bytes that answer no command (%2); they were "
+               "dropped")
+                .arg(dropped.size())
+                .arg(zt_hci::hexText(dropped.left(16))),
+            zt_test::Severity::Info);
 }
 
 bool zt_sondry_test::twoWireReply(const QByteArray &qbaCommand,
@@ -436,8 +490,8 @@ bool zt_sondry_test::twoWireReply(const QByteArray &qbaCommand,
     // What came since the last event answers no command sent since.
     dropPendingInput(bTest);
     if (bTest)
-        emit testMessage(tr("2-wire command: %1 (%2)").arg(qsWords, zt_hci::hexText(qbaCommand)),
-                         black());
+        say(tr("2-wire command: %1 (%2)").arg(qsWords, zt_hci::hexText(qbaCommand)),
+            zt_test::Severity::Info);
     qbaReply->clear();
     if (!writeFrame(qbaCommand)) {
         setError(-51, zt_hci::sendFailedMessage());
@@ -451,14 +505,17 @@ bool zt_sondry_test::twoWireReply(const QByteArray &qbaCommand,
     // are the event cannot be told.
     if (qbaReply->size() == zt_two_wire::FrameLength && inputPending())
         *qbaReply += takePendingInput();
-    if (bTest && !qbaReply->isEmpty())
-        emit testMessage(QStringLiteral("reply data: ") + zt_hci::hexText(*qbaReply), black());
+    if (bTest && !qbaReply->isEmpty()) {
+        m_result.reply = *qbaReply;
+        say(QStringLiteral("reply data: ") + zt_hci::hexText(*qbaReply), zt_test::Severity::Info);
+    }
     return true;
 }
 
 qint32 zt_sondry_test::twoWireExchange(const QList<QByteArray> &qbaCommands, quint32 attempt)
 {
     m_failureDetail.clear();
+    m_attemptStatus.reset();
     emit replyAttempt(int(attempt), int(m_repeatCount));
     // The device starts each test from a setup reset, so the state is known from here on.
     zt_two_wire::SetupState state;
@@ -489,14 +546,16 @@ qint32 zt_sondry_test::twoWireExchange(const QList<QByteArray> &qbaCommands, qui
             return setError(-51, zt_hci::headerErrorMessage());
         }
         const quint16 eventWord = zt_two_wire::word(reply).value_or(0);
-        emit testMessage(
-            tr("2-wire event: %1").arg(zt_two_wire::describeEvent(eventWord, commandWord)),
-            black());
+        say(tr("2-wire event: %1").arg(zt_two_wire::describeEvent(eventWord, commandWord)),
+            zt_test::Severity::Info);
         if (check.outcome == zt_two_wire::EventOutcome::WrongKind) {
             m_failureDetail = tr("The device answered %1 with %2")
                                   .arg(words, zt_two_wire::describeEvent(eventWord, commandWord));
             return setError(-51, check.message);
         }
+        // The status bit as the controller status (1 an error); a packet report is the device's
+        // success too.
+        m_attemptStatus = quint8(check.outcome == zt_two_wire::EventOutcome::Failed ? 1 : 0);
         if (check.outcome == zt_two_wire::EventOutcome::Failed) {
             m_failureDetail = tr("The device reported an error for %1").arg(words);
             return setError(-51, check.message);
@@ -506,12 +565,14 @@ qint32 zt_sondry_test::twoWireExchange(const QList<QByteArray> &qbaCommands, qui
             // ended, so a further attempt could only count nothing.
             if (check.event.packetCount >= zt_two_wire::MaxPacketCount) {
                 m_finalFailure = true;
+                m_result.saturated = true;
                 return setError(-51, tr("ERROR: The packet counter reached %1; the count is not "
                                         "usable")
                                          .arg(zt_two_wire::MaxPacketCount));
             }
-            emit testMessage(QStringLiteral("Number_Of_Packets: %1").arg(check.event.packetCount),
-                             black());
+            say(QStringLiteral("Number_Of_Packets: %1").arg(check.event.packetCount),
+                zt_test::Severity::Info);
+            m_result.packetCount = check.event.packetCount;
         }
     }
     return setError(0, QString());
@@ -562,6 +623,9 @@ void zt_sondry_test::twoWireProbe(int attempts,
 
 void zt_sondry_test::probeSlot()
 {
+    m_result = zt_test::Result();
+    m_result.id = m_requestId;
+    m_result.exchange = zt_test::Exchange::Probe;
     dropIdleBytes();
     reportIdleBytes();
     m_testRunning = true;
@@ -597,6 +661,8 @@ void zt_sondry_test::probeSlot()
     if (!info.answered())
         lines << zt_probe::noAnswerLine();
     for (const QString &line : qAsConst(lines))
-        emit testMessage(line, black());
+        say(line, zt_test::Severity::Info);
+    m_result.device = info;
+    emit testResult(m_result);
     emit probeFinished(info);
 }

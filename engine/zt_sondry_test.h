@@ -6,6 +6,7 @@
 #include "zt_probe.h"
 #include "zt_serial_line.h"
 #include "zt_two_wire.h"
+#include "zt_test_result.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -92,6 +93,13 @@ signals:
     // decoded lines (or the one line saying nobody answered).
     void startProbe();
     void probeFinished(zt_probe::DeviceInfo info);
+    // The typed path beside the start signals: the request's frame and header are taken in
+    // the worker's thread, so nothing is set across threads. Each line comes as testLine too
+    // (after its testMessage), and the whole test as testResult just before testFinish (or
+    // probeFinished).
+    void startRequest(zt_test::Request request);
+    void testLine(QString qsText, zt_test::Severity severity);
+    void testResult(zt_test::Result result);
 
 private slots:
     void startEdrTestSlot();
@@ -99,8 +107,11 @@ private slots:
     void deviceOpen(OpenMode mode);
     void deviceClose();
     void probeSlot();
+    void requestSlot(const zt_test::Request &request);
 
 private:
+    // Every line of a test: testMessage in the severity's colour, testLine, and the result.
+    void say(const QString &qsText, zt_test::Severity severity);
     void runTest(zt_hci::ReplyKind kind, const QString &qsSuccess);
     qint32 exchange(zt_hci::ReplyKind kind, quint32 attempt);
     // True as soon as bytes are ready; false at the deadline, on a stop or a vanished line.
@@ -154,6 +165,10 @@ private:
     zt_serial_line::Interface m_interface = zt_serial_line::Interface::Hci;
     // Set by a failure no further attempt can mend (a saturated count: the test has ended).
     bool m_finalFailure = false;
+    // The test being run, as testResult will carry it.
+    zt_test::Result m_result;
+    quint64 m_requestId = 0;
+    std::optional<quint8> m_attemptStatus;
     std::atomic<qint64> m_idleBytes{0};
     // Set from any thread.
     std::atomic<bool> m_abortRequested{false};
