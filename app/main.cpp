@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "sondry_version.h"
 #include "zt_integrity.h"
+#include "zt_virtual_pair.h"
 #include "zt_workdir.h"
 
 #include <QApplication>
@@ -15,6 +16,10 @@ struct Options
     QCommandLineOption virtualDevice{
         QStringLiteral("virtual-device"),
         QStringLiteral("List a port backed by an in-process virtual Bluetooth controller.")};
+    QCommandLineOption virtualTwoWire{
+        QStringLiteral("virtual-two-wire"),
+        QStringLiteral("As --virtual-device, with the virtual device under test speaking the "
+                       "2-wire UART test interface instead of HCI (its reference stays HCI).")};
     QCommandLineOption workdir{
         QStringLiteral("workdir"),
         QStringLiteral("Keep settings, logs and the trace in this folder, created if missing; "
@@ -66,6 +71,7 @@ void setUp(QCommandLineParser *parser, const Options &options)
     parser->addHelpOption();
     parser->addVersionOption();
     parser->addOption(options.virtualDevice);
+    parser->addOption(options.virtualTwoWire);
     parser->addOption(options.workdir);
     parser->addOption(options.checkIntegrity);
 }
@@ -143,8 +149,12 @@ int main(int argc, char *argv[])
         MainWindow window;
         // A session's end or a kill stops a run and ends its devices' tests before the window goes.
         window.closeOnInterrupt();
-        if (parser.isSet(options.virtualDevice))
-            window.startVirtualDevice();
+        const bool twoWire = parser.isSet(options.virtualTwoWire);
+        if ((parser.isSet(options.virtualDevice) || twoWire) && window.startVirtualDevice()
+            && twoWire)
+            window.virtualPair()
+                ->controller(zt_virtual_pair::DeviceUnderTest)
+                ->setTestInterface(zt_serial_line::Interface::TwoWire);
         window.show();
         exitCode = application.exec();
     }

@@ -361,6 +361,10 @@ void tst_virtual_controller::faults_data()
     QTest::newRow("split") << Fault::Split << 20 << bytes("040e04011d2000");
     QTest::newRow("wrong header") << Fault::WrongHeader << 0 << bytes("040e0401000000");
     QTest::newRow("error status") << Fault::ErrorStatus << 0x0C << bytes("040e04011d200c");
+    QTest::newRow("command status in place of complete")
+        << Fault::WrongEventKind << 0 << bytes("040f0400011d20");
+    QTest::newRow("truncated") << Fault::TruncatedEvent << 0 << bytes("04");
+    QTest::newRow("garbage 2") << Fault::Garbage << 2 << bytes("5a00040e04011d2000");
 }
 
 void tst_virtual_controller::faults()

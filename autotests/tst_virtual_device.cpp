@@ -158,6 +158,8 @@ void tst_VirtualDevice::commandLine_data()
                                                    << "--virtual-device";
     QTest::newRow("short help") << "-h"
                                 << "--virtual-device";
+    QTest::newRow("help names the 2-wire virtual device") << "--help"
+                                                          << "--virtual-two-wire";
     QTest::newRow("help says where files go") << "--help"
                                               << "folder the program is started from";
 }

@@ -1,9 +1,12 @@
 // The events a 2-wire device sends back, decoded and checked as the worker does, and the byte
 // stream paired into words however it is cut. The first byte picks the command the reply
 // answers and where the stream is cut; the rest is the reply. The same bytes also go through
-// the translation of an HCI frame, which takes frames from any front end.
+// the translation of an HCI frame, which takes frames from any front end, and, as commands, to
+// the simulator's 2-wire device.
 #include "fuzz_common.h"
+#include "zt_controller_core.h"
 #include "zt_two_wire.h"
+#include "zt_two_wire_core.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int cut = stream.isEmpty() ? 0 : (data[0] >> 3) % (stream.size() + 1);
     zt_two_wire_word_reader reader;
     int words = 0;
+    // The same words as commands to the simulator's 2-wire device: one whole event each.
+    zt_controller_core core;
+    zt_two_wire_core device;
+    zt_two_wire_describer describer;
+    qint64 nowMs = 0;
     for (const QByteArray &piece : {stream.left(cut), stream.mid(cut)}) {
         reader.append(piece);
         quint16 value = 0;
@@ -57,6 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             require(!zt_two_wire::describeEvent(value, commandWord).isEmpty());
             require(!zt_two_wire::describeCommand(value).isEmpty());
             zt_two_wire::applySetup(zt_two_wire::SetupState(), value);
+            nowMs += 625;
+            const QByteArray answer = device.answer(&core, value, nowMs);
+            require(answer.size() == zt_two_wire::FrameLength);
+            require(!describer.command(frame).isEmpty() && !describer.event(answer).isEmpty());
         }
         require(reader.pendingBytes() < zt_two_wire::FrameLength);
     }

@@ -2,6 +2,7 @@
 
 #include "zt_virtual_controller_engine.h"
 
+#include "zt_hci.h"
 #include "zt_pty.h"
 
 #include <QMetaObject>
@@ -111,33 +112,93 @@ void zt_virtual_controller_engine::readMaster()
         m_readNotifier->setEnabled(false);
         return;
     }
+    bool twoWire = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        twoWire = m_twoWireLine;
+    }
+    if (twoWire) {
+        m_words.append(QByteArray(buffer, int(got)));
+        quint16 word = 0;
+        while (m_masterFd >= 0 && m_words.takeWord(&word))
+            handleWord(word);
+        return;
+    }
     m_parser.append(QByteArray(buffer, int(got)));
     QByteArray packet;
     while (m_masterFd >= 0 && m_parser.takePacket(&packet))
         handlePacket(packet);
 }
 
+void zt_virtual_controller_engine::setTestInterface(zt_serial_line::Interface testInterface)
+{
+    QMutexLocker locker(&m_mutex);
+    const bool twoWire = testInterface == zt_serial_line::Interface::TwoWire;
+    if (twoWire != m_twoWireLine)
+        m_twoWire = zt_two_wire_core();
+    m_twoWireLine = twoWire;
+}
+
+void zt_virtual_controller_engine::handleWord(quint16 word)
+{
+    FaultSetting fault;
+    QByteArray reply;
+    m_chatterLeft = 0;
+    m_chatterTimer->stop();
+    const bool close = nextFault(&fault);
+    if (!close) {
+        QMutexLocker locker(&m_mutex);
+        reply = m_twoWire.answer(&m_core, word, m_clock.elapsed());
+    }
+    emit frameReceived(zt_two_wire::frame(word));
+    if (close) {
+        closeLine();
+        return;
+    }
+    switch (fault.fault) {
+    case Fault::WrongHeader:
+    case Fault::WrongEventKind: {
+        // The other kind, with nothing in it that could pass for the due answer.
+        const zt_two_wire::Event event = *zt_two_wire::decodeEvent(reply);
+        reply = event.kind == zt_two_wire::EventKind::Status ? zt_two_wire::packetReportFrame(0)
+                                                             : zt_two_wire::statusFrame(false);
+        break;
+    }
+    case Fault::ErrorStatus:
+        if (zt_two_wire::decodeEvent(reply)->kind == zt_two_wire::EventKind::Status)
+            reply = zt_two_wire::statusFrame(true);
+        break;
+    default:
+        break;
+    }
+    sendAnswer(fault, reply);
+}
+
+bool zt_virtual_controller_engine::nextFault(FaultSetting *fault)
+{
+    QMutexLocker locker(&m_mutex);
+    ++m_commandCount;
+    if (!m_queue.isEmpty()) {
+        *fault = m_queue.dequeue();
+        return fault->fault == Fault::CloseLine;
+    }
+    *fault = m_standing;
+    const bool close = fault->fault == Fault::CloseLine && m_answeredSinceFault >= fault->value;
+    ++m_answeredSinceFault;
+    return close;
+}
+
 void zt_virtual_controller_engine::handlePacket(const QByteArray &qbaPacket)
 {
     FaultSetting fault;
     QByteArray reply;
-    bool close = false;
     // The host speaks again: what the chip had left to say would cross its reply.
     m_chatterLeft = 0;
     m_chatterTimer->stop();
-    {
+    const bool close = nextFault(&fault);
+    if (!close) {
         QMutexLocker locker(&m_mutex);
-        ++m_commandCount;
-        if (!m_queue.isEmpty()) {
-            fault = m_queue.dequeue();
-            close = fault.fault == Fault::CloseLine;
-        } else {
-            fault = m_standing;
-            close = fault.fault == Fault::CloseLine && m_answeredSinceFault >= fault.value;
-            ++m_answeredSinceFault;
-        }
-        if (!close)
-            reply = m_core.answer(qbaPacket, m_clock.elapsed());
+        reply = m_core.answer(qbaPacket, m_clock.elapsed());
     }
     emit frameReceived(qbaPacket);
     if (close) {
@@ -146,8 +207,6 @@ void zt_virtual_controller_engine::handlePacket(const QByteArray &qbaPacket)
     }
 
     switch (fault.fault) {
-    case Fault::Silent:
-        return;
     case Fault::WrongHeader:
         if (reply.size() >= 6) {
             reply[4] = 0;
@@ -158,19 +217,46 @@ void zt_virtual_controller_engine::handlePacket(const QByteArray &qbaPacket)
         if (reply.size() >= 7 && quint8(reply.at(1)) == 0x0E)
             reply[6] = char(fault.value);
         break;
+    case Fault::WrongEventKind:
+        if (reply.size() >= 6 && quint8(reply.at(1)) == zt_hci::CommandCompleteEvent)
+            reply = zt_controller_core::commandStatus(
+                quint16(quint8(reply.at(4)) | (quint8(reply.at(5)) << 8)), 0);
+        break;
     default:
         break;
     }
-    if (reply.isEmpty())
+    sendAnswer(fault, reply);
+}
+
+void zt_virtual_controller_engine::sendAnswer(const FaultSetting &fault, const QByteArray &qbaReply)
+{
+    QByteArray reply = qbaReply;
+    if (fault.fault == Fault::Silent || reply.isEmpty())
         return;
+    if (fault.fault == Fault::TruncatedEvent)
+        reply = reply.left(1);
+    if (fault.fault == Fault::Garbage) {
+        // Bytes that start neither an HCI event nor a 2-wire packet report.
+        static const char noise[] = {char(0x5A), char(0x00), char(0x3C)};
+        QByteArray garbage;
+        const int count = fault.value > 0 ? fault.value : 3;
+        for (int i = 0; i < count; ++i)
+            garbage.append(noise[i % 3]);
+        reply = garbage + reply;
+    }
 
     if (fault.fault == Fault::Split) {
         const int gap = qMax(0, fault.value);
-        schedule(0, reply.left(2), QByteArray());
-        if (reply.size() > 6) {
+        if (reply.size() <= zt_two_wire::FrameLength) {
+            // A 2-wire event: one byte, then the other.
+            schedule(0, reply.left(1), QByteArray());
+            schedule(gap, reply.mid(1), reply);
+        } else if (reply.size() > 6) {
+            schedule(0, reply.left(2), QByteArray());
             schedule(gap, reply.mid(2, 4), QByteArray());
             schedule(2 * gap, reply.mid(6), reply);
         } else {
+            schedule(0, reply.left(2), QByteArray());
             schedule(gap, reply.mid(2), reply);
         }
     } else {
@@ -198,7 +284,8 @@ void zt_virtual_controller_engine::flushDue()
         if (!chunk.wholeReply.isEmpty()) {
             emit replySent(chunk.wholeReply);
             QMutexLocker locker(&m_mutex);
-            m_chatterLeft = m_chatterEvents;
+            // A 2-wire line has no event of the chip's own to send.
+            m_chatterLeft = m_twoWireLine ? 0 : m_chatterEvents;
             if (m_chatterLeft > 0)
                 m_chatterTimer->start(m_chatterGapMs);
         }
@@ -294,6 +381,7 @@ bool zt_virtual_controller::start()
     m_engine->setChatter(m_chatterEvents, m_chatterGapMs);
     m_engine->setIdentity(m_identity);
     m_engine->setAir(m_air.get(), m_station);
+    m_engine->setTestInterface(m_testInterface);
     m_thread.start();
     QMetaObject::invokeMethod(m_engine, &zt_virtual_controller_engine::begin,
                               Qt::BlockingQueuedConnection);
@@ -391,6 +479,13 @@ void zt_virtual_controller::setIdentity(const zt_controller_identity &identity)
     m_identity = identity;
     if (m_engine)
         m_engine->setIdentity(identity);
+}
+
+void zt_virtual_controller::setTestInterface(zt_serial_line::Interface testInterface)
+{
+    m_testInterface = testInterface;
+    if (m_engine)
+        m_engine->setTestInterface(testInterface);
 }
 
 void zt_virtual_controller::setAir(std::shared_ptr<zt_sim_air> air, int station)

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "zt_controller_core.h"
+#include "zt_serial_line.h"
 
 #include <memory>
 
@@ -23,14 +24,19 @@ class zt_virtual_controller : public QObject
 public:
     enum class Fault {
         None,
-        Silent,      // never answers
-        Late,        // answers after faultValue ms
-        Split,       // reply in three pieces (2 bytes, up to the header end, the rest),
-                     // faultValue ms apart
-        WrongHeader, // a Command Complete for opcode 0x0000 instead of the command's
-        ErrorStatus, // status byte = faultValue
-        CloseLine,   // answers faultValue commands, then closes the master side when the next
-                     // one arrives (the serial port sees a hang-up)
+        Silent,         // never answers
+        Late,           // answers after faultValue ms
+        Split,          // reply in three pieces (2 bytes, up to the header end, the rest),
+                        // faultValue ms apart; a 2-wire event byte by byte
+        WrongHeader,    // a Command Complete for opcode 0x0000 instead of the command's;
+                        // 2-wire: as WrongEventKind
+        ErrorStatus,    // status byte = faultValue
+        CloseLine,      // answers faultValue commands, then closes the master side when the next
+                        // one arrives (the serial port sees a hang-up)
+        WrongEventKind, // 2-wire: a packet report where a status is due and the other way
+                        // round; HCI: a Command Status (0x00) in place of the Command Complete
+        TruncatedEvent, // the first byte of the answer only, then silence
+        Garbage,        // faultValue noise bytes (3 for 0) on the line before each answer
     };
     Q_ENUM(Fault)
 
@@ -65,6 +71,10 @@ public:
     int commandCount() const;
     // What the controller says it is and can do (the information commands, v2 tests, PHYs).
     void setIdentity(const zt_controller_identity &identity);
+    // HCI (the default) or the 2-wire UART test interface; takes effect from the next byte,
+    // running or not. A 2-wire controller starts from a reset setup.
+    void setTestInterface(zt_serial_line::Interface testInterface);
+    zt_serial_line::Interface testInterface() const { return m_testInterface; }
     // Shares a simulated air with other controllers, as the given station (before start()).
     void setAir(std::shared_ptr<zt_sim_air> air, int station);
 
@@ -86,6 +96,7 @@ private:
     zt_controller_identity m_identity;
     std::shared_ptr<zt_sim_air> m_air;
     int m_station = 0;
+    zt_serial_line::Interface m_testInterface = zt_serial_line::Interface::Hci;
     QThread m_thread;
     QString m_portPath;
     int m_slaveFd = -1;

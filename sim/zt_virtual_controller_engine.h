@@ -1,6 +1,8 @@
 #pragma once
 
 #include "zt_controller_core.h"
+#include "zt_two_wire.h"
+#include "zt_two_wire_core.h"
 #include "zt_virtual_controller.h"
 
 #include <QByteArray>
@@ -32,6 +34,7 @@ public:
     int chatterSent() const;
     void setIdentity(const zt_controller_identity &identity);
     void setAir(zt_sim_air *air, int station);
+    void setTestInterface(zt_serial_line::Interface testInterface);
     int commandCount() const;
 
 public slots:
@@ -58,6 +61,10 @@ private:
 
     void readMaster();
     void handlePacket(const QByteArray &qbaPacket);
+    void handleWord(quint16 word);
+    // Takes the next fault and counts the command; true when the line is to close instead.
+    bool nextFault(FaultSetting *fault);
+    void sendAnswer(const FaultSetting &fault, const QByteArray &qbaReply);
     void schedule(qint64 delayMs, const QByteArray &qbaBytes, const QByteArray &qbaWhole);
     void flushDue();
     void writeMaster(const QByteArray &qbaBytes);
@@ -69,10 +76,13 @@ private:
     QTimer *m_timer = nullptr;
     QElapsedTimer m_clock;
     zt_hci_command_parser m_parser;
+    zt_two_wire_word_reader m_words;
     QQueue<Chunk> m_chunks; // in the order they go out
 
     mutable QMutex m_mutex;
     zt_controller_core m_core;
+    zt_two_wire_core m_twoWire;
+    bool m_twoWireLine = false;
     FaultSetting m_standing;
     QQueue<FaultSetting> m_queue;
     int m_answeredSinceFault = 0;

@@ -3,6 +3,7 @@
 #include "zt_hci.h"
 #include "zt_hci_decode.h"
 #include "zt_interrupt.h"
+#include "zt_two_wire_core.h"
 #include "zt_virtual_controller.h"
 #include "zt_virtual_pair.h"
 
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -33,6 +35,9 @@ const FaultChoice faultChoices[] = {
     {"wrong-header", zt_virtual_controller::Fault::WrongHeader, false},
     {"error-status", zt_virtual_controller::Fault::ErrorStatus, true},
     {"close-after", zt_virtual_controller::Fault::CloseLine, true},
+    {"wrong-event", zt_virtual_controller::Fault::WrongEventKind, false},
+    {"truncated", zt_virtual_controller::Fault::TruncatedEvent, false},
+    {"garbage", zt_virtual_controller::Fault::Garbage, true},
 };
 
 bool numberOption(const QCommandLineParser &parser,
@@ -93,17 +98,23 @@ bool applyIdentity(const QCommandLineParser &parser,
 void printTraffic(zt_virtual_controller *controller, const QString &qsName)
 {
     const QString prefix = qsName.isEmpty() ? QString() : qsName + QLatin1Char(' ');
+    // A 2-wire line is read in words that follow its setup, so they need a memory.
+    std::shared_ptr<zt_two_wire_describer> twoWire;
+    if (controller->testInterface() == zt_serial_line::Interface::TwoWire)
+        twoWire = std::make_shared<zt_two_wire_describer>();
     QObject::connect(controller, &zt_virtual_controller::frameReceived, controller,
-                     [prefix](const QByteArray &qbaFrame) {
+                     [prefix, twoWire](const QByteArray &qbaFrame) {
                          printLine(QStringLiteral("%1<- %2    %3")
                                        .arg(prefix, zt_hci::hexText(qbaFrame),
-                                            zt_sim::describePacket(qbaFrame)));
+                                            twoWire ? twoWire->command(qbaFrame)
+                                                    : zt_sim::describePacket(qbaFrame)));
                      });
     QObject::connect(controller, &zt_virtual_controller::replySent, controller,
-                     [prefix](const QByteArray &qbaReply) {
+                     [prefix, twoWire](const QByteArray &qbaReply) {
                          printLine(QStringLiteral("%1-> %2    %3")
                                        .arg(prefix, zt_hci::hexText(qbaReply),
-                                            zt_sim::describePacket(qbaReply)));
+                                            twoWire ? twoWire->event(qbaReply)
+                                                    : zt_sim::describePacket(qbaReply)));
                      });
     QObject::connect(controller, &zt_virtual_controller::lineClosed, controller,
                      [prefix] { printLine(prefix + QStringLiteral("line closed")); });
@@ -129,6 +140,12 @@ int runPair(QCoreApplication &app, const QCommandLineParser &parser)
     }
     zt_virtual_pair pair(seed);
     pair.setLoss(loss);
+    if (parser.isSet("two-wire"))
+        pair.controller(zt_virtual_pair::DeviceUnderTest)
+            ->setTestInterface(zt_serial_line::Interface::TwoWire);
+    if (parser.isSet("two-wire-reference"))
+        pair.controller(zt_virtual_pair::Reference)
+            ->setTestInterface(zt_serial_line::Interface::TwoWire);
     // Interrupted, it stops the controller in order.
     zt_interrupt::onInterrupt(&app, [] { QCoreApplication::quit(); });
     printTraffic(pair.controller(zt_virtual_pair::Reference), QStringLiteral("reference"));
@@ -158,7 +175,8 @@ int main(int argc, char *argv[])
         "the first line, then every frame received and every reply in words, until "
         "interrupted.\n\nExample:\n  sondry-sim --packet-rate 1000 &\n  sondry-cli -p "
         "/dev/pts/5 ble RX_TEST_CMD --channel 19\n  sondry-sim --v1-only --no-coded &\n  "
-        "sondry-cli -p /dev/pts/5 probe");
+        "sondry-cli -p /dev/pts/5 probe\n  sondry-sim --pair --two-wire   (an HCI reference, a "
+        "2-wire device under test)");
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({
@@ -174,6 +192,19 @@ int main(int argc, char *argv[])
         {"wrong-header", "Fault: answer with a header that does not match the command."},
         {"error-status", "Fault: answer with this status byte (e.g. 0x12 or 18).", "status"},
         {"close-after", "Fault: answer this many commands, then hang up the line.", "n"},
+        {"wrong-event",
+         "Fault: the other kind of answer; on 2-wire a packet report where a status is due and "
+         "a status where a report is due, on HCI a Command Status in place of the Command "
+         "Complete."},
+        {"truncated", "Fault: send the first byte of each answer only, then nothing."},
+        {"garbage", "Fault: put this many noise bytes on the line before each answer (0: 3).", "n"},
+        {"two-wire",
+         "Speak the 2-wire UART test interface (two-byte commands and events) instead of HCI; "
+         "the traffic is printed in its words. With --pair, the device under test does, against "
+         "an HCI reference. Example: sondry-sim --two-wire --truncated"},
+        {"two-wire-reference",
+         "With --pair: the reference speaks 2-wire (add --two-wire for a 2-wire device under test "
+         "too). Example: sondry-sim --pair --two-wire-reference"},
         {"no-le-2m", "Identity: no LE 2M PHY (feature bit clear, tests on it refused)."},
         {"no-coded", "Identity: no LE Coded PHY (feature bit clear, tests on it refused)."},
         {"v1-only",
@@ -195,7 +226,7 @@ int main(int argc, char *argv[])
 
     if (parser.isSet("pair"))
         return runPair(app, parser);
-    for (const char *option : {"loss", "seed"}) {
+    for (const char *option : {"loss", "seed", "two-wire-reference"}) {
         if (parser.isSet(option)) {
             std::fprintf(stderr, "ERROR: --%s belongs to --pair\n", option);
             return 2;
@@ -242,6 +273,8 @@ int main(int argc, char *argv[])
     if (parser.isSet("count"))
         controller.setFixedCount(int(count));
     controller.setLeOnly(parser.isSet("le-only"));
+    if (parser.isSet("two-wire"))
+        controller.setTestInterface(zt_serial_line::Interface::TwoWire);
     QString identityError;
     if (!applyIdentity(parser, &controller, &identityError)) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(identityError));
