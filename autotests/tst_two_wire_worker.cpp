@@ -6,6 +6,7 @@
 #include "zt_settings.h"
 #include "zt_sondry_test.h"
 #include "zt_two_wire.h"
+#include "zt_virtual_controller.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -17,8 +18,10 @@
 
 using zt_hci::BleCommand;
 using zt_serial_line::Interface;
+using Fault = zt_virtual_controller::Fault;
 
 Q_DECLARE_METATYPE(BleCommand)
+Q_DECLARE_METATYPE(Fault)
 
 namespace {
 
@@ -188,6 +191,10 @@ private slots:
     void typedRequest();
     void probe_data();
     void probe();
+    void virtualDevice_data();
+    void virtualDevice();
+    void virtualDeviceProbe_data();
+    void virtualDeviceProbe();
 
 private:
     // A worker on 2-wire at the slave end of the pair.
@@ -195,6 +202,12 @@ private:
     {
         rig.worker()->setInterface(Interface::TwoWire);
         return pty.open() && rig.open(pty.slavePath()) == 0;
+    }
+    static bool openTwoWire(WorkerRig &rig, zt_virtual_controller &device)
+    {
+        device.setTestInterface(Interface::TwoWire);
+        rig.worker()->setInterface(Interface::TwoWire);
+        return device.start() && rig.open(device.portPath()) == 0;
     }
 };
 
@@ -677,6 +690,127 @@ void tst_two_wire_worker::probe()
         QCOMPARE(device.commandTexts(), questions);
     else
         QCOMPARE(device.commandTexts().first(), questions.first());
+}
+
+void tst_two_wire_worker::virtualDevice_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("once");       // queued for the first command only
+    QTest::addColumn<QString>("message"); // empty: the test succeeds
+    // A status error has no place in a packet report: the test end is answered as usual.
+    QTest::addColumn<bool>("reportToo");
+
+    const QString dataError = "ERROR: Device response data error, please try again!";
+    QTest::newRow("well-behaved") << Fault::None << 0 << false << "" << true;
+    QTest::newRow("event byte by byte") << Fault::Split << 30 << false << "" << true;
+    QTest::newRow("late, within the wait") << Fault::Late << 150 << false << "" << true;
+    QTest::newRow("silent") << Fault::Silent << 0 << false
+                            << "ERROR: Timeout waiting for device response, please try again!"
+                            << true;
+    QTest::newRow("error status") << Fault::ErrorStatus << 0x12 << false
+                                  << "ERROR: Test failed, return code = 0x1" << false;
+    QTest::newRow("wrong event kind") << Fault::WrongEventKind << 0 << false << dataError << true;
+    QTest::newRow("wrong event kind once") << Fault::WrongEventKind << 0 << true << "" << true;
+    QTest::newRow("truncated event")
+        << Fault::TruncatedEvent << 0 << false
+        << "ERROR: Device response data missing, please try again!" << true;
+    QTest::newRow("truncated event once") << Fault::TruncatedEvent << 0 << true << "" << true;
+    QTest::newRow("garbage before events") << Fault::Garbage << 0 << false << dataError << true;
+    QTest::newRow("one garbage byte") << Fault::Garbage << 1 << false << dataError << true;
+    QTest::newRow("garbage once") << Fault::Garbage << 0 << true << "" << true;
+}
+
+void tst_two_wire_worker::virtualDevice()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, value);
+    QFETCH(bool, once);
+    QFETCH(QString, message);
+    QFETCH(bool, reportToo);
+
+    // Every command of the interface on the 2-wire virtual device: a transmitter test, a
+    // receiver test, its end with the count, and a reset.
+    zt_virtual_controller device;
+    device.setFixedCount(1234);
+    WorkerRig rig;
+    QVERIFY(openTwoWire(rig, device));
+    if (once)
+        device.queueFault(fault, value);
+    else
+        device.setFault(fault, value);
+    QSignalSpy frames(&device, &zt_virtual_controller::frameReceived);
+
+    const QList<QByteArray> tests{hciFrame(BleCommand::EnTxTest, parameters(19, 255, 2, 2)),
+                                  hciFrame(BleCommand::RxTest, parameters(3, 0, 0, 1)),
+                                  hciFrame(BleCommand::TestEnd), hciFrame(BleCommand::LeReset)};
+    for (const QByteArray &test : tests) {
+        rig.clearLines();
+        const qint32 code = rig.runBle(test, zt_hci::bleExpectedHeader(BleCommand::RxTest));
+        if (!message.isEmpty() && (reportToo || test != tests.at(2))) {
+            QCOMPARE(code, -51);
+            QCOMPARE(rig.linesStartingWith("ERROR").size(), 1);
+            QCOMPARE(rig.linesStartingWith("ERROR").first().text, message);
+            continue;
+        }
+        QCOMPARE(code, 0);
+        QCOMPARE(rig.lines().last().text, QStringLiteral("Sent successfully!"));
+        if (test == tests.at(2))
+            QCOMPARE(rig.linesStartingWith("Number_Of_Packets: ").first().text,
+                     QStringLiteral("Number_Of_Packets: 1234"));
+    }
+    if (!message.isEmpty())
+        return;
+    // The device saw each test's commands whole and in order (a failed attempt's, then the
+    // retry's, when a fault was queued).
+    QStringList seen;
+    for (const QList<QVariant> &frame : qAsConst(frames))
+        seen << zt_hci::hexText(frame.first().toByteArray());
+    const QStringList wanted{"00 00", "01 0C", "02 08", "93 FE",
+                             "00 00", "43 00", "C0 00", "00 00"};
+    QCOMPARE(seen.mid(seen.size() - wanted.size()), wanted);
+}
+
+void tst_two_wire_worker::virtualDeviceProbe_data()
+{
+    QTest::addColumn<bool>("le2m");
+    QTest::addColumn<bool>("coded");
+    QTest::addColumn<int>("maxTxTime");
+
+    QTest::newRow("everything") << true << true << 17040;
+    QTest::newRow("no 2M") << false << true << 17040;
+    QTest::newRow("no coded") << true << false << 2120;
+}
+
+void tst_two_wire_worker::virtualDeviceProbe()
+{
+    QFETCH(bool, le2m);
+    QFETCH(bool, coded);
+    QFETCH(int, maxTxTime);
+
+    zt_virtual_controller device;
+    zt_controller_identity identity;
+    identity.le2m = le2m;
+    identity.coded = coded;
+    device.setIdentity(identity);
+    WorkerRig rig;
+    QVERIFY(openTwoWire(rig, device));
+    QSignalSpy finished(rig.worker(), &zt_sondry_test::probeFinished);
+    emit rig.worker()->startProbe();
+    QVERIFY(finished.wait(30000));
+    const auto info = finished.first().first().value<zt_probe::DeviceInfo>();
+
+    using zt_probe::Support;
+    QCOMPARE(zt_probe::phySupport(info, 2), le2m ? Support::Yes : Support::No);
+    QCOMPARE(zt_probe::phySupport(info, 3), coded ? Support::Yes : Support::No);
+    // The page's PHY reasons are those of an HCI device that lacks the PHY.
+    QCOMPARE(zt_probe::phyReason(info, 2).isEmpty(), le2m);
+    QVERIFY(info.hasMaxValues);
+    QCOMPARE(int(info.maxTxOctets), 251);
+    QCOMPARE(int(info.maxTxTime), maxTxTime);
+    QCOMPARE(int(info.maxRxTime), maxTxTime);
+    // The test after the probe finds a quiet line.
+    QCOMPARE(rig.runBle(hciFrame(BleCommand::LeReset), QByteArray()), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_two_wire_worker)
