@@ -11,16 +11,14 @@
 //   window  the window's Send, from testStartClicked until testFinished has enabled the button
 //           again (the page's frame, every line into the log view and the log file).
 // Batches of each run in turn, so all four share the load of the moment.
-// Then the same test over the 2-wire interface, against a device that answers each command at
-// once: the bare side writes the test's 2-wire commands and reads each event before the next
+// Then the same test over the 2-wire interface, against the virtual controller speaking it: the
+// bare side writes the test's 2-wire commands and reads each event before the next
 // command, as the worker must; the worker's side is its start slot with the HCI frame given.
 // Run by hand: bench_exchange [rounds] [window|window-timed|two-wire]; with "window" only the
 // window's Sends run, for counting their system calls (strace -c -f at two round counts, the
 // difference per Send); "window-timed" the same with times on the log file's lines; "two-wire"
 // only the 2-wire half.
-#include "bench_sim_thread.h"
 #include "mainwindow.h"
-#include "ptypair.h"
 #include "worker_rig.h"
 #include "zt_hci.h"
 #include "zt_serial_line.h"
@@ -36,17 +34,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPort>
-#include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -169,45 +163,6 @@ bool windowBatch(MainWindow &window, QPushButton *send, int rounds, std::vector<
     return true;
 }
 
-// The device end of a 2-wire line, answering every command at once: a packet report for a
-// test end, a success status for the rest. Made in the simulator's thread.
-class two_wire_bench_device
-{
-public:
-    bool start()
-    {
-        if (!m_pty.open())
-            return false;
-        m_notifier = std::make_unique<QSocketNotifier>(m_pty.masterFd(), QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { answer(); });
-        return true;
-    }
-    QString portPath() const { return m_pty.slavePath(); }
-
-private:
-    void answer()
-    {
-        char buffer[256];
-        const ssize_t got = ::read(m_pty.masterFd(), buffer, sizeof buffer);
-        if (got <= 0)
-            return;
-        m_pending.append(buffer, int(got));
-        QByteArray replies;
-        while (m_pending.size() >= zt_two_wire::FrameLength) {
-            const quint16 command = zt_two_wire::word(m_pending.left(2)).value_or(0);
-            m_pending.remove(0, zt_two_wire::FrameLength);
-            replies += zt_two_wire::expectedEvent(command) == zt_two_wire::EventKind::PacketReport
-                           ? zt_two_wire::packetReportFrame(0)
-                           : zt_two_wire::statusFrame(false);
-        }
-        m_pty.writeMaster(replies);
-    }
-
-    PtyPair m_pty;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    QByteArray m_pending;
-};
-
 // The commands one after the other, each event read whole before the next goes out.
 bool bareTwoWireBatch(QSerialPort &port,
                       const QList<QByteArray> &commands,
@@ -234,19 +189,18 @@ bool bareTwoWireBatch(QSerialPort &port,
 
 int twoWireHalf(QTextStream &out, int rounds)
 {
-    bench_sim_thread sim;
-    two_wire_bench_device *bareDevice = sim.make<two_wire_bench_device>();
-    two_wire_bench_device *rigDevice = sim.make<two_wire_bench_device>();
-    bool started = false;
-    sim.run([&] { started = bareDevice->start() && rigDevice->start(); });
-    if (!started) {
+    zt_virtual_controller bareDevice;
+    zt_virtual_controller rigDevice;
+    bareDevice.setTestInterface(zt_serial_line::Interface::TwoWire);
+    rigDevice.setTestInterface(zt_serial_line::Interface::TwoWire);
+    if (!bareDevice.start() || !rigDevice.start()) {
         out << "cannot open a pseudo-terminal\n";
         return 1;
     }
     WorkerRig rig;
     rig.worker()->setInterface(zt_serial_line::Interface::TwoWire);
-    if (rig.open(rigDevice->portPath()) != 0) {
-        out << "worker cannot open " << rigDevice->portPath() << "\n";
+    if (rig.open(rigDevice.portPath()) != 0) {
+        out << "worker cannot open " << rigDevice.portPath() << "\n";
         return 1;
     }
     // The RX test: a setup reset and the receiver test, two events.
@@ -256,9 +210,9 @@ int twoWireHalf(QTextStream &out, int rounds)
     const QList<QByteArray> commands = zt_two_wire::translateHci(frame).commands;
 
     QSerialPort barePort;
-    barePort.setPortName(bareDevice->portPath());
+    barePort.setPortName(bareDevice.portPath());
     if (!barePort.open(QIODevice::ReadWrite)) {
-        out << "cannot open " << bareDevice->portPath() << "\n";
+        out << "cannot open " << bareDevice.portPath() << "\n";
         return 1;
     }
 
