@@ -5,8 +5,8 @@
 #include "zt_hci.h"
 #include "zt_probe.h"
 #include "zt_serial_line.h"
-#include "zt_two_wire.h"
 #include "zt_test_result.h"
+#include "zt_two_wire.h"
 
 #include <QByteArray>
 #include <QColor>
