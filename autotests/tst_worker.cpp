@@ -102,6 +102,8 @@ private slots:
     void idleChatterIsDroppedAndTold();
     void chatterAfterTheReplyIsNotTaken();
     void stopEndsTheWaitAtOnce();
+    void typedResultMirrorsTheLines_data();
+    void typedResultMirrorsTheLines();
 
 private:
     void useShortWaits() { writeSetting(QStringLiteral("repeat_interval"), QStringLiteral("100")); }
@@ -626,6 +628,80 @@ void tst_worker::stopEndsTheWaitAtOnce()
     device.setFault(Fault::None);
     rig.clearLines();
     QCOMPARE(rig.runBle(kRxFrame, kRxHeader), 0);
+}
+
+void tst_worker::typedResultMirrorsTheLines_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("leOnly");
+    QTest::addColumn<bool>("ble");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<qint32>("code");
+    QTest::addColumn<int>("status"); // -1: none
+    QTest::addColumn<int>("count");  // -1: none
+
+    const QByteArray rx = frameFor(BleCommand::RxTest);
+    const QByteArray end = frameFor(BleCommand::TestEnd);
+    QTest::newRow("success") << Fault::None << 0 << false << true << rx << 0 << 0 << -1;
+    QTest::newRow("test end count") << Fault::None << 0 << false << true << end << 0 << 0 << 0;
+    QTest::newRow("status 0x12") << Fault::ErrorStatus << 0x12 << false << true << rx << -51 << 0x12
+                                 << -1;
+    QTest::newRow("command status")
+        << Fault::None << 0 << true << false << zt_hci::edrFrame(zt_hci::EdrParameters()) << -51
+        << 0x01 << -1;
+    QTest::newRow("silent") << Fault::Silent << 0 << false << true << rx << -51 << -1 << -1;
+    QTest::newRow("wrong header") << Fault::WrongHeader << 0 << false << true << rx << -51 << -1
+                                  << -1;
+    QTest::newRow("no command") << Fault::None << 0 << false << true << QByteArray() << -1 << -1
+                                << -1;
+}
+
+void tst_worker::typedResultMirrorsTheLines()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, value);
+    QFETCH(bool, leOnly);
+    QFETCH(bool, ble);
+    QFETCH(QByteArray, frame);
+    QFETCH(qint32, code);
+    QFETCH(int, status);
+    QFETCH(int, count);
+
+    useShortWaits();
+    zt_virtual_controller device;
+    device.setFault(fault, value);
+    device.setLeOnly(leOnly);
+    QVERIFY(device.start());
+    WorkerRig rig;
+    QCOMPARE(rig.open(device.portPath()), 0);
+    const QByteArray header = ble ? zt_hci::bleExpectedHeader(frame == frameFor(BleCommand::TestEnd)
+                                                                  ? BleCommand::TestEnd
+                                                                  : BleCommand::RxTest)
+                                  : zt_hci::edrExpectedHeader();
+    QCOMPARE(ble ? rig.runBle(frame, header) : rig.runEdr(frame, header), code);
+
+    QCOMPARE(rig.results().size(), 1);
+    QVERIFY(rig.resultsBeforeFinish());
+    const zt_test::Result result = rig.results().first();
+    QCOMPARE(result.id, quint64(0));
+    QCOMPARE(result.code, code);
+    QCOMPARE(result.status ? int(*result.status) : -1, status);
+    QCOMPARE(result.packetCount ? int(*result.packetCount) : -1, count);
+    QCOMPARE(result.saturated, false);
+    QCOMPARE(result.stopped, false);
+    // What the window sees, line for line, is the result's lines in their colours.
+    const QList<WorkerRig::Line> shown = rig.lines();
+    QCOMPARE(result.lines.size(), shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        QCOMPARE(result.lines.at(i).text, shown.at(i).text);
+        QCOMPARE(zt_test::colourOf(result.lines.at(i).severity), shown.at(i).colour);
+    }
+    const QList<WorkerRig::Line> replies = rig.linesStartingWith(QStringLiteral("reply data: "));
+    QCOMPARE(result.reply.isEmpty(), replies.isEmpty());
+    if (!replies.isEmpty())
+        QCOMPARE(QStringLiteral("reply data: ") + zt_hci::hexText(result.reply),
+                 replies.last().text);
 }
 
 QTEST_GUILESS_MAIN(tst_worker)

@@ -11,13 +11,19 @@
 //   window  the window's Send, from testStartClicked until testFinished has enabled the button
 //           again (the page's frame, every line into the log view and the log file).
 // Batches of each run in turn, so all four share the load of the moment.
-// Run by hand: bench_exchange [rounds] [window|window-timed]; with "window" only the window's
-// Sends run, for counting their system calls (strace -c -f at two round counts, the difference
-// per Send); "window-timed" the same with times on the log file's lines.
+// Then the same test over the 2-wire interface, against the virtual controller speaking it: the
+// bare side writes the test's 2-wire commands and reads each event before the next
+// command, as the worker must; the worker's side is its start slot with the HCI frame given.
+// Run by hand: bench_exchange [rounds] [window|window-timed|two-wire]; with "window" only the
+// window's Sends run, for counting their system calls (strace -c -f at two round counts, the
+// difference per Send); "window-timed" the same with times on the log file's lines; "two-wire"
+// only the 2-wire half.
 #include "mainwindow.h"
 #include "worker_rig.h"
 #include "zt_hci.h"
+#include "zt_serial_line.h"
 #include "zt_settings.h"
+#include "zt_two_wire.h"
 #include "zt_virtual_controller.h"
 
 #include <QApplication>
@@ -157,6 +163,84 @@ bool windowBatch(MainWindow &window, QPushButton *send, int rounds, std::vector<
     return true;
 }
 
+// The commands one after the other, each event read whole before the next goes out.
+bool bareTwoWireBatch(QSerialPort &port,
+                      const QList<QByteArray> &commands,
+                      int rounds,
+                      std::vector<qint64> *samples)
+{
+    QElapsedTimer clock;
+    for (int i = 0; i < rounds; ++i) {
+        clock.start();
+        for (const QByteArray &command : commands) {
+            port.clear(QSerialPort::AllDirections);
+            port.write(command);
+            port.waitForBytesWritten(500);
+            QByteArray event;
+            while (event.size() < zt_two_wire::FrameLength && port.waitForReadyRead(500))
+                event += port.read(zt_two_wire::FrameLength - event.size());
+            if (event != zt_two_wire::statusFrame(false))
+                return false;
+        }
+        samples->push_back(clock.nsecsElapsed());
+    }
+    return true;
+}
+
+int twoWireHalf(QTextStream &out, int rounds)
+{
+    zt_virtual_controller bareDevice;
+    zt_virtual_controller rigDevice;
+    bareDevice.setTestInterface(zt_serial_line::Interface::TwoWire);
+    rigDevice.setTestInterface(zt_serial_line::Interface::TwoWire);
+    if (!bareDevice.start() || !rigDevice.start()) {
+        out << "cannot open a pseudo-terminal\n";
+        return 1;
+    }
+    WorkerRig rig;
+    rig.worker()->setInterface(zt_serial_line::Interface::TwoWire);
+    if (rig.open(rigDevice.portPath()) != 0) {
+        out << "worker cannot open " << rigDevice.portPath() << "\n";
+        return 1;
+    }
+    // The RX test: a setup reset and the receiver test, two events.
+    const QByteArray frame = zt_hci::bleFrame(zt_hci::BleCommand::RxTest, {});
+    rig.worker()->setCommandBytes(frame);
+    rig.worker()->setExpectedHeader(zt_hci::bleExpectedHeader(zt_hci::BleCommand::RxTest));
+    const QList<QByteArray> commands = zt_two_wire::translateHci(frame).commands;
+
+    QSerialPort barePort;
+    barePort.setPortName(bareDevice.portPath());
+    if (!barePort.open(QIODevice::ReadWrite)) {
+        out << "cannot open " << bareDevice.portPath() << "\n";
+        return 1;
+    }
+
+    std::vector<qint64> bare, worker;
+    const int batch = 200;
+    for (int done = -batch; done < rounds; done += batch) {
+        std::vector<qint64> b, w;
+        if (!bareTwoWireBatch(barePort, commands, batch, &b)
+            || !workerBatch(rig.worker(), batch, &w)) {
+            out << "a 2-wire exchange failed\n";
+            return 1;
+        }
+        rig.clearLines();
+        if (done < 0)
+            continue;
+        bare.insert(bare.end(), b.begin(), b.end());
+        worker.insert(worker.end(), w.begin(), w.end());
+    }
+    const double bareUs = medianMicros(bare);
+    const double workerUs = medianMicros(worker);
+    out << "2-wire RX test (" << commands.size() << " commands), rounds " << bare.size()
+        << " of each, medians\n";
+    out << "bare commands and events " << QString::number(bareUs, 'f', 1) << " us\n";
+    out << "worker slot alone        " << QString::number(workerUs, 'f', 1) << " us  ("
+        << QString::number(workerUs / bareUs, 'f', 2) << "x bare)\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -175,6 +259,9 @@ int main(int argc, char *argv[])
         return 1;
     if (mode == "window-timed")
         writeSetting(QStringLiteral("log_time"), QStringLiteral("on"));
+
+    if (mode == "two-wire")
+        return twoWireHalf(out, rounds);
 
     zt_virtual_controller bareDevice;
     zt_virtual_controller rigDevice;
@@ -271,5 +358,5 @@ int main(int argc, char *argv[])
     out << "window Send against the request: "
         << QString::number(medianMicros(windowSend) / medianMicros(handOver), 'f', 2)
         << "x  (target <= 1.30)\n";
-    return 0;
+    return twoWireHalf(out, rounds);
 }

@@ -54,9 +54,11 @@ const CommandBit kCommandBits[] = {
     {0x2034, 36, 0, "LE Transmitter Test (version 2)"},
 };
 
-// LE feature bits that decide the PHYs.
+// LE feature bits that decide the PHYs, and those a 2-wire device's test features also say.
+constexpr int LeDataLengthBit = 5;
 constexpr int Le2mPhyBit = 8;
 constexpr int LeCodedPhyBit = 11;
+constexpr int LeStableModulationTxBit = 12;
 
 const CommandBit *commandBit(quint16 opcode)
 {
@@ -205,6 +207,86 @@ Decoded decode(Query query, const QByteArray &qbaReply, DeviceInfo *info)
     return decoded;
 }
 
+QList<QByteArray> twoWireQueries()
+{
+    using zt_two_wire::Maximum;
+    return {zt_two_wire::readFeaturesFrame(), zt_two_wire::readMaximumFrame(Maximum::TxOctets),
+            zt_two_wire::readMaximumFrame(Maximum::TxTime),
+            zt_two_wire::readMaximumFrame(Maximum::RxOctets),
+            zt_two_wire::readMaximumFrame(Maximum::RxTime)};
+}
+
+QString twoWireQueryName(const QByteArray &qbaQuery)
+{
+    return zt_two_wire::describeCommand(zt_two_wire::word(qbaQuery).value_or(0));
+}
+
+Decoded decodeTwoWire(const QByteArray &qbaQuery, const QByteArray &qbaReply, DeviceInfo *info)
+{
+    using zt_two_wire::EventOutcome;
+    const zt_two_wire::EventCheck check = zt_two_wire::checkEvent(qbaQuery, qbaReply);
+    switch (check.outcome) {
+    case EventOutcome::Missing:
+        return refused(QCoreApplication::translate("zt_probe", "no answer"));
+    case EventOutcome::Truncated:
+        return refused(QCoreApplication::translate("zt_probe", "reply too short (%1 bytes)")
+                           .arg(qbaReply.size()));
+    case EventOutcome::WrongKind:
+        return refused(
+            QCoreApplication::translate("zt_probe", "the reply is not an LE_Test_Status event"));
+    case EventOutcome::Failed:
+        // Devices older than these questions answer them with an error.
+        return refused(
+            QCoreApplication::translate("zt_probe", "the device answered with an error status"));
+    case EventOutcome::Success:
+        break;
+    }
+    if (check.extraBytes > 0)
+        return refused(QCoreApplication::translate("zt_probe", "%1 bytes came where one 2-byte "
+                                                               "event was due")
+                           .arg(qbaReply.size()));
+
+    const zt_two_wire::Command command
+        = zt_two_wire::decodeCommand(zt_two_wire::word(qbaQuery).value_or(0));
+    const quint16 response = check.event.response;
+    if (command.channel == quint8(zt_two_wire::Control::ReadFeatures)) {
+        const zt_two_wire::Features features = zt_two_wire::featuresFromResponse(response);
+        const auto bit = [](bool bSet, int position) {
+            return bSet ? quint64(1) << position : quint64(0);
+        };
+        info->hasLeFeatures = true;
+        info->leFeatures
+            = bit(features.has(zt_two_wire::DataLengthExtension), LeDataLengthBit)
+              | bit(features.has(zt_two_wire::Le2MPhy), Le2mPhyBit)
+              | bit(features.has(zt_two_wire::LeCodedPhy), LeCodedPhyBit)
+              | bit(features.has(zt_two_wire::StableModulationIndex), LeStableModulationTxBit);
+    } else {
+        const auto maximum = zt_two_wire::Maximum(command.length);
+        const auto value
+            = quint16(qMin<quint32>(zt_two_wire::maximumFromResponse(maximum, response), 0xFFFF));
+        switch (maximum) {
+        case zt_two_wire::Maximum::TxOctets:
+            info->maxTxOctets = value;
+            break;
+        case zt_two_wire::Maximum::TxTime:
+            info->maxTxTime = value;
+            break;
+        case zt_two_wire::Maximum::RxOctets:
+            info->maxRxOctets = value;
+            break;
+        case zt_two_wire::Maximum::RxTime:
+            info->maxRxTime = value;
+            break;
+        case zt_two_wire::Maximum::CteLength:
+            break;
+        }
+        info->hasMaxValues = true;
+    }
+    Decoded decoded;
+    decoded.ok = true;
+    return decoded;
+}
+
 QString coreVersionName(quint8 version)
 {
     static const char *const names[]
@@ -255,6 +337,10 @@ QString identityText(const DeviceInfo &info)
 
 QStringList describe(const DeviceInfo &info)
 {
+    // A maximum the device did not give (none is 0).
+    const auto known = [](quint16 value) {
+        return value ? QString::number(value) : QStringLiteral("?");
+    };
     QStringList lines;
     if (info.hasVersion) {
         lines << QCoreApplication::translate("zt_probe", "HCI version: %1 (%2), revision %3")
@@ -277,6 +363,13 @@ QStringList describe(const DeviceInfo &info)
             phys << QStringLiteral("Coded");
         lines << QCoreApplication::translate("zt_probe", "LE PHYs: %1")
                      .arg(phys.join(QStringLiteral(", ")));
+    }
+    if (info.hasMaxValues) {
+        lines << QCoreApplication::translate("zt_probe",
+                                             "Longest test packets: TX %1 octets, %2 µs; RX %3 "
+                                             "octets, %4 µs")
+                     .arg(known(info.maxTxOctets), known(info.maxTxTime), known(info.maxRxOctets),
+                          known(info.maxRxTime));
     }
     if (info.hasCommands) {
         QStringList missing;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zt_hci.h"
+#include "zt_two_wire.h"
 
 #include <QByteArray>
 #include <QList>
@@ -48,8 +49,19 @@ struct DeviceInfo
     bool hasAddress = false;
     QByteArray address; // 6 bytes, least significant first as on the wire
 
-    // True when at least one of the four commands was answered.
-    bool answered() const { return hasVersion || hasCommands || hasLeFeatures || hasAddress; }
+    // The longest test packets, from a 2-wire device's answers to LE_Test_Setup (octets of
+    // payload and microseconds on air), with the meaning of the LE data length maximums.
+    bool hasMaxValues = false;
+    quint16 maxTxOctets = 0;
+    quint16 maxTxTime = 0;
+    quint16 maxRxOctets = 0;
+    quint16 maxRxTime = 0;
+
+    // True when at least one question was answered.
+    bool answered() const
+    {
+        return hasVersion || hasCommands || hasLeFeatures || hasAddress || hasMaxValues;
+    }
 };
 
 struct Decoded
@@ -62,6 +74,15 @@ struct Decoded
 // command packets is ignored; return parameters past the known ones and bytes past the event
 // are ignored too, so a newer controller's longer reply still reads.
 Decoded decode(Query query, const QByteArray &qbaReply, DeviceInfo *info);
+
+// A 2-wire device's questions, in the order the probe asks them: LE_Test_Setup's read of the
+// test features, then of the four maximums (TX octets, TX time, RX octets, RX time).
+QList<QByteArray> twoWireQueries();
+// The question in words, for a problem line.
+QString twoWireQueryName(const QByteArray &qbaQuery);
+// Decodes the answer to one of them into the fields that mean the same for HCI: the PHYs and
+// the stable modulation index as the LE feature bits, the maximums as hasMaxValues.
+Decoded decodeTwoWire(const QByteArray &qbaQuery, const QByteArray &qbaReply, DeviceInfo *info);
 
 // "5.2" for 0x0B; an unknown value reads "unknown".
 QString coreVersionName(quint8 version);

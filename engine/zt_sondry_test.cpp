@@ -2,6 +2,7 @@
 
 #include "zt_port_node.h"
 #include "zt_settings.h"
+#include "zt_sweep.h"
 #include "zt_trace.h"
 
 #include <QDeadlineTimer>
@@ -15,12 +16,6 @@
 #endif
 
 namespace {
-
-const QColor &black()
-{
-    static const QColor colour(QStringLiteral("black"));
-    return colour;
-}
 
 // Base 10; nothing usable (missing, text, 0) gives the default and writes it back. Anything
 // else is clamped to 1..max, leaving the operator's entry in the file as it is.
@@ -50,6 +45,11 @@ qint64 nowUs()
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+zt_test::Exchange exchangeOf(zt_hci::ReplyKind kind)
+{
+    return kind == zt_hci::ReplyKind::Edr ? zt_test::Exchange::Edr : zt_test::Exchange::Ble;
+}
+
 } // namespace
 
 zt_sondry_test::zt_sondry_test(QObject *parent)
@@ -72,6 +72,10 @@ zt_sondry_test::zt_sondry_test(SettingsUse use, QObject *parent)
     connect(this, &zt_sondry_test::closeDevice, this, &zt_sondry_test::deviceClose);
     qRegisterMetaType<zt_probe::DeviceInfo>("zt_probe::DeviceInfo");
     connect(this, &zt_sondry_test::startProbe, this, &zt_sondry_test::probeSlot);
+    qRegisterMetaType<zt_test::Severity>("zt_test::Severity");
+    qRegisterMetaType<zt_test::Request>("zt_test::Request");
+    qRegisterMetaType<zt_test::Result>("zt_test::Result");
+    connect(this, &zt_sondry_test::startRequest, this, &zt_sondry_test::requestSlot);
     setReadBufferSize(ReadBufferSize);
     connect(this, &QIODevice::readyRead, this, &zt_sondry_test::dropIdleBytes);
     connect(this, &QIODevice::aboutToClose, this, &zt_sondry_test::reportIdleBytes);
@@ -95,13 +99,25 @@ void zt_sondry_test::prepareCapture()
     m_captureActive = false;
     if (m_captureFileName.isEmpty())
         return;
+    // The capture format holds HCI packets; 2-wire words in it would read as garbage.
+    if (m_interface == zt_serial_line::Interface::TwoWire) {
+        if (m_refusedCaptureName != m_captureFileName) {
+            m_refusedCaptureName = m_captureFileName;
+            say(tr("ERROR: No capture is written on a 2-wire line (the capture format holds "
+                   "HCI packets); %1 stays as it is")
+                    .arg(m_captureFileName),
+                zt_test::Severity::Error);
+        }
+        return;
+    }
+    m_refusedCaptureName.clear();
     if (m_openCaptureName != m_captureFileName || !m_capture.isOpen()) {
         m_openCaptureName.clear();
         QString error;
         if (!m_capture.open(m_captureFileName, &error)) {
-            emit testMessage(QStringLiteral("ERROR: Cannot write the capture file %1: %2")
-                                 .arg(m_captureFileName, error),
-                             QColor(Qt::red));
+            say(QStringLiteral("ERROR: Cannot write the capture file %1: %2")
+                    .arg(m_captureFileName, error),
+                zt_test::Severity::Error);
             return;
         }
         m_openCaptureName = m_captureFileName;
@@ -115,6 +131,29 @@ QByteArray zt_sondry_test::readAndCapture(qint64 maxBytes)
     if (m_captureActive)
         m_capture.received(bytes, nowUs());
     return bytes;
+}
+
+void zt_sondry_test::say(const QString &qsText, zt_test::Severity severity)
+{
+    emit testMessage(qsText, zt_test::colourOf(severity));
+    emit testLine(qsText, severity);
+    m_result.lines << zt_test::Line{qsText, severity};
+}
+
+void zt_sondry_test::requestSlot(const zt_test::Request &request)
+{
+    m_requestId = request.id;
+    if (request.exchange == zt_test::Exchange::Probe) {
+        probeSlot();
+    } else {
+        m_commandBytes = request.command;
+        m_expectedHeader = request.expectedHeader;
+        if (request.exchange == zt_test::Exchange::Edr)
+            startEdrTestSlot();
+        else
+            startBleTestSlot();
+    }
+    m_requestId = 0;
 }
 
 void zt_sondry_test::startEdrTestSlot()
@@ -149,9 +188,9 @@ void zt_sondry_test::reportIdleBytes()
                                                   "received while no test ran")
                                        .arg(m_idleBytes.load())
                                        .arg(portName()));
-    emit testMessage(tr("WARNING: The device sent %1 bytes while no test ran; they were dropped")
-                         .arg(m_idleBytes.load()),
-                     black());
+    say(tr("WARNING: The device sent %1 bytes while no test ran; they were dropped")
+            .arg(m_idleBytes.load()),
+        zt_test::Severity::Info);
     m_idleBytes = 0;
 }
 
@@ -171,27 +210,56 @@ void zt_sondry_test::deviceClose()
 
 void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
 {
+    m_result = zt_test::Result();
+    m_result.id = m_requestId;
+    m_result.exchange = exchangeOf(kind);
+    m_attemptStatus.reset();
     dropIdleBytes();
     reportIdleBytes();
     if (m_commandBytes.isEmpty()) {
         m_abortRequested = false;
         const QString message = QStringLiteral("ERROR: Invalid test command");
         setError(-1, message);
-        emit testMessage(message, black());
+        say(message, zt_test::Severity::Info);
+        m_result.code = -1;
+        emit testResult(m_result);
         emit testFinish(-1);
         return;
     }
 
+    QList<QByteArray> twoWire;
+    if (m_interface == zt_serial_line::Interface::TwoWire) {
+        // Refused before anything goes out: half a translated test would leave the device set
+        // up for something nobody asked for.
+        const zt_two_wire::Translation translation = zt_two_wire::translateHci(m_commandBytes);
+        if (!translation.ok()) {
+            m_abortRequested = false;
+            const QString message = translation.refusal;
+            setError(-51, message);
+            say(message, zt_test::Severity::Error);
+            m_result.code = -51;
+            emit testResult(m_result);
+            emit testFinish(-51);
+            return;
+        }
+        twoWire = translation.commands;
+    }
+
     m_testRunning = true;
+    m_finalFailure = false;
     prepareCapture();
     // A time-out left by the last test must not read as a vanished device.
     clearError();
     for (quint32 attempt = 0; attempt < m_repeatCount; ++attempt) {
-        if (exchange(kind, attempt + 1) == 0 || deviceGone())
+        const qint32 result = twoWire.isEmpty() ? exchange(kind, attempt + 1)
+                                                : twoWireExchange(twoWire, attempt + 1);
+        if (result == 0 || deviceGone() || m_finalFailure)
             break;
         if (stopRequested()) {
             setError(StoppedCode, tr("ERROR: The test was stopped"));
             m_failureDetail.clear();
+            m_attemptStatus.reset();
+            m_result.stopped = true;
             break;
         }
     }
@@ -203,12 +271,20 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
 
     quietHungUpLine();
     if (errorCode() != 0) {
-        emit testMessage(errorMessage(), QColor(Qt::red));
+        say(errorMessage(), zt_test::Severity::Error);
         if (!m_failureDetail.isEmpty())
-            emit testMessage(m_failureDetail, black());
+            say(m_failureDetail, zt_test::Severity::Info);
+        m_result.packetCount.reset();
     } else {
-        emit testMessage(qsSuccess, QColor(Qt::darkGreen));
+        say(qsSuccess, zt_test::Severity::Success);
     }
+    m_result.code = errorCode();
+    m_result.status = m_attemptStatus;
+    // A 2-wire count that stopped at its top has failed the test already and left no count.
+    m_result.saturated
+        = m_result.saturated
+          || (m_result.packetCount && *m_result.packetCount >= zt_sweep::CounterLimit);
+    emit testResult(m_result);
     emit testFinish(errorCode());
 }
 
@@ -334,6 +410,7 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
         readAndCapture(bytesAvailable());
     clear(QSerialPort::AllDirections);
     m_failureDetail.clear();
+    m_attemptStatus.reset();
     if (!writeFrame(m_commandBytes))
         return setError(-51, zt_hci::sendFailedMessage());
 
@@ -345,15 +422,159 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
     if (!collectReply(deadline, &reply, &timedOut))
         return setError(-51, zt_hci::responseTimeoutMessage());
 
-    emit testMessage(QStringLiteral("reply data: ") + zt_hci::hexText(reply), black());
+    m_result.reply = reply;
+    say(QStringLiteral("reply data: ") + zt_hci::hexText(reply), zt_test::Severity::Info);
     const zt_hci::ReplyCheck check = zt_hci::checkReply(kind, reply, m_expectedHeader, timedOut);
     m_failureDetail = check.detail;
+    if (check.outcome == zt_hci::ReplyOutcome::Success
+        || check.outcome == zt_hci::ReplyOutcome::TestFailed || check.commandStatus)
+        m_attemptStatus = check.status;
     if (check.outcome != zt_hci::ReplyOutcome::Success)
         return setError(-51, check.message);
 
-    emit testMessage(QStringLiteral("return code: 0x%1").arg(uint(check.status), 0, 16), black());
-    if (check.hasPacketCount)
-        emit testMessage(QStringLiteral("Number_Of_Packets: %1").arg(check.packetCount), black());
+    say(QStringLiteral("return code: 0x%1").arg(uint(check.status), 0, 16),
+        zt_test::Severity::Info);
+    if (check.hasPacketCount) {
+        say(QStringLiteral("Number_Of_Packets: %1").arg(check.packetCount),
+            zt_test::Severity::Info);
+        m_result.packetCount = check.packetCount;
+    }
+    return setError(0, QString());
+}
+
+bool zt_sondry_test::inputPending()
+{
+    if (bytesAvailable() > 0)
+        return true;
+#ifdef Q_OS_UNIX
+    if (!isOpen())
+        return false;
+    pollfd descriptor = {handle(), POLLIN, 0};
+    return ::poll(&descriptor, 1, 0) > 0 && (descriptor.revents & POLLIN)
+           && !(descriptor.revents & (POLLHUP | POLLNVAL));
+#else
+    return false;
+#endif
+}
+
+QByteArray zt_sondry_test::takePendingInput()
+{
+    QByteArray taken;
+    // Bounded: a device that talks on cannot keep the test here.
+    while (taken.size() < ReadBufferSize && inputPending()) {
+        if (bytesAvailable() <= 0 && !waitForReadyRead(WaitSliceMs))
+            break;
+        taken += readAndCapture(qMin<qint64>(bytesAvailable(), ReadBufferSize - taken.size()));
+    }
+    return taken;
+}
+
+void zt_sondry_test::dropPendingInput(bool bTell)
+{
+    const QByteArray dropped = takePendingInput();
+    clear(QSerialPort::AllDirections);
+    if (bTell && !dropped.isEmpty())
+        say(tr("The device sent %1 bytes that answer no command (%2); they were "
+               "dropped")
+                .arg(dropped.size())
+                .arg(zt_hci::hexText(dropped.left(16))),
+            zt_test::Severity::Info);
+}
+
+bool zt_sondry_test::twoWireReply(const QByteArray &qbaCommand,
+                                  const QString &qsWords,
+                                  int waitMs,
+                                  bool bTest,
+                                  QByteArray *qbaReply)
+{
+    // What came since the last event answers no command sent since.
+    dropPendingInput(bTest);
+    if (bTest)
+        say(tr("2-wire command: %1 (%2)").arg(qsWords, zt_hci::hexText(qbaCommand)),
+            zt_test::Severity::Info);
+    qbaReply->clear();
+    if (!writeFrame(qbaCommand)) {
+        setError(-51, zt_hci::sendFailedMessage());
+        return false;
+    }
+    // One deadline for the event, however its bytes trickle in.
+    const QDeadlineTimer deadline(waitMs);
+    while (qbaReply->size() < zt_two_wire::FrameLength && waitForData(deadline))
+        *qbaReply += readAndCapture(zt_two_wire::FrameLength - qbaReply->size());
+    // Bytes beyond the event came with it: an event has no length of its own, so which two
+    // are the event cannot be told.
+    if (qbaReply->size() == zt_two_wire::FrameLength && inputPending())
+        *qbaReply += takePendingInput();
+    if (bTest && !qbaReply->isEmpty()) {
+        m_result.reply = *qbaReply;
+        say(QStringLiteral("reply data: ") + zt_hci::hexText(*qbaReply), zt_test::Severity::Info);
+    }
+    return true;
+}
+
+qint32 zt_sondry_test::twoWireExchange(const QList<QByteArray> &qbaCommands, quint32 attempt)
+{
+    m_failureDetail.clear();
+    m_attemptStatus.reset();
+    emit replyAttempt(int(attempt), int(m_repeatCount));
+    // The device starts each test from a setup reset, so the state is known from here on.
+    zt_two_wire::SetupState state;
+    const int waitMs = int(qint64(m_repeatCount) * m_repeatInterval);
+    for (const QByteArray &command : qbaCommands) {
+        // A stop lets the first command go out, as for HCI; the rest of the test does not.
+        if (stopRequested() && &command != &qbaCommands.first())
+            return setError(-51, zt_hci::responseTimeoutMessage());
+        const quint16 commandWord = zt_two_wire::word(command).value_or(0);
+        const QString words = zt_two_wire::describeCommand(commandWord, state);
+        state = zt_two_wire::applySetup(state, commandWord).value_or(state);
+        QByteArray reply;
+        if (!twoWireReply(command, words, waitMs, true, &reply))
+            return -51;
+        const zt_two_wire::EventCheck check = zt_two_wire::checkEvent(command, reply);
+        if (check.outcome == zt_two_wire::EventOutcome::Missing)
+            return setError(-51, check.message);
+        if (check.outcome == zt_two_wire::EventOutcome::Truncated) {
+            m_failureDetail = tr("Only %1 byte of the 2-byte event came (%2)")
+                                  .arg(reply.size())
+                                  .arg(zt_hci::hexText(reply));
+            return setError(-51, check.message);
+        }
+        if (check.extraBytes > 0) {
+            m_failureDetail = tr("The device sent %1 bytes where one 2-byte event was due; which "
+                                 "two are the event cannot be told")
+                                  .arg(reply.size());
+            return setError(-51, zt_hci::headerErrorMessage());
+        }
+        const quint16 eventWord = zt_two_wire::word(reply).value_or(0);
+        say(tr("2-wire event: %1").arg(zt_two_wire::describeEvent(eventWord, commandWord)),
+            zt_test::Severity::Info);
+        if (check.outcome == zt_two_wire::EventOutcome::WrongKind) {
+            m_failureDetail = tr("The device answered %1 with %2")
+                                  .arg(words, zt_two_wire::describeEvent(eventWord, commandWord));
+            return setError(-51, check.message);
+        }
+        // The status bit as the controller status (1 an error); a packet report is the device's
+        // success too.
+        m_attemptStatus = quint8(check.outcome == zt_two_wire::EventOutcome::Failed ? 1 : 0);
+        if (check.outcome == zt_two_wire::EventOutcome::Failed) {
+            m_failureDetail = tr("The device reported an error for %1").arg(words);
+            return setError(-51, check.message);
+        }
+        if (check.event.kind == zt_two_wire::EventKind::PacketReport) {
+            // The counter stops at its top: what it shows then is no count. The test has
+            // ended, so a further attempt could only count nothing.
+            if (check.event.packetCount >= zt_two_wire::MaxPacketCount) {
+                m_finalFailure = true;
+                m_result.saturated = true;
+                return setError(-51, tr("ERROR: The packet counter reached %1; the count is not "
+                                        "usable")
+                                         .arg(zt_two_wire::MaxPacketCount));
+            }
+            say(QStringLiteral("Number_Of_Packets: %1").arg(check.event.packetCount),
+                zt_test::Severity::Info);
+            m_result.packetCount = check.event.packetCount;
+        }
+    }
     return setError(0, QString());
 }
 
@@ -374,8 +595,37 @@ QByteArray zt_sondry_test::probeReply(const QByteArray &qbaFrame, int attempts, 
     return reply;
 }
 
+void zt_sondry_test::twoWireProbe(int attempts,
+                                  int waitMs,
+                                  zt_probe::DeviceInfo *info,
+                                  QStringList *problems)
+{
+    bool anyBytes = false;
+    for (const QByteArray &query : zt_probe::twoWireQueries()) {
+        QByteArray reply;
+        for (int attempt = 0; attempt < attempts && reply.isEmpty(); ++attempt) {
+            if (!twoWireReply(query, QString(), waitMs, false, &reply) || deviceGone()
+                || stopRequested())
+                break;
+        }
+        anyBytes = anyBytes || !reply.isEmpty();
+        // Silent to the first question: it will be silent to the others too.
+        if (!anyBytes || deviceGone() || stopRequested())
+            break;
+        const zt_probe::Decoded decoded = zt_probe::decodeTwoWire(query, reply, info);
+        if (!decoded.ok)
+            *problems << QStringLiteral("%1: %2").arg(zt_probe::twoWireQueryName(query),
+                                                      decoded.error);
+    }
+    // The line ends quiet: a late answer is not the next test's event.
+    dropPendingInput(false);
+}
+
 void zt_sondry_test::probeSlot()
 {
+    m_result = zt_test::Result();
+    m_result.id = m_requestId;
+    m_result.exchange = zt_test::Exchange::Probe;
     dropIdleBytes();
     reportIdleBytes();
     m_testRunning = true;
@@ -386,7 +636,11 @@ void zt_sondry_test::probeSlot()
     zt_probe::DeviceInfo info;
     QStringList problems;
     bool anyBytes = false;
+    if (m_interface == zt_serial_line::Interface::TwoWire)
+        twoWireProbe(attempts, waitMs, &info, &problems);
     for (const zt_probe::Query query : zt_probe::queries()) {
+        if (m_interface == zt_serial_line::Interface::TwoWire)
+            break;
         const QByteArray reply = probeReply(zt_probe::frame(query), attempts, waitMs);
         anyBytes = anyBytes || !reply.isEmpty();
         // Silent to the first question: it will be silent to the others too.
@@ -407,6 +661,8 @@ void zt_sondry_test::probeSlot()
     if (!info.answered())
         lines << zt_probe::noAnswerLine();
     for (const QString &line : qAsConst(lines))
-        emit testMessage(line, black());
+        say(line, zt_test::Severity::Info);
+    m_result.device = info;
+    emit testResult(m_result);
     emit probeFinished(info);
 }

@@ -4,6 +4,9 @@
 #include "zt_error.h"
 #include "zt_hci.h"
 #include "zt_probe.h"
+#include "zt_serial_line.h"
+#include "zt_test_result.h"
+#include "zt_two_wire.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -49,6 +52,10 @@ public:
     // appended to) while the name stays the same.
     void setCaptureFile(const QString &qsFileName) { m_captureFileName = qsFileName; }
     QString captureFile() const { return m_captureFileName; }
+    // What the device speaks on the line. Set while no test runs; HCI unless set. Callers keep
+    // giving the HCI frame and header: on 2-wire the worker translates the frame itself.
+    void setInterface(zt_serial_line::Interface lineInterface) { m_interface = lineInterface; }
+    zt_serial_line::Interface testInterface() const { return m_interface; }
     // Ends the running (or the queued) test at once, from any thread: its wait returns, it
     // reports "ERROR: The test was stopped" and finishes with -51. Call only while a test
     // runs or is queued; the request is spent when that test ends.
@@ -86,6 +93,13 @@ signals:
     // decoded lines (or the one line saying nobody answered).
     void startProbe();
     void probeFinished(zt_probe::DeviceInfo info);
+    // The typed path beside the start signals: the request's frame and header are taken in
+    // the worker's thread, so nothing is set across threads. Each line comes as testLine too
+    // (after its testMessage), and the whole test as testResult just before testFinish (or
+    // probeFinished).
+    void startRequest(zt_test::Request request);
+    void testLine(QString qsText, zt_test::Severity severity);
+    void testResult(zt_test::Result result);
 
 private slots:
     void startEdrTestSlot();
@@ -93,8 +107,11 @@ private slots:
     void deviceOpen(OpenMode mode);
     void deviceClose();
     void probeSlot();
+    void requestSlot(const zt_test::Request &request);
 
 private:
+    // Every line of a test: testMessage in the severity's colour, testLine, and the result.
+    void say(const QString &qsText, zt_test::Severity severity);
     void runTest(zt_hci::ReplyKind kind, const QString &qsSuccess);
     qint32 exchange(zt_hci::ReplyKind kind, quint32 attempt);
     // True as soon as bytes are ready; false at the deadline, on a stop or a vanished line.
@@ -114,6 +131,22 @@ private:
     bool lineHungUp() const;
     void quietHungUpLine();
     void prepareCapture();
+    // The 2-wire path: one attempt runs the commands in order, each only after the event for
+    // the one before it.
+    qint32 twoWireExchange(const QList<QByteArray> &qbaCommands, quint32 attempt);
+    // One command out and its event back: the event's two bytes, or what came instead (none,
+    // one byte, more than one event's worth). bTest: a test's command, logged in words.
+    // False when the command could not be written (the failure is stored).
+    bool twoWireReply(const QByteArray &qbaCommand,
+                      const QString &qsWords,
+                      int waitMs,
+                      bool bTest,
+                      QByteArray *qbaReply);
+    // Unread bytes, in the port or still on the line.
+    bool inputPending();
+    QByteArray takePendingInput();
+    void dropPendingInput(bool bTell);
+    void twoWireProbe(int attempts, int waitMs, zt_probe::DeviceInfo *info, QStringList *problems);
     QByteArray readAndCapture(qint64 maxBytes);
 
     QByteArray m_commandBytes;
@@ -124,10 +157,18 @@ private:
     // Worker thread only.
     zt_btsnoop_writer m_capture;
     QString m_openCaptureName;
+    QString m_refusedCaptureName;
     bool m_captureActive = false;
     // The status in words after the last attempt's failure, when its reply carried one.
     QString m_failureDetail;
     bool m_testRunning = false;
+    zt_serial_line::Interface m_interface = zt_serial_line::Interface::Hci;
+    // Set by a failure no further attempt can mend (a saturated count: the test has ended).
+    bool m_finalFailure = false;
+    // The test being run, as testResult will carry it.
+    zt_test::Result m_result;
+    quint64 m_requestId = 0;
+    std::optional<quint8> m_attemptStatus;
     std::atomic<qint64> m_idleBytes{0};
     // Set from any thread.
     std::atomic<bool> m_abortRequested{false};
