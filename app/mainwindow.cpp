@@ -746,6 +746,7 @@ void MainWindow::serialOpenClose()
 int MainWindow::openSerialPort()
 {
     m_worker.setPortName(portName());
+    m_worker.setInterface(testInterface());
     const bool accepted = m_worker.setBaudRate(qint32(baudRate()), QSerialPort::AllDirections)
                           && m_worker.setDataBits(QSerialPort::DataBits(dataBits()))
                           && m_worker.setStopBits(QSerialPort::StopBits(stopBits()))
