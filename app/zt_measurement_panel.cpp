@@ -369,6 +369,7 @@ QString zt_measurement_panel::verdictText(zt_per::Verdict verdict) const
     case zt_per::Verdict::Fail:
         return tr("Fail");
     case zt_per::Verdict::Error:
+    case zt_per::Verdict::Skipped:
         break;
     }
     return tr("Error");

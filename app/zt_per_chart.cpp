@@ -421,6 +421,7 @@ QString zt_per_chart_drawing::toolTipAt(int index) const
         verdict = zt_per_chart::tr("Fail");
         break;
     case zt_per::Verdict::Error:
+    case zt_per::Verdict::Skipped:
         verdict = zt_per_chart::tr("Error");
         break;
     }
@@ -672,6 +673,7 @@ QColor zt_per_chart::verdictColour(const zt_per::ChannelRow &row)
     case zt_per::Verdict::Fail:
         return failColour();
     case zt_per::Verdict::Error:
+    case zt_per::Verdict::Skipped:
         break;
     }
     return errorColour();

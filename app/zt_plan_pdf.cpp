@@ -35,6 +35,7 @@ QColor barColour(const zt_per::ChannelRow &row)
     case zt_per::Verdict::Fail:
         return QColor(0xc6, 0x28, 0x28);
     case zt_per::Verdict::Error:
+    case zt_per::Verdict::Skipped:
         break;
     }
     return QColor(0x75, 0x75, 0x75);

@@ -273,6 +273,7 @@ const char *barColour(const zt_per::ChannelRow &row)
     case zt_per::Verdict::Fail:
         return "#c62828";
     case zt_per::Verdict::Error:
+    case zt_per::Verdict::Skipped:
         break;
     }
     return "#757575";
