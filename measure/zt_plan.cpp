@@ -385,6 +385,11 @@ void edrFields(Checker &check, const QJsonObject &object, Step *step)
 }
 
 // "screening": {"risk_percent": 0.1, "band_percent": 5, "max_dwell_ms": 2000}, each optional.
+QStringList screeningKeys()
+{
+    return {key(P::RiskPercent), key(P::BandPercent), key(P::MaxDwellMs)};
+}
+
 void screeningFields(Checker &check, const QJsonValue &value, bool golden, Step *step)
 {
     if (!value.isObject()) {
@@ -396,9 +401,8 @@ void screeningFields(Checker &check, const QJsonValue &value, bool golden, Step 
                                    "is fixed"));
         return;
     }
-    const QStringList known{key(P::RiskPercent), key(P::BandPercent), key(P::MaxDwellMs)};
-    const QJsonObject screening = canonicalKeys(check, value.toObject(), known);
-    check.unknownKeys(screening, known, QStringLiteral("screening: "));
+    const QJsonObject screening = value.toObject();
+    check.unknownKeys(screening, screeningKeys(), QStringLiteral("screening: "));
     zt_screening::Settings settings;
     settings.enabled = true;
     for (const auto &[name, out] : {std::make_pair(key(P::RiskPercent), &settings.alphaPercent),
@@ -549,7 +553,10 @@ void parseStep(Checker &check, const QJsonObject &written, Step *step)
         return;
     }
     step->kind = info->kind;
-    const QJsonObject object = canonicalKeys(check, written, info->keys);
+    QJsonObject object = canonicalKeys(check, written, info->keys);
+    if (object.value("screening").isObject())
+        object.insert("screening",
+                      canonicalKeys(check, object.value("screening").toObject(), screeningKeys()));
     step->parameters = object;
     check.unknownKeys(object, QStringList{"type", "name"} + info->keys, QString());
     step->name = type;
