@@ -381,19 +381,8 @@ QString zt_per_chart_drawing::toolTipAt(int index) const
         return lines.join(QLatin1Char('\n'));
     }
     const zt_per::ChannelRow &row = rows.at(index);
-    QString verdict;
-    switch (row.verdict) {
-    case zt_per::Verdict::Pass:
-        verdict = zt_per_chart::tr("Pass");
-        break;
-    case zt_per::Verdict::Fail:
-        verdict = zt_per_chart::tr("Fail");
-        break;
-    case zt_per::Verdict::Error:
-    case zt_per::Verdict::Skipped:
-        verdict = zt_per_chart::tr("Error");
-        break;
-    }
+    const QString verdict = zt_verdict::text(
+        row.verdict == zt_per::Verdict::Skipped ? zt_per::Verdict::Error : row.verdict);
     QString expected = zt_per::expectedText(row);
     if (row.expectedMin != row.expectedMax)
         expected += QStringLiteral(" (%1 .. %2)").arg(row.expectedMin).arg(row.expectedMax);

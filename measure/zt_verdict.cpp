@@ -1,5 +1,7 @@
 #include "zt_verdict.h"
 
+#include <QCoreApplication>
+
 namespace zt_verdict {
 
 QString verdictName(Verdict verdict)
@@ -26,6 +28,26 @@ bool verdictFromName(const QString &qsName, Verdict *verdict)
         }
     }
     return false;
+}
+
+const char *caption(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Pass:
+        return QT_TRANSLATE_NOOP("zt_verdict", "Pass");
+    case Verdict::Fail:
+        return QT_TRANSLATE_NOOP("zt_verdict", "Fail");
+    case Verdict::Error:
+        return QT_TRANSLATE_NOOP("zt_verdict", "Error");
+    case Verdict::Skipped:
+        break;
+    }
+    return QT_TRANSLATE_NOOP("zt_verdict", "Skipped");
+}
+
+QString text(Verdict verdict)
+{
+    return QCoreApplication::translate("zt_verdict", caption(verdict));
 }
 
 } // namespace zt_verdict

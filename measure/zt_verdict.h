@@ -16,5 +16,9 @@ enum class Verdict {
 QString verdictName(Verdict verdict); // "pass", "fail", "error", "skipped"
 // Any letter case; false for a text that names no verdict.
 bool verdictFromName(const QString &qsName, Verdict *verdict);
+// The word a person reads, in the zt_verdict context: "Pass", "Fail", "Error", "Skipped";
+// caption() is the source text, text() its translation.
+const char *caption(Verdict verdict);
+QString text(Verdict verdict);
 
 } // namespace zt_verdict
