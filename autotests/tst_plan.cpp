@@ -330,21 +330,15 @@ void tst_plan::olderSpellings_data()
     QTest::addColumn<QByteArray>("canonical"); // the same plan with the plan's own keys
     QTest::addColumn<QString>("error");
 
-    const QByteArray tester = R"("mode": "tester", "channels": [3], )";
-    QTest::newRow("dwell") << R"({"type": "per_sweep", )" + tester
-                                  + R"("packets": 9, "dwell": 200})"
-                           << R"({"type": "per_sweep", )" + tester
-                                  + R"("packets": 9, "dwell_ms": 200})"
-                           << "";
+    const auto tester = [](const QByteArray &qbaKeys) {
+        return R"({"type": "per_sweep", "mode": "tester", "channels": [3], )" + qbaKeys + "}";
+    };
+    QTest::newRow("dwell") << tester(R"("packets": 9, "dwell": 200)")
+                           << tester(R"("packets": 9, "dwell_ms": 200)") << "";
     QTest::newRow("expected for packets")
-        << R"({"type": "per_sweep", )" + tester + R"("expected": 9})"
-        << R"({"type": "per_sweep", )" + tester + R"("packets": 9})"
-        << "";
-    QTest::newRow("limit") << R"({"type": "per_sweep", )" + tester
-                                  + R"("packets": 9, "limit": 12.5})"
-                           << R"({"type": "per_sweep", )" + tester
-                                  + R"("packets": 9, "limit_percent": 12.5})"
-                           << "";
+        << tester(R"("expected": 9)") << tester(R"("packets": 9)") << "";
+    QTest::newRow("limit") << tester(R"("packets": 9, "limit": 12.5)")
+                           << tester(R"("packets": 9, "limit_percent": 12.5)") << "";
     QTest::newRow("screening risk, band and longest dwell")
         << QByteArray(R"({"type": "per_sweep", "mode": "golden", "channels": [3], "screening": )"
                       R"({"risk": 1, "band": 4, "max_dwell": 900}})")
@@ -355,8 +349,7 @@ void tst_plan::olderSpellings_data()
         << QByteArray(R"({"type": "power", "power": 7})")
         << QByteArray(R"({"type": "power", "level": 7})") << "";
     QTest::newRow("both spellings at once")
-        << R"({"type": "per_sweep", )" + tester + R"("packets": 9, "dwell": 1, "dwell_ms": 2})"
-        << QByteArray()
+        << tester(R"("packets": 9, "dwell": 1, "dwell_ms": 2)") << QByteArray()
         << "step 1: \"dwell_ms\" and \"dwell\" name the same value; keep \"dwell_ms\"";
     // The BR/EDR block's own "power" is no alias of the BLE level.
     QTest::newRow("edr level refused") << QByteArray(R"({"type": "edr", "level": 3})")

@@ -1,29 +1,37 @@
 #include "zt_plan_keys.h"
 
+#include <optional>
+
 namespace zt_plan_keys {
 
 namespace {
+
+using zt_test_values::BleField;
+using zt_test_values::EdrField;
 
 struct Row
 {
     Parameter parameter;
     const char *key;
     const char *alias = nullptr;
+    // The page's field the value sets, where it is one.
+    std::optional<BleField> ble = std::nullopt;
+    std::optional<EdrField> edr = std::nullopt;
 };
 
 const Row kRows[] = {
-    {Parameter::Channel, "channel"},
-    {Parameter::Length, "length"},
-    {Parameter::Payload, "payload"},
-    {Parameter::Phy, "phy"},
-    {Parameter::Modulation, "modulation"},
+    {Parameter::Channel, "channel", nullptr, BleField::Channel, EdrField::Channel},
+    {Parameter::Length, "length", nullptr, BleField::Length},
+    {Parameter::Payload, "payload", nullptr, BleField::Payload},
+    {Parameter::Phy, "phy", nullptr, BleField::Phy},
+    {Parameter::Modulation, "modulation", nullptr, BleField::ModulationIndex},
     // The command line set the BLE level with --power before it had --level.
-    {Parameter::Level, "level", "power"},
-    {Parameter::Mode, "mode"},
-    {Parameter::Power, "power"},
-    {Parameter::PacketType, "packet_type"},
-    {Parameter::DataType, "data_type"},
-    {Parameter::Hopping, "hopping"},
+    {Parameter::Level, "level", "power", BleField::Power},
+    {Parameter::Mode, "mode", nullptr, std::nullopt, EdrField::Mode},
+    {Parameter::Power, "power", nullptr, std::nullopt, EdrField::Power},
+    {Parameter::PacketType, "packet_type", nullptr, std::nullopt, EdrField::PacketType},
+    {Parameter::DataType, "data_type", nullptr, std::nullopt, EdrField::DataType},
+    {Parameter::Hopping, "hopping", nullptr, std::nullopt, EdrField::Hopping},
     {Parameter::Baud, "baud"},
     {Parameter::DataBits, "data_bits"},
     {Parameter::Parity, "parity"},
@@ -90,42 +98,22 @@ QList<Parameter> parameters()
     return all;
 }
 
-Parameter bleParameter(zt_test_values::BleField field)
+Parameter bleParameter(BleField field)
 {
-    switch (field) {
-    case zt_test_values::BleField::Channel:
-        return Parameter::Channel;
-    case zt_test_values::BleField::Length:
-        return Parameter::Length;
-    case zt_test_values::BleField::Payload:
-        return Parameter::Payload;
-    case zt_test_values::BleField::Phy:
-        return Parameter::Phy;
-    case zt_test_values::BleField::ModulationIndex:
-        return Parameter::Modulation;
-    case zt_test_values::BleField::Power:
-        break;
+    for (const Row &entry : kRows) {
+        if (entry.ble == field)
+            return entry.parameter;
     }
-    return Parameter::Level;
+    return Parameter::Channel;
 }
 
-Parameter edrParameter(zt_test_values::EdrField field)
+Parameter edrParameter(EdrField field)
 {
-    switch (field) {
-    case zt_test_values::EdrField::Mode:
-        return Parameter::Mode;
-    case zt_test_values::EdrField::Channel:
-        return Parameter::Channel;
-    case zt_test_values::EdrField::Power:
-        return Parameter::Power;
-    case zt_test_values::EdrField::PacketType:
-        return Parameter::PacketType;
-    case zt_test_values::EdrField::Hopping:
-        return Parameter::Hopping;
-    case zt_test_values::EdrField::DataType:
-        break;
+    for (const Row &entry : kRows) {
+        if (entry.edr == field)
+            return entry.parameter;
     }
-    return Parameter::DataType;
+    return Parameter::Channel;
 }
 
 } // namespace zt_plan_keys

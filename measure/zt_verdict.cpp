@@ -2,28 +2,47 @@
 
 #include <QCoreApplication>
 
+#include <iterator>
+
 namespace zt_verdict {
+
+namespace {
+
+struct Row
+{
+    Verdict verdict;
+    const char *name;
+    const char *caption;
+};
+
+const Row kRows[] = {
+    {Verdict::Pass, "pass", QT_TRANSLATE_NOOP("zt_verdict", "Pass")},
+    {Verdict::Fail, "fail", QT_TRANSLATE_NOOP("zt_verdict", "Fail")},
+    {Verdict::Error, "error", QT_TRANSLATE_NOOP("zt_verdict", "Error")},
+    {Verdict::Skipped, "skipped", QT_TRANSLATE_NOOP("zt_verdict", "Skipped")},
+};
+
+const Row &row(Verdict verdict)
+{
+    for (const Row &entry : kRows) {
+        if (entry.verdict == verdict)
+            return entry;
+    }
+    return kRows[std::size(kRows) - 1];
+}
+
+} // namespace
 
 QString verdictName(Verdict verdict)
 {
-    switch (verdict) {
-    case Verdict::Pass:
-        return QStringLiteral("pass");
-    case Verdict::Fail:
-        return QStringLiteral("fail");
-    case Verdict::Error:
-        return QStringLiteral("error");
-    case Verdict::Skipped:
-        break;
-    }
-    return QStringLiteral("skipped");
+    return QString::fromLatin1(row(verdict).name);
 }
 
 bool verdictFromName(const QString &qsName, Verdict *verdict)
 {
-    for (const Verdict v : {Verdict::Pass, Verdict::Fail, Verdict::Error, Verdict::Skipped}) {
-        if (qsName.compare(verdictName(v), Qt::CaseInsensitive) == 0) {
-            *verdict = v;
+    for (const Row &entry : kRows) {
+        if (qsName.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
+            *verdict = entry.verdict;
             return true;
         }
     }
@@ -32,17 +51,7 @@ bool verdictFromName(const QString &qsName, Verdict *verdict)
 
 const char *caption(Verdict verdict)
 {
-    switch (verdict) {
-    case Verdict::Pass:
-        return QT_TRANSLATE_NOOP("zt_verdict", "Pass");
-    case Verdict::Fail:
-        return QT_TRANSLATE_NOOP("zt_verdict", "Fail");
-    case Verdict::Error:
-        return QT_TRANSLATE_NOOP("zt_verdict", "Error");
-    case Verdict::Skipped:
-        break;
-    }
-    return QT_TRANSLATE_NOOP("zt_verdict", "Skipped");
+    return row(verdict).caption;
 }
 
 QString text(Verdict verdict)

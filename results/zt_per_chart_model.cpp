@@ -4,44 +4,52 @@
 
 namespace zt_per_chart_model {
 
+namespace {
+
+struct SetInfo
+{
+    BarSet set;
+    const char *colour;
+    const char *caption;
+};
+
+// In stacking and legend order. More counted than sent is an error that must not look like a
+// quiet gap: dark red, not grey.
+const SetInfo kSets[] = {
+    {BarSet::Pass, "#2e7d32", QT_TRANSLATE_NOOP("zt_per_chart", "Pass")},
+    {BarSet::Fail, "#c62828", QT_TRANSLATE_NOOP("zt_per_chart", "Fail")},
+    {BarSet::Error, "#757575", QT_TRANSLATE_NOOP("zt_per_chart", "Error")},
+    {BarSet::Excess, "#8e0000", QT_TRANSLATE_NOOP("zt_per_chart", "More received than sent")},
+    {BarSet::Undecided, "#f9a825", QT_TRANSLATE_NOOP("zt_per_chart", "Undecided")},
+};
+
+const SetInfo &info(BarSet set)
+{
+    for (const SetInfo &entry : kSets) {
+        if (entry.set == set)
+            return entry;
+    }
+    return kSets[int(BarSet::Error)];
+}
+
+} // namespace
+
 QList<BarSet> barSets()
 {
-    return {BarSet::Pass, BarSet::Fail, BarSet::Error, BarSet::Excess, BarSet::Undecided};
+    QList<BarSet> sets;
+    for (const SetInfo &entry : kSets)
+        sets << entry.set;
+    return sets;
 }
 
 QString colour(BarSet set)
 {
-    switch (set) {
-    case BarSet::Pass:
-        return QStringLiteral("#2e7d32");
-    case BarSet::Fail:
-        return QStringLiteral("#c62828");
-    case BarSet::Error:
-        break;
-    case BarSet::Excess:
-        // More counted than sent is an error that must not look like a quiet gap.
-        return QStringLiteral("#8e0000");
-    case BarSet::Undecided:
-        return QStringLiteral("#f9a825");
-    }
-    return QStringLiteral("#757575");
+    return QString::fromLatin1(info(set).colour);
 }
 
 const char *caption(BarSet set)
 {
-    switch (set) {
-    case BarSet::Pass:
-        return QT_TRANSLATE_NOOP("zt_per_chart", "Pass");
-    case BarSet::Fail:
-        return QT_TRANSLATE_NOOP("zt_per_chart", "Fail");
-    case BarSet::Error:
-        break;
-    case BarSet::Excess:
-        return QT_TRANSLATE_NOOP("zt_per_chart", "More received than sent");
-    case BarSet::Undecided:
-        return QT_TRANSLATE_NOOP("zt_per_chart", "Undecided");
-    }
-    return QT_TRANSLATE_NOOP("zt_per_chart", "Error");
+    return info(set).caption;
 }
 
 BarSet barSet(const zt_per::ChannelRow &row)
