@@ -220,8 +220,7 @@ std::unique_ptr<QTextDocument> document(const QList<zt_plan::RunResult> &runs,
         for (const zt_plan::StepResult &step : run.steps) {
             if (step.per.isEmpty())
                 continue;
-            const double limit = step.parameters.value(QStringLiteral("limit_percent"))
-                                     .toDouble(zt_per::DefaultLimitPercent);
+            const double limit = zt_per_chart_model::limitOf(step);
             out->addResource(QTextDocument::ImageResource,
                              QUrl(QStringLiteral("run-%1-chart-%2.png").arg(r).arg(chart++)),
                              perChart(step.per, limit));

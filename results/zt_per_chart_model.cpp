@@ -1,5 +1,7 @@
 #include "zt_per_chart_model.h"
 
+#include "zt_plan_keys.h"
+
 #include <QtGlobal>
 
 namespace zt_per_chart_model {
@@ -139,6 +141,12 @@ Chart describe(const QList<zt_per::ChannelRow> &rows, double limitPercent)
     if (undecided)
         chart.legend << BarSet::Undecided;
     return chart;
+}
+
+double limitOf(const zt_plan::StepResult &step)
+{
+    return step.parameters.value(zt_plan_keys::key(zt_plan_keys::Parameter::LimitPercent))
+        .toDouble(zt_per::DefaultLimitPercent);
 }
 
 const char *limitCaption()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zt_per.h"
+#include "zt_plan_result.h"
 
 #include <QList>
 #include <QString>
@@ -48,6 +49,8 @@ struct Chart
 };
 
 Chart describe(const QList<zt_per::ChannelRow> &rows, double limitPercent);
+// The limit a plan's PER step drew its line at: its "limit_percent", else the default.
+double limitOf(const zt_plan::StepResult &step);
 
 const char *limitCaption();     // "Limit"
 const char *limitLabel();       // "Limit %1 %"

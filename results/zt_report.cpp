@@ -77,12 +77,6 @@ QString timeText(const QDateTime &time)
     return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QString();
 }
 
-double limitOf(const zt_plan::StepResult &step)
-{
-    return step.parameters.value(QStringLiteral("limit_percent"))
-        .toDouble(zt_per::DefaultLimitPercent);
-}
-
 QString parametersJson(const QJsonObject &parameters)
 {
     QJsonObject shown = parameters;
@@ -640,7 +634,7 @@ QByteArray html(const zt_plan::RunResult &runGiven, Chart chart, bool *bOk)
         xml.writeEndElement();
         perTable(xml, step.per);
         if (chart == Chart::InlineSvg) {
-            writeSvg(xml, step.per, limitOf(step));
+            writeSvg(xml, step.per, zt_per_chart_model::limitOf(step));
         } else {
             xml.writeEmptyElement(QStringLiteral("img"));
             xml.writeAttribute(QStringLiteral("src"),
