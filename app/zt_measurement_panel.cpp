@@ -363,15 +363,8 @@ void zt_measurement_panel::retranslateUi()
 
 QString zt_measurement_panel::verdictText(zt_per::Verdict verdict) const
 {
-    switch (verdict) {
-    case zt_per::Verdict::Pass:
-        return tr("Pass");
-    case zt_per::Verdict::Fail:
-        return tr("Fail");
-    case zt_per::Verdict::Error:
-        break;
-    }
-    return tr("Error");
+    // A PER row is never skipped; one that could not be measured reads as an error.
+    return zt_verdict::text(verdict == zt_per::Verdict::Skipped ? zt_per::Verdict::Error : verdict);
 }
 
 void zt_measurement_panel::updateModeFields()

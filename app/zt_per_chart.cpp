@@ -1,5 +1,6 @@
 #include "zt_per_chart.h"
 
+#include "zt_per_chart_model.h"
 #include "zt_sweep.h"
 
 #include <QEvent>
@@ -30,8 +31,7 @@ using namespace QtCharts;
 
 namespace {
 
-const QColor kLimitColour(0xef, 0x6c, 0x00);
-const QColor kIntervalColour(0x21, 0x21, 0x21);
+namespace model = zt_per_chart_model;
 // Steps between labelled bars; a regular subset keeps the axis readable when not all fit.
 const int kLabelSteps[] = {1, 2, 4, 5, 10, 20, 40};
 // Channels named in the summary before it says how many more.
@@ -81,6 +81,7 @@ public:
 
     QList<int> channels;
     QList<zt_per::ChannelRow> rows;
+    model::Chart described;
     double limit = zt_per::DefaultLimitPercent;
     zt_per_chart::State state = zt_per_chart::State::Idle;
     int step = 0;
@@ -130,21 +131,21 @@ zt_per_chart_drawing::zt_per_chart_drawing(int fontPixels)
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     bars = new QStackedBarSeries(chart);
     bars->setBarWidth(0.75);
-    passSet = new QBarSet(QString(), bars);
-    failSet = new QBarSet(QString(), bars);
-    errorSet = new QBarSet(QString(), bars);
-    excessSet = new QBarSet(QString(), bars);
-    undecidedSet = new QBarSet(QString(), bars);
-    passSet->setColor(zt_per_chart::passColour());
-    failSet->setColor(zt_per_chart::failColour());
-    errorSet->setColor(zt_per_chart::errorColour());
-    excessSet->setColor(zt_per_chart::excessColour());
-    undecidedSet->setColor(zt_per_chart::undecidedColour());
-    for (QBarSet *set : {passSet, failSet, errorSet, excessSet, undecidedSet})
-        set->setBorderColor(set->color().darker(130));
-    bars->append({passSet, failSet, errorSet, excessSet, undecidedSet});
+    QList<QBarSet *> sets;
+    for (const model::BarSet set : model::barSets()) {
+        auto *barSet = new QBarSet(QString(), bars);
+        barSet->setColor(QColor(model::colour(set)));
+        barSet->setBorderColor(barSet->color().darker(130));
+        sets << barSet;
+    }
+    passSet = sets.at(int(model::BarSet::Pass));
+    failSet = sets.at(int(model::BarSet::Fail));
+    errorSet = sets.at(int(model::BarSet::Error));
+    excessSet = sets.at(int(model::BarSet::Excess));
+    undecidedSet = sets.at(int(model::BarSet::Undecided));
+    bars->append(sets);
     limitLine = new QLineSeries(chart);
-    QPen limitPen(kLimitColour);
+    QPen limitPen{QColor(model::limitColour())};
     limitPen.setWidth(2);
     limitPen.setStyle(Qt::DashLine);
     limitLine->setPen(limitPen);
@@ -155,6 +156,7 @@ zt_per_chart_drawing::zt_per_chart_drawing(int fontPixels)
     channelAxis->setGridLineVisible(false);
     perAxis = new QValueAxis(chart);
     perAxis->setRange(0, 100);
+    perAxis->setTickCount(5);
     perAxis->setLabelFormat(QStringLiteral("%.0f"));
     if (fontPixels > 0) {
         QFont font = chart->font();
@@ -183,14 +185,12 @@ zt_per_chart_drawing::zt_per_chart_drawing(int fontPixels)
 
 void zt_per_chart_drawing::retranslate()
 {
-    passSet->setLabel(zt_per_chart::tr("Pass"));
-    failSet->setLabel(zt_per_chart::tr("Fail"));
-    errorSet->setLabel(zt_per_chart::tr("Error"));
-    excessSet->setLabel(zt_per_chart::tr("More received than sent"));
-    undecidedSet->setLabel(zt_per_chart::tr("Undecided"));
-    limitLine->setName(zt_per_chart::tr("Limit"));
-    perAxis->setTitleText(zt_per_chart::tr("PER (%)"));
-    channelAxis->setTitleText(zt_per_chart::tr("Channel"));
+    const QList<QBarSet *> sets = bars->barSets();
+    for (const model::BarSet set : model::barSets())
+        sets.at(int(set))->setLabel(zt_per_chart::tr(model::caption(set)));
+    limitLine->setName(zt_per_chart::tr(model::limitCaption()));
+    perAxis->setTitleText(zt_per_chart::tr(model::perAxisTitle()));
+    channelAxis->setTitleText(zt_per_chart::tr(model::channelAxisTitle()));
     static_cast<Overlay *>(overlay)->refresh();
 }
 
@@ -214,58 +214,27 @@ void zt_per_chart_drawing::setData(const QList<int> &qChannels,
     rows = qRows;
     limit = limitPercent;
     state = newState;
-    bool excess = false;
-    bool undecided = false;
-    double top = limit;
-    bool fullHeight = false;
-    for (const zt_per::ChannelRow &row : qAsConst(rows)) {
-        excess = excess || row.excess;
-        undecided = undecided || row.decision == zt_per::Decision::Undecided;
-        if (row.verdict == zt_per::Verdict::Error)
-            fullHeight = true;
-        else
-            top = qMax(top, qMax(row.perMaxPercent, qMax(row.perPercent, row.perMinPercent)));
-    }
-    // Small rates get the height they need to be seen; an error bar stands full height.
-    double axisTop = 100;
-    if (!fullHeight) {
-        for (const double nice : {5.0, 10.0, 20.0, 25.0, 40.0, 50.0, 60.0, 80.0, 100.0}) {
-            if (nice >= top * 1.15) {
-                axisTop = nice;
-                break;
-            }
-        }
-    }
-    perAxis->setRange(0, axisTop);
+    described = model::describe(rows, limit);
+    perAxis->setRange(0, described.axisTop);
 
+    const QList<QBarSet *> sets = bars->barSets();
     if (!sameChannels) {
-        for (QBarSet *set : {passSet, failSet, errorSet, excessSet, undecidedSet})
+        for (QBarSet *set : sets)
             set->remove(0, set->count());
     }
     for (int i = 0; i < channels.size(); ++i) {
-        double values[5] = {0, 0, 0, 0, 0};
-        if (i < rows.size()) {
-            const zt_per::ChannelRow &row = rows.at(i);
-            // An error bar stands full height: nothing was measured there.
-            const double height = row.verdict == zt_per::Verdict::Error ? 100.0 : row.perPercent;
-            // Screened to its maximum dwell: a verdict without a stated risk.
-            const int set = row.excess                                    ? 3
-                            : row.decision == zt_per::Decision::Undecided ? 4
-                            : row.verdict == zt_per::Verdict::Pass        ? 0
-                            : row.verdict == zt_per::Verdict::Fail        ? 1
-                                                                          : 2;
-            values[set] = height;
-        }
-        QBarSet *sets[5] = {passSet, failSet, errorSet, excessSet, undecidedSet};
-        for (int set = 0; set < 5; ++set) {
+        QVector<double> values(sets.size(), 0.0);
+        if (i < described.bars.size())
+            values[int(described.bars.at(i).set)] = described.bars.at(i).height;
+        for (int set = 0; set < sets.size(); ++set) {
             if (sameChannels)
-                sets[set]->replace(i, values[set]);
+                sets.at(set)->replace(i, values.at(set));
             else
-                sets[set]->append(values[set]);
+                sets.at(set)->append(values.at(set));
         }
     }
-    showInLegend(excessSet, excess);
-    showInLegend(undecidedSet, undecided);
+    for (const model::BarSet set : {model::BarSet::Excess, model::BarSet::Undecided})
+        showInLegend(sets.at(int(set)), described.legend.contains(set));
     const double right = qMax(1, channels.size()) - 0.5;
     channelAxis->setRange(-0.5, right);
     // An axis without a category draws its title astray; before a sweep there is none.
@@ -318,15 +287,15 @@ void zt_per_chart_drawing::paintOverlay(QPainter *painter) const
     painter->setRenderHint(QPainter::Antialiasing);
     const double perBar = plot.width() / channels.size();
     const double cap = qMax(2.0, perBar * 0.2);
-    QPen pen(kIntervalColour);
+    QPen pen{QColor(model::intervalColour())};
     pen.setWidthF(qMax(1.5, perBar * 0.06));
     painter->setPen(pen);
-    for (int i = 0; i < rows.size() && i < channels.size(); ++i) {
-        const zt_per::ChannelRow &row = rows.at(i);
-        if (row.verdict == zt_per::Verdict::Error || row.expectedMin == row.expectedMax)
+    for (int i = 0; i < described.bars.size() && i < channels.size(); ++i) {
+        const model::Bar &bar = described.bars.at(i);
+        if (!bar.hasInterval)
             continue;
-        const double low = qMin(row.perMinPercent, row.perMaxPercent);
-        const double high = qMax(row.perMinPercent, row.perMaxPercent);
+        const double low = bar.intervalLow;
+        const double high = bar.intervalHigh;
         const QPointF bottom = chart->mapToPosition(QPointF(i, low), bars);
         const QPointF topPoint = chart->mapToPosition(QPointF(i, high), bars);
         painter->drawLine(bottom, topPoint);
@@ -344,8 +313,8 @@ void zt_per_chart_drawing::paintOverlay(QPainter *painter) const
     QFont font = channelAxis->labelsFont();
     font.setBold(true);
     painter->setFont(font);
-    painter->setPen(kLimitColour.darker(120));
-    const QString text = zt_per_chart::tr("Limit %1 %").arg(percent(limit));
+    painter->setPen(QColor(model::limitColour()).darker(120));
+    const QString text = zt_per_chart::tr(model::limitLabel()).arg(percent(limit));
     const QFontMetricsF metrics(font);
     const QRectF box(plot.right() - metrics.horizontalAdvance(text) - 4,
                      end.y() - metrics.height() - 2, metrics.horizontalAdvance(text),
@@ -412,18 +381,8 @@ QString zt_per_chart_drawing::toolTipAt(int index) const
         return lines.join(QLatin1Char('\n'));
     }
     const zt_per::ChannelRow &row = rows.at(index);
-    QString verdict;
-    switch (row.verdict) {
-    case zt_per::Verdict::Pass:
-        verdict = zt_per_chart::tr("Pass");
-        break;
-    case zt_per::Verdict::Fail:
-        verdict = zt_per_chart::tr("Fail");
-        break;
-    case zt_per::Verdict::Error:
-        verdict = zt_per_chart::tr("Error");
-        break;
-    }
+    const QString verdict = zt_verdict::text(
+        row.verdict == zt_per::Verdict::Skipped ? zt_per::Verdict::Error : row.verdict);
     QString expected = zt_per::expectedText(row);
     if (row.expectedMin != row.expectedMax)
         expected += QStringLiteral(" (%1 .. %2)").arg(row.expectedMin).arg(row.expectedMax);
@@ -636,43 +595,30 @@ QImage zt_per_chart::picture(const QString &qsTitle, const QStringList &lines, i
 
 QColor zt_per_chart::passColour()
 {
-    return QColor(0x2e, 0x7d, 0x32);
+    return QColor(model::colour(model::BarSet::Pass));
 }
 
 QColor zt_per_chart::failColour()
 {
-    return QColor(0xc6, 0x28, 0x28);
+    return QColor(model::colour(model::BarSet::Fail));
 }
 
 QColor zt_per_chart::errorColour()
 {
-    return QColor(0x75, 0x75, 0x75);
+    return QColor(model::colour(model::BarSet::Error));
 }
 
 QColor zt_per_chart::excessColour()
 {
-    // More counted than sent is an error that must not look like a quiet gap.
-    return QColor(0x8e, 0x00, 0x00);
+    return QColor(model::colour(model::BarSet::Excess));
 }
 
 QColor zt_per_chart::undecidedColour()
 {
-    return QColor(0xf9, 0xa8, 0x25);
+    return QColor(model::colour(model::BarSet::Undecided));
 }
 
 QColor zt_per_chart::verdictColour(const zt_per::ChannelRow &row)
 {
-    if (row.excess)
-        return excessColour();
-    if (row.decision == zt_per::Decision::Undecided)
-        return undecidedColour();
-    switch (row.verdict) {
-    case zt_per::Verdict::Pass:
-        return passColour();
-    case zt_per::Verdict::Fail:
-        return failColour();
-    case zt_per::Verdict::Error:
-        break;
-    }
-    return errorColour();
+    return QColor(model::rowColour(row));
 }

@@ -1,5 +1,7 @@
 #include "zt_plan_pdf.h"
 
+#include "zt_per_chart_model.h"
+
 #include "zt_report.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -23,22 +25,6 @@
 namespace zt_plan_pdf {
 
 namespace {
-
-// The window's chart colours, as the HTML report uses them.
-QColor barColour(const zt_per::ChannelRow &row)
-{
-    if (row.excess)
-        return QColor(0x8e, 0x00, 0x00);
-    switch (row.verdict) {
-    case zt_per::Verdict::Pass:
-        return QColor(0x2e, 0x7d, 0x32);
-    case zt_per::Verdict::Fail:
-        return QColor(0xc6, 0x28, 0x28);
-    case zt_per::Verdict::Error:
-        break;
-    }
-    return QColor(0x75, 0x75, 0x75);
-}
 
 QPageLayout a4Layout()
 {
@@ -155,11 +141,13 @@ QImage perChart(const QList<zt_per::ChannelRow> &given, double limitPercent)
     QFont font = painter.font();
     font.setPixelSize(16);
     painter.setFont(font);
+    // The window's chart, drawn from the same description as the HTML report's.
+    const zt_per_chart_model::Chart chart = zt_per_chart_model::describe(rows, limitPercent);
     const auto y = [&](double percent) {
-        return top + plotHeight - plotHeight * qBound(0.0, percent, 100.0) / 100.0;
+        return top + plotHeight - plotHeight * qBound(0.0, percent, chart.axisTop) / chart.axisTop;
     };
-    for (const int percent : {0, 25, 50, 75, 100}) {
-        painter.setPen(QColor(0xdd, 0xdd, 0xdd));
+    for (const double percent : chart.ticks) {
+        painter.setPen(QColor(zt_per_chart_model::gridColour()));
         painter.drawLine(QPointF(left, y(percent)), QPointF(plotRight, y(percent)));
         painter.setPen(Qt::black);
         painter.drawText(QRectF(0, y(percent) - 10, left - 8, 20),
@@ -167,21 +155,26 @@ QImage perChart(const QList<zt_per::ChannelRow> &given, double limitPercent)
     }
     for (int i = 0; i < rows.size(); ++i) {
         const zt_per::ChannelRow &row = rows.at(i);
-        const bool measured = row.verdict != zt_per::Verdict::Error;
-        const double percent = measured ? row.perPercent : 100.0;
+        const zt_per_chart_model::Bar &bar = chart.bars.at(i);
+        const QColor fill(zt_per_chart_model::colour(bar.set));
+        const double percent = bar.height;
         const int x = left + gap / 2 + i * (barWidth + gap);
-        painter.fillRect(QRectF(x, y(percent), barWidth, qMax(1.0, top + plotHeight - y(percent))),
-                         barColour(row));
-        if (measured && row.perMinPercent != row.perMaxPercent) {
-            painter.setPen(QPen(QColor(0x22, 0x22, 0x22), 2));
-            painter.drawLine(QPointF(x + barWidth / 2.0, y(row.perMinPercent)),
-                             QPointF(x + barWidth / 2.0, y(row.perMaxPercent)));
+        const QRectF rect(x, y(percent), barWidth, qMax(1.0, top + plotHeight - y(percent)));
+        painter.fillRect(rect, fill);
+        if (bar.set == zt_per_chart_model::BarSet::Undecided) {
+            painter.setPen(QPen(QColor(zt_per_chart_model::undecidedOutline()), 2));
+            painter.drawRect(rect);
         }
-        const bool bad = row.verdict != zt_per::Verdict::Pass;
+        if (bar.hasInterval) {
+            painter.setPen(QPen(QColor(zt_per_chart_model::intervalColour()), 2));
+            painter.drawLine(QPointF(x + barWidth / 2.0, y(bar.intervalLow)),
+                             QPointF(x + barWidth / 2.0, y(bar.intervalHigh)));
+        }
+        const bool bad = bar.flagged;
         QFont label = font;
         label.setBold(bad);
         painter.setFont(label);
-        painter.setPen(bad ? barColour(row) : QColor(Qt::black));
+        painter.setPen(bad ? fill : QColor(Qt::black));
         painter.drawText(QRectF(x - gap / 2, top + plotHeight + 4, barWidth + gap, 22),
                          Qt::AlignHCenter | Qt::AlignTop, QString::number(row.channel));
     }
@@ -189,7 +182,7 @@ QImage perChart(const QList<zt_per::ChannelRow> &given, double limitPercent)
     painter.setPen(Qt::black);
     painter.drawText(QPointF(left, top + plotHeight + 48), QStringLiteral("channel"));
     painter.drawText(QPointF(left, height - 12), zt_report::perSummary(rows));
-    const QColor limitColour(0xef, 0x6c, 0x00);
+    const QColor limitColour(zt_per_chart_model::limitColour());
     painter.setPen(QPen(limitColour, 3, Qt::DashLine));
     painter.drawLine(QPointF(left - 4, y(limitPercent)), QPointF(plotRight + 4, y(limitPercent)));
     QFont bold = font;
@@ -227,8 +220,7 @@ std::unique_ptr<QTextDocument> document(const QList<zt_plan::RunResult> &runs,
         for (const zt_plan::StepResult &step : run.steps) {
             if (step.per.isEmpty())
                 continue;
-            const double limit = step.parameters.value(QStringLiteral("limit_percent"))
-                                     .toDouble(zt_per::DefaultLimitPercent);
+            const double limit = zt_per_chart_model::limitOf(step);
             out->addResource(QTextDocument::ImageResource,
                              QUrl(QStringLiteral("run-%1-chart-%2.png").arg(r).arg(chart++)),
                              perChart(step.per, limit));

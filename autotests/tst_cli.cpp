@@ -128,6 +128,8 @@ void tst_cli::acceptedValues_data()
         << bytes("013320030003 01");
     QTest::newRow("power") << QStringList{"ble", "POWER_TEST_CMD", "--power", "10"}
                            << bytes("0185f8010a");
+    QTest::newRow("power by the plan's name")
+        << QStringList{"ble", "POWER_TEST_CMD", "--level", "10"} << bytes("0185f8010a");
     QTest::newRow("test end") << QStringList{"ble", "TEST_END_CMD"} << bytes("011f2000");
     QTest::newRow("edr block") << QStringList{"edr", "--channel",     "39",   "--power",
                                               "10",  "--packet-type", "2-DH5"}
@@ -205,6 +207,17 @@ void tst_cli::refusedArguments_data()
     QTest::newRow("sweep dwell above an hour")
         << QStringList{"sweep", "RX_TEST_CMD", "--dwell", "3600001"}
         << "ERROR: Invalid --dwell \"3600001\", expected a whole number 1..3600000";
+    QTest::newRow("sweep dwell by the plan's name")
+        << QStringList{"sweep", "RX_TEST_CMD", "--dwell-ms", "0"}
+        << "ERROR: Invalid --dwell-ms \"0\", expected a whole number 1..3600000";
+    QTest::newRow("repeat interval by the plan's name")
+        << QStringList{"--repeat-interval-ms", "60001", "edr"}
+        << "ERROR: Invalid --repeat-interval-ms \"60001\", expected a whole number 1..60000";
+    QTest::newRow("level is a BLE option")
+        << QStringList{"edr", "--level", "3"}
+        << "ERROR: --level is a BLE option, edr does not take it";
+    QTest::newRow("older spelling named as given")
+        << QStringList{"ble", "RX_TEST_CMD", "--limit", "3"} << "ERROR: --limit belongs to per";
     QTest::newRow("bad parity") << QStringList{"--parity", "none", "edr"}
                                 << "ERROR: Invalid Parity none";
     QTest::newRow("no kind") << QStringList{} << "Missing test kind";

@@ -237,6 +237,9 @@ void tst_cli_per::refusedArguments_data()
     QTest::newRow("count with a reference")
         << QStringList{"-p", "/dev/null", "per", "--reference", "/dev/zero", "--expected", "9"}
         << "--expected is for an external tester";
+    QTest::newRow("packets with a reference")
+        << QStringList{"-p", "/dev/null", "per", "--reference", "/dev/zero", "--packets", "9"}
+        << "--packets is for an external tester";
     QTest::newRow("limit above 100")
         << QStringList{"-p", "/dev/null", "per", "--expected", "9", "--limit", "120"}
         << "Invalid --limit";

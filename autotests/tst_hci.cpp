@@ -48,6 +48,8 @@ private slots:
     void edrFrames_data();
     void edrFrames();
     void commandNames();
+    void commandTable_data();
+    void commandTable();
     void checkReply_data();
     void checkReply();
     void completeness_data();
@@ -145,6 +147,61 @@ void tst_hci::commandNames()
     QVERIFY(!zt_hci::bleCommandFromName(QString(), &untouched));
     QCOMPARE(untouched, BleCommand::PowerTest);
     QCOMPARE(zt_hci::bleOpcode(BleCommand::PowerTest), quint16(0xF885));
+}
+
+void tst_hci::commandTable_data()
+{
+    QTest::addColumn<quint16>("opcode");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shortName");
+    QTest::addColumn<int>("octet"); // in the supported-commands list, -1 for none
+    QTest::addColumn<int>("bit");
+
+    QTest::newRow("reset") << quint16(0x0C03) << "Reset"
+                           << "Reset" << 5 << 7;
+    QTest::newRow("local version") << quint16(0x1001) << "Read Local Version Information"
+                                   << "Read Local Version Information" << 14 << 3;
+    QTest::newRow("local commands") << quint16(0x1002) << "Read Local Supported Commands"
+                                    << "Read Local Supported Commands" << -1 << 0;
+    QTest::newRow("address") << quint16(0x1009) << "Read BD_ADDR"
+                             << "Read BD_ADDR" << 15 << 1;
+    QTest::newRow("le features") << quint16(0x2003) << "LE Read Local Supported Features"
+                                 << "LE Read Local Supported Features" << 25 << 2;
+    QTest::newRow("receiver v1") << quint16(0x201D) << "LE Receiver Test (version 1)"
+                                 << "LE Receiver Test v1" << 28 << 4;
+    QTest::newRow("transmitter v1") << quint16(0x201E) << "LE Transmitter Test (version 1)"
+                                    << "LE Transmitter Test v1" << 28 << 5;
+    QTest::newRow("test end") << quint16(0x201F) << "LE Test End"
+                              << "LE Test End" << 28 << 6;
+    QTest::newRow("receiver v2") << quint16(0x2033) << "LE Receiver Test (version 2)"
+                                 << "LE Receiver Test v2" << 35 << 7;
+    QTest::newRow("transmitter v2") << quint16(0x2034) << "LE Transmitter Test (version 2)"
+                                    << "LE Transmitter Test v2" << 36 << 0;
+    QTest::newRow("vendor power") << quint16(0xF885) << "Vendor Transmit Power"
+                                  << "Vendor Transmit Power" << -1 << 0;
+    QTest::newRow("edr block") << quint16(0xFC01) << "BR/EDR Test Configuration"
+                               << "BR/EDR Test Configuration" << -1 << 0;
+    QTest::newRow("unknown") << quint16(0x1234) << ""
+                             << "" << -1 << 0;
+}
+
+// The one table names every command and places it in the supported-commands list; the probe,
+// the simulator and the decoded trace read it from here.
+void tst_hci::commandTable()
+{
+    QFETCH(quint16, opcode);
+    QFETCH(QString, title);
+    QFETCH(QString, shortName);
+    QFETCH(int, octet);
+    QFETCH(int, bit);
+    QCOMPARE(zt_hci::commandTitle(opcode), title);
+    QCOMPARE(zt_hci::commandShortName(opcode), shortName);
+    int gotOctet = -1;
+    int gotBit = 0;
+    QCOMPARE(zt_hci::listedBit(opcode, &gotOctet, &gotBit), octet >= 0);
+    QCOMPARE(gotOctet, octet);
+    QCOMPARE(gotBit, bit);
+    QCOMPARE(zt_hci::listedOpcodes().contains(opcode), octet >= 0);
 }
 
 void tst_hci::checkReply_data()

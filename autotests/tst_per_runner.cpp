@@ -1,4 +1,5 @@
 #include "worker_rig.h"
+#include "zt_hci.h"
 #include "zt_le_timing.h"
 #include "zt_per_runner.h"
 #include "zt_sweep.h"
@@ -647,9 +648,10 @@ void tst_per_runner::screenedChannels()
     int transmitterStarts = 0;
     for (const QList<QVariant> &frame : qAsConst(txStarts)) {
         const QByteArray bytes = frame.at(0).toByteArray();
-        // TX_TEST_CMD 0x201E or EN_TX_TEST_CMD 0x2034, low byte first.
-        transmitterStarts += bytes.size() > 2 && quint8(bytes.at(2)) == 0x20
-                                     && (quint8(bytes.at(1)) == 0x1E || quint8(bytes.at(1)) == 0x34)
+        const quint16 opcode
+            = bytes.size() > 2 ? quint16(quint8(bytes.at(1)) | (quint8(bytes.at(2)) << 8)) : 0;
+        transmitterStarts += opcode == zt_hci::bleOpcode(zt_hci::BleCommand::TxTest)
+                                     || opcode == zt_hci::bleOpcode(zt_hci::BleCommand::EnTxTest)
                                  ? 1
                                  : 0;
     }

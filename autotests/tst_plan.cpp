@@ -23,6 +23,8 @@ private slots:
     void sweepPhy_data();
     void sweepPhy();
     void settings();
+    void olderSpellings_data();
+    void olderSpellings();
     void everyFaultReported();
     void examplesLoad_data();
     void examplesLoad();
@@ -322,6 +324,67 @@ void tst_plan::settings()
 }
 
 // Loading reports all faults at once, each with its own place, so one edit fixes a file.
+void tst_plan::olderSpellings_data()
+{
+    QTest::addColumn<QByteArray>("written");   // the plan with an older spelling
+    QTest::addColumn<QByteArray>("canonical"); // the same plan with the plan's own keys
+    QTest::addColumn<QString>("error");
+
+    const auto tester = [](const QByteArray &qbaKeys) {
+        return R"({"type": "per_sweep", "mode": "tester", "channels": [3], )" + qbaKeys + "}";
+    };
+    QTest::newRow("dwell") << tester(R"("packets": 9, "dwell": 200)")
+                           << tester(R"("packets": 9, "dwell_ms": 200)") << "";
+    QTest::newRow("expected for packets")
+        << tester(R"("expected": 9)") << tester(R"("packets": 9)") << "";
+    QTest::newRow("limit") << tester(R"("packets": 9, "limit": 12.5)")
+                           << tester(R"("packets": 9, "limit_percent": 12.5)") << "";
+    QTest::newRow("screening risk, band and longest dwell")
+        << QByteArray(R"({"type": "per_sweep", "mode": "golden", "channels": [3], "screening": )"
+                      R"({"risk": 1, "band": 4, "max_dwell": 900}})")
+        << QByteArray(R"({"type": "per_sweep", "mode": "golden", "channels": [3], "screening": )"
+                      R"({"risk_percent": 1, "band_percent": 4, "max_dwell_ms": 900}})")
+        << "";
+    QTest::newRow("power step level as power")
+        << QByteArray(R"({"type": "power", "power": 7})")
+        << QByteArray(R"({"type": "power", "level": 7})") << "";
+    QTest::newRow("both spellings at once")
+        << tester(R"("packets": 9, "dwell": 1, "dwell_ms": 2)") << QByteArray()
+        << "step 1: \"dwell_ms\" and \"dwell\" name the same value; keep \"dwell_ms\"";
+    // The BR/EDR block's own "power" is no alias of the BLE level.
+    QTest::newRow("edr level refused") << QByteArray(R"({"type": "edr", "level": 3})")
+                                       << QByteArray() << "step 1: unknown key \"level\"";
+}
+
+// An older spelling of a key reads as the key itself; the table of names gives both.
+void tst_plan::olderSpellings()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, canonical);
+    QFETCH(QString, error);
+    const auto load = [](const QByteArray &qbaStep) {
+        return zt_plan::parse(R"({"name": "p", "steps": [)" + qbaStep + "]}");
+    };
+    const zt_plan::LoadResult result = load(written);
+    if (!error.isEmpty()) {
+        QCOMPARE(result.errors, QStringList{error});
+        return;
+    }
+    QCOMPARE(result.errors, QStringList());
+    const zt_plan::LoadResult expected = load(canonical);
+    QCOMPARE(expected.errors, QStringList());
+    const zt_plan::Step &got = result.plan.steps.first();
+    const zt_plan::Step &want = expected.plan.steps.first();
+    QCOMPARE(got.parameters, want.parameters);
+    QCOMPARE(got.dwellMs, want.dwellMs);
+    QCOMPARE(got.testerPackets, want.testerPackets);
+    QCOMPARE(got.limitPercent, want.limitPercent);
+    QCOMPARE(got.screening.alphaPercent, want.screening.alphaPercent);
+    QCOMPARE(got.screening.bandPercent, want.screening.bandPercent);
+    QCOMPARE(got.screening.maxDwellMs, want.screening.maxDwellMs);
+    QCOMPARE(zt_hci::hexText(zt_plan::bleFrame(got)), zt_hci::hexText(zt_plan::bleFrame(want)));
+}
+
 void tst_plan::everyFaultReported()
 {
     const zt_plan::LoadResult result = zt_plan::parse(R"({

@@ -6,31 +6,60 @@ namespace zt_hci {
 
 namespace {
 
+// One row per opcode. A command of the BLE page has its page text and the parameter length of
+// its Command Complete event; octet -1 for a command the supported-commands list does not carry.
 struct CommandInfo
 {
-    BleCommand command;
-    const char *name;
     quint16 opcode;
-    quint8 replyLength; // parameter length of the Command Complete event
+    const char *title;
+    const char *shortName;
+    int octet;
+    int bit;
+    const char *pageName = nullptr;
+    BleCommand command = BleCommand::RxTest;
+    quint8 replyLength = 0;
 };
 
 const CommandInfo kCommands[] = {
-    {BleCommand::RxTest, "RX_TEST_CMD", 0x201D, 4},
-    {BleCommand::EnRxTest, "EN_RX_TEST_CMD", 0x2033, 4},
-    {BleCommand::TxTest, "TX_TEST_CMD", 0x201E, 4},
-    {BleCommand::EnTxTest, "EN_TX_TEST_CMD", 0x2034, 4},
-    {BleCommand::TestEnd, "TEST_END_CMD", 0x201F, 6},
-    {BleCommand::LeReset, "LE_RESET_CMD", 0x0C03, 4},
-    {BleCommand::PowerTest, "POWER_TEST_CMD", 0xF885, 4},
+    {Opcode::Reset, "Reset", "Reset", 5, 7, "LE_RESET_CMD", BleCommand::LeReset, 4},
+    {Opcode::ReadLocalVersion, "Read Local Version Information", "Read Local Version Information",
+     14, 3},
+    {Opcode::ReadLocalCommands, "Read Local Supported Commands", "Read Local Supported Commands",
+     -1, 0},
+    {Opcode::ReadBdAddr, "Read BD_ADDR", "Read BD_ADDR", 15, 1},
+    {Opcode::LeReadLocalFeatures, "LE Read Local Supported Features",
+     "LE Read Local Supported Features", 25, 2},
+    {Opcode::LeReceiverTestV1, "LE Receiver Test (version 1)", "LE Receiver Test v1", 28, 4,
+     "RX_TEST_CMD", BleCommand::RxTest, 4},
+    {Opcode::LeTransmitterTestV1, "LE Transmitter Test (version 1)", "LE Transmitter Test v1", 28,
+     5, "TX_TEST_CMD", BleCommand::TxTest, 4},
+    {Opcode::LeTestEnd, "LE Test End", "LE Test End", 28, 6, "TEST_END_CMD", BleCommand::TestEnd,
+     6},
+    {Opcode::LeReceiverTestV2, "LE Receiver Test (version 2)", "LE Receiver Test v2", 35, 7,
+     "EN_RX_TEST_CMD", BleCommand::EnRxTest, 4},
+    {Opcode::LeTransmitterTestV2, "LE Transmitter Test (version 2)", "LE Transmitter Test v2", 36,
+     0, "EN_TX_TEST_CMD", BleCommand::EnTxTest, 4},
+    {Opcode::VendorPower, "Vendor Transmit Power", "Vendor Transmit Power", -1, 0, "POWER_TEST_CMD",
+     BleCommand::PowerTest, 4},
+    {Opcode::EdrConfig, "BR/EDR Test Configuration", "BR/EDR Test Configuration", -1, 0},
 };
 
 const CommandInfo &info(BleCommand command)
 {
     for (const CommandInfo &entry : kCommands) {
-        if (entry.command == command)
+        if (entry.pageName && entry.command == command)
             return entry;
     }
     return kCommands[0];
+}
+
+const CommandInfo *byOpcode(quint16 opcode)
+{
+    for (const CommandInfo &entry : kCommands) {
+        if (entry.opcode == opcode)
+            return &entry;
+    }
+    return nullptr;
 }
 
 QByteArray commandHeader(quint16 opcode, quint8 parameterLength)
@@ -68,13 +97,13 @@ ReplyCheck failure(ReplyOutcome outcome, const QString &qsMessage)
 
 QString bleCommandName(BleCommand command)
 {
-    return QString::fromLatin1(info(command).name);
+    return QString::fromLatin1(info(command).pageName);
 }
 
 bool bleCommandFromName(const QString &qsName, BleCommand *command)
 {
     for (const CommandInfo &entry : kCommands) {
-        if (qsName == QLatin1String(entry.name)) {
+        if (entry.pageName && qsName == QLatin1String(entry.pageName)) {
             if (command)
                 *command = entry.command;
             return true;
@@ -98,6 +127,40 @@ QStringList bleCommandNames()
     for (BleCommand command : order)
         names << bleCommandName(command);
     return names;
+}
+
+QString commandTitle(quint16 opcode)
+{
+    const CommandInfo *entry = byOpcode(opcode);
+    return entry ? QString::fromLatin1(entry->title) : QString();
+}
+
+QString commandShortName(quint16 opcode)
+{
+    const CommandInfo *entry = byOpcode(opcode);
+    return entry ? QString::fromLatin1(entry->shortName) : QString();
+}
+
+bool listedBit(quint16 opcode, int *octet, int *bit)
+{
+    const CommandInfo *entry = byOpcode(opcode);
+    if (!entry || entry->octet < 0)
+        return false;
+    if (octet)
+        *octet = entry->octet;
+    if (bit)
+        *bit = entry->bit;
+    return true;
+}
+
+QList<quint16> listedOpcodes()
+{
+    QList<quint16> opcodes;
+    for (const CommandInfo &entry : kCommands) {
+        if (entry.octet >= 0)
+            opcodes << entry.opcode;
+    }
+    return opcodes;
 }
 
 QByteArray bleFrame(BleCommand command, const BleParameters &parameters)

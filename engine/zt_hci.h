@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -9,22 +10,33 @@
 // functions: every front end (window, command line, simulator, fuzzers) uses these.
 namespace zt_hci {
 
-enum class BleCommand {
-    RxTest,    // "RX_TEST_CMD"      LE Receiver Test v1      0x201D
-    EnRxTest,  // "EN_RX_TEST_CMD"   LE Receiver Test v2      0x2033
-    TxTest,    // "TX_TEST_CMD"      LE Transmitter Test v1   0x201E
-    EnTxTest,  // "EN_TX_TEST_CMD"   LE Transmitter Test v2   0x2034
-    TestEnd,   // "TEST_END_CMD"     LE Test End              0x201F
-    LeReset,   // "LE_RESET_CMD"     Reset                    0x0C03
-    PowerTest, // "POWER_TEST_CMD"   vendor transmit power    0xF885
-};
+// The BLE page's commands; their texts, opcodes and reply lengths are rows of the command table.
+enum class BleCommand { RxTest, EnRxTest, TxTest, EnTxTest, TestEnd, LeReset, PowerTest };
+
+// Opcodes of every command the tool sends, the probe asks, or the simulator answers. Only
+// these constants spell the values; names, listed bits and reply lengths come from the one
+// table in zt_hci.cpp.
+namespace Opcode {
+constexpr quint16 Reset = 0x0C03;
+constexpr quint16 ReadLocalVersion = 0x1001;
+constexpr quint16 ReadLocalCommands = 0x1002;
+constexpr quint16 ReadBdAddr = 0x1009;
+constexpr quint16 LeReadLocalFeatures = 0x2003;
+constexpr quint16 LeReceiverTestV1 = 0x201D;
+constexpr quint16 LeTransmitterTestV1 = 0x201E;
+constexpr quint16 LeTestEnd = 0x201F;
+constexpr quint16 LeReceiverTestV2 = 0x2033;
+constexpr quint16 LeTransmitterTestV2 = 0x2034;
+constexpr quint16 VendorPower = 0xF885;
+constexpr quint16 EdrConfig = 0xFC01;
+} // namespace Opcode
 
 // HCI packet indicators and event codes on the UART transport.
 constexpr quint8 CommandPacket = 0x01;
 constexpr quint8 EventPacket = 0x04;
 constexpr quint8 CommandCompleteEvent = 0x0E;
 constexpr quint8 CommandStatusEvent = 0x0F;
-constexpr quint16 EdrConfigOpcode = 0xFC01;
+constexpr quint16 EdrConfigOpcode = Opcode::EdrConfig;
 // Bytes every expected reply header has: indicator, event code, length, packets, opcode.
 constexpr int HeaderLength = 6;
 
@@ -34,6 +46,15 @@ bool bleCommandFromName(const QString &qsName, BleCommand *command);
 quint16 bleOpcode(BleCommand command);
 // All seven page texts, in the page's order.
 QStringList bleCommandNames();
+
+// The command's name as the Core Specification gives it ("LE Receiver Test (version 1)"), and
+// the short form the decoded trace uses ("LE Receiver Test v1"); empty for an unknown opcode.
+QString commandTitle(quint16 opcode);
+QString commandShortName(quint16 opcode);
+// Where the supported-commands list carries the command; false for one it does not list.
+bool listedBit(quint16 opcode, int *octet, int *bit);
+// The commands the supported-commands list can carry, in the list's order.
+QList<quint16> listedOpcodes();
 
 // Parameters of a BLE command; only those the command uses go into its frame.
 struct BleParameters

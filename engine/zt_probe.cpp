@@ -13,15 +13,14 @@ struct QueryInfo
 {
     Query query;
     quint16 opcode;
-    const char *name;
     int returnLength;
 };
 
 const QueryInfo kQueries[] = {
-    {Query::LocalVersion, 0x1001, "Read Local Version Information", 8},
-    {Query::LocalCommands, 0x1002, "Read Local Supported Commands", 64},
-    {Query::LeFeatures, 0x2003, "LE Read Local Supported Features", 8},
-    {Query::Address, 0x1009, "Read BD_ADDR", 6},
+    {Query::LocalVersion, zt_hci::Opcode::ReadLocalVersion, 8},
+    {Query::LocalCommands, zt_hci::Opcode::ReadLocalCommands, 64},
+    {Query::LeFeatures, zt_hci::Opcode::LeReadLocalFeatures, 8},
+    {Query::Address, zt_hci::Opcode::ReadBdAddr, 6},
 };
 
 const QueryInfo &info(Query query)
@@ -33,41 +32,11 @@ const QueryInfo &info(Query query)
     return kQueries[0];
 }
 
-// Where the supported-commands list carries a command: octet and bit.
-struct CommandBit
-{
-    quint16 opcode;
-    int octet;
-    int bit;
-    const char *name;
-};
-
-const CommandBit kCommandBits[] = {
-    {0x0C03, 5, 7, "Reset"},
-    {0x1001, 14, 3, "Read Local Version Information"},
-    {0x1009, 15, 1, "Read BD_ADDR"},
-    {0x2003, 25, 2, "LE Read Local Supported Features"},
-    {0x201D, 28, 4, "LE Receiver Test (version 1)"},
-    {0x201E, 28, 5, "LE Transmitter Test (version 1)"},
-    {0x201F, 28, 6, "LE Test End"},
-    {0x2033, 35, 7, "LE Receiver Test (version 2)"},
-    {0x2034, 36, 0, "LE Transmitter Test (version 2)"},
-};
-
 // LE feature bits that decide the PHYs, and those a 2-wire device's test features also say.
 constexpr int LeDataLengthBit = 5;
 constexpr int Le2mPhyBit = 8;
 constexpr int LeCodedPhyBit = 11;
 constexpr int LeStableModulationTxBit = 12;
-
-const CommandBit *commandBit(quint16 opcode)
-{
-    for (const CommandBit &entry : kCommandBits) {
-        if (entry.opcode == opcode)
-            return &entry;
-    }
-    return nullptr;
-}
 
 QString hex(uint value, int digits)
 {
@@ -113,7 +82,7 @@ quint16 opcode(Query query)
 
 QString queryName(Query query)
 {
-    return QString::fromLatin1(info(query).name);
+    return zt_hci::commandTitle(info(query).opcode);
 }
 
 QByteArray frame(Query query)
@@ -395,11 +364,12 @@ QString noAnswerLine()
 
 Support commandSupport(const DeviceInfo &info, quint16 opcode)
 {
-    const CommandBit *entry = commandBit(opcode);
-    if (!info.hasCommands || !entry || info.supportedCommands.size() <= entry->octet)
+    int octet = 0;
+    int bit = 0;
+    if (!info.hasCommands || !zt_hci::listedBit(opcode, &octet, &bit)
+        || info.supportedCommands.size() <= octet)
         return Support::Unknown;
-    return (quint8(info.supportedCommands.at(entry->octet)) >> entry->bit) & 1 ? Support::Yes
-                                                                               : Support::No;
+    return (quint8(info.supportedCommands.at(octet)) >> bit) & 1 ? Support::Yes : Support::No;
 }
 
 Support phySupport(const DeviceInfo &info, quint8 phy)
@@ -421,10 +391,9 @@ QString commandReason(const DeviceInfo &info, zt_hci::BleCommand command)
 {
     if (bleCommandSupport(info, command) != Support::No)
         return QString();
-    const CommandBit *entry = commandBit(zt_hci::bleOpcode(command));
     return QCoreApplication::translate("zt_probe",
                                        "The device does not list %1 among its supported commands")
-        .arg(QString::fromLatin1(entry->name));
+        .arg(zt_hci::commandTitle(zt_hci::bleOpcode(command)));
 }
 
 QString phyReason(const DeviceInfo &info, quint8 phy)

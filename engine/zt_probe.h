@@ -15,10 +15,10 @@
 namespace zt_probe {
 
 enum class Query {
-    LocalVersion,  // Read Local Version Information     0x1001
-    LocalCommands, // Read Local Supported Commands      0x1002
-    LeFeatures,    // LE Read Local Supported Features   0x2003
-    Address,       // Read BD_ADDR                       0x1009
+    LocalVersion,
+    LocalCommands,
+    LeFeatures,
+    Address,
 };
 
 // In the order the probe sends them.

@@ -32,19 +32,6 @@ Verdict verdict(double perPercent, double limitPercent)
     return perPercent <= limitPercent ? Verdict::Pass : Verdict::Fail;
 }
 
-QString verdictName(Verdict verdict)
-{
-    switch (verdict) {
-    case Verdict::Pass:
-        return QStringLiteral("pass");
-    case Verdict::Fail:
-        return QStringLiteral("fail");
-    case Verdict::Error:
-        break;
-    }
-    return QStringLiteral("error");
-}
-
 QString decisionName(Decision decision)
 {
     switch (decision) {

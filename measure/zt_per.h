@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zt_verdict.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -12,13 +14,13 @@ namespace zt_per {
 // The receiver sensitivity limit for a 37-byte payload.
 constexpr double DefaultLimitPercent = 30.8;
 
-enum class Verdict { Pass, Fail, Error };
+using zt_verdict::Verdict;
+using zt_verdict::verdictName;
 
 // PER in percent, 1 - received / expected, never below 0; 100 when nothing was expected.
 double perPercent(qint64 received, qint64 expected);
 // Passes at or below the limit.
 Verdict verdict(double perPercent, double limitPercent);
-QString verdictName(Verdict verdict); // "pass", "fail", "error"
 
 // How a screened channel ended (docs/screening.md); None for a fixed-dwell row.
 enum class Decision { None, Pass, Fail, Undecided };

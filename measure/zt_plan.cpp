@@ -1,5 +1,7 @@
 #include "zt_plan.h"
 
+#include "zt_plan_keys.h"
+
 #include "zt_serial_line.h"
 #include "zt_sweep.h"
 #include "zt_test_values.h"
@@ -27,6 +29,8 @@
 using zt_hci::BleCommand;
 using zt_test_values::BleField;
 using zt_test_values::EdrField;
+using P = zt_plan_keys::Parameter;
+using zt_plan_keys::key;
 
 namespace zt_plan {
 
@@ -43,16 +47,22 @@ const QList<KindInfo> &kinds()
 {
     static const QList<KindInfo> table{
         {StepKind::Reset, "reset", {}},
-        {StepKind::BleTx, "ble_tx", {"version", "channel", "length", "payload", "phy"}},
-        {StepKind::BleRx, "ble_rx", {"version", "channel", "phy", "modulation"}},
+        {StepKind::BleTx,
+         "ble_tx",
+         {"version", key(P::Channel), key(P::Length), key(P::Payload), key(P::Phy)}},
+        {StepKind::BleRx, "ble_rx", {"version", key(P::Channel), key(P::Phy), key(P::Modulation)}},
         {StepKind::TestEnd, "test_end", {"expect"}},
-        {StepKind::Power, "power", {"level"}},
-        {StepKind::Edr, "edr", {"mode", "channel", "packet_type", "data_type", "power", "hopping"}},
+        {StepKind::Power, "power", {key(P::Level)}},
+        {StepKind::Edr,
+         "edr",
+         {key(P::Mode), key(P::Channel), key(P::PacketType), key(P::DataType), key(P::Power),
+          key(P::Hopping)}},
         {StepKind::Wait, "wait", {"ms"}},
         {StepKind::PerSweep,
          "per_sweep",
-         {"mode", "channels", "dwell_ms", "packets", "limit_percent", "reference", "version", "phy",
-          "modulation", "length", "payload", "screening"}},
+         {"mode", key(P::Channels), key(P::DwellMs), key(P::Packets), key(P::LimitPercent),
+          key(P::Reference), "version", key(P::Phy), key(P::Modulation), key(P::Length),
+          key(P::Payload), "screening"}},
         {StepKind::Probe, "probe", {"required"}},
     };
     return table;
@@ -195,42 +205,36 @@ private:
     int m_untold = 0;
 };
 
+// An older spelling of a key the object takes becomes the canonical key; both at once is a
+// fault, as the two could say different things.
+QJsonObject canonicalKeys(Checker &check, QJsonObject object, const QStringList &known)
+{
+    for (const P parameter : zt_plan_keys::parameters()) {
+        const QString canonical = key(parameter);
+        if (!known.contains(canonical))
+            continue;
+        for (const QString &alias : zt_plan_keys::aliases(parameter)) {
+            if (known.contains(alias) || !object.contains(alias))
+                continue;
+            if (object.contains(canonical))
+                check.fault(QStringLiteral("\"%1\" and \"%2\" name the same value; keep \"%1\"")
+                                .arg(canonical, alias));
+            else
+                object.insert(canonical, object.value(alias));
+            object.remove(alias);
+        }
+    }
+    return object;
+}
+
 QString bleKey(BleField field)
 {
-    switch (field) {
-    case BleField::Channel:
-        return QStringLiteral("channel");
-    case BleField::Length:
-        return QStringLiteral("length");
-    case BleField::Payload:
-        return QStringLiteral("payload");
-    case BleField::Phy:
-        return QStringLiteral("phy");
-    case BleField::ModulationIndex:
-        return QStringLiteral("modulation");
-    case BleField::Power:
-        return QStringLiteral("level");
-    }
-    return {};
+    return key(zt_plan_keys::bleParameter(field));
 }
 
 QString edrKey(EdrField field)
 {
-    switch (field) {
-    case EdrField::Mode:
-        return QStringLiteral("mode");
-    case EdrField::Channel:
-        return QStringLiteral("channel");
-    case EdrField::Power:
-        return QStringLiteral("power");
-    case EdrField::PacketType:
-        return QStringLiteral("packet_type");
-    case EdrField::Hopping:
-        return QStringLiteral("hopping");
-    case EdrField::DataType:
-        return QStringLiteral("data_type");
-    }
-    return {};
+    return key(zt_plan_keys::edrParameter(field));
 }
 
 // Fields whose numbers are positions in a plain range; the others (payload, PHY, modulation)
@@ -381,6 +385,11 @@ void edrFields(Checker &check, const QJsonObject &object, Step *step)
 }
 
 // "screening": {"risk_percent": 0.1, "band_percent": 5, "max_dwell_ms": 2000}, each optional.
+QStringList screeningKeys()
+{
+    return {key(P::RiskPercent), key(P::BandPercent), key(P::MaxDwellMs)};
+}
+
 void screeningFields(Checker &check, const QJsonValue &value, bool golden, Step *step)
 {
     if (!value.isObject()) {
@@ -393,25 +402,24 @@ void screeningFields(Checker &check, const QJsonValue &value, bool golden, Step 
         return;
     }
     const QJsonObject screening = value.toObject();
-    check.unknownKeys(screening, {"risk_percent", "band_percent", "max_dwell_ms"},
-                      QStringLiteral("screening: "));
+    check.unknownKeys(screening, screeningKeys(), QStringLiteral("screening: "));
     zt_screening::Settings settings;
     settings.enabled = true;
-    for (const auto &[key, out] : {std::make_pair("risk_percent", &settings.alphaPercent),
-                                   std::make_pair("band_percent", &settings.bandPercent)}) {
-        if (!screening.contains(key))
+    for (const auto &[name, out] : {std::make_pair(key(P::RiskPercent), &settings.alphaPercent),
+                                    std::make_pair(key(P::BandPercent), &settings.bandPercent)}) {
+        if (!screening.contains(name))
             continue;
-        if (!screening.value(key).isDouble())
+        if (!screening.value(name).isDouble())
             check.fault(QStringLiteral("screening %1 must be a number, not %2")
-                            .arg(QLatin1String(key), typeOf(screening.value(key))));
+                            .arg(name, typeOf(screening.value(name))));
         else
-            *out = screening.value(key).toDouble();
+            *out = screening.value(name).toDouble();
     }
     settings.betaPercent = settings.alphaPercent;
     qint64 number = 0;
-    if (screening.contains("max_dwell_ms")
-        && check.number(screening.value("max_dwell_ms"), QStringLiteral("screening max_dwell_ms"),
-                        1, 3600000, &number))
+    if (screening.contains(key(P::MaxDwellMs))
+        && check.number(screening.value(key(P::MaxDwellMs)),
+                        QStringLiteral("screening ") + key(P::MaxDwellMs), 1, 3600000, &number))
         settings.maxDwellMs = int(number);
     const QString refusal = zt_screening::check(settings, step->limitPercent);
     if (!refusal.isEmpty())
@@ -467,7 +475,7 @@ void perSweep(Checker &check, const QJsonObject &object, Step *step)
     }
 
     step->channels.clear();
-    const QJsonValue channels = object.value("channels");
+    const QJsonValue channels = object.value(key(P::Channels));
     if (channels.isUndefined()) {
         for (int c = 0; c <= 39; ++c)
             step->channels << c;
@@ -496,21 +504,20 @@ void perSweep(Checker &check, const QJsonObject &object, Step *step)
                         .arg(MaxSweepChannels));
 
     qint64 number = 0;
-    if (object.contains("dwell_ms")
-        && check.number(object.value("dwell_ms"), QStringLiteral("dwell_ms"), 1, 3600000, &number))
+    if (object.contains(key(P::DwellMs))
+        && check.number(object.value(key(P::DwellMs)), key(P::DwellMs), 1, 3600000, &number))
         step->dwellMs = int(number);
-    if (object.contains("packets")) {
+    if (object.contains(key(P::Packets))) {
         if (golden)
             check.fault(QStringLiteral("\"packets\" belongs to the tester mode; the golden mode "
                                        "counts what the reference sent"));
-        else if (check.number(object.value("packets"), QStringLiteral("packets"), 1, 65535,
-                              &number))
+        else if (check.number(object.value(key(P::Packets)), key(P::Packets), 1, 65535, &number))
             step->testerPackets = quint32(number);
     } else if (!golden && !mode.isEmpty()) {
         check.fault(QStringLiteral("missing \"packets\": how many the tester sends per channel"));
     }
-    if (object.contains("limit_percent")) {
-        const QJsonValue limit = object.value("limit_percent");
+    if (object.contains(key(P::LimitPercent))) {
+        const QJsonValue limit = object.value(key(P::LimitPercent));
         if (!limit.isDouble())
             check.fault(
                 QStringLiteral("limit_percent must be a number, not %1").arg(typeOf(limit)));
@@ -521,24 +528,23 @@ void perSweep(Checker &check, const QJsonObject &object, Step *step)
     }
     if (object.contains("screening"))
         screeningFields(check, object.value("screening"), golden, step);
-    if (object.contains("reference")) {
+    if (object.contains(key(P::Reference))) {
         if (!golden)
             check.fault(QStringLiteral("\"reference\" belongs to the golden mode"));
         else
-            check.text(object.value("reference"), QStringLiteral("reference"),
-                       &step->referencePort);
+            check.text(object.value(key(P::Reference)), key(P::Reference), &step->referencePort);
     }
 }
 
-void parseStep(Checker &check, const QJsonObject &object, Step *step)
+void parseStep(Checker &check, const QJsonObject &written, Step *step)
 {
-    step->parameters = object;
-    if (!object.contains("type")) {
+    step->parameters = written;
+    if (!written.contains("type")) {
         check.fault(QStringLiteral("missing \"type\", accepted: %1").arg(kindNames().join(", ")));
         return;
     }
     QString type;
-    if (!check.text(object.value("type"), QStringLiteral("type"), &type))
+    if (!check.text(written.value("type"), QStringLiteral("type"), &type))
         return;
     const KindInfo *info = kindInfo(type);
     if (!info) {
@@ -547,6 +553,11 @@ void parseStep(Checker &check, const QJsonObject &object, Step *step)
         return;
     }
     step->kind = info->kind;
+    QJsonObject object = canonicalKeys(check, written, info->keys);
+    if (object.value("screening").isObject())
+        object.insert("screening",
+                      canonicalKeys(check, object.value("screening").toObject(), screeningKeys()));
+    step->parameters = object;
     check.unknownKeys(object, QStringList{"type", "name"} + info->keys, QString());
     step->name = type;
     if (object.contains("name"))
@@ -574,8 +585,8 @@ void parseStep(Checker &check, const QJsonObject &object, Step *step)
         break;
     case StepKind::Power:
         step->command = BleCommand::PowerTest;
-        if (!object.contains("level"))
-            check.fault(QStringLiteral("missing \"level\" (0..10)"));
+        if (!object.contains(key(P::Level)))
+            check.fault(QStringLiteral("missing \"%1\" (0..10)").arg(key(P::Level)));
         bleFields(check, object, step);
         break;
     case StepKind::Edr:
@@ -638,13 +649,13 @@ void parseSettings(Checker &check, const QJsonValue &value, Settings *settings)
         check.fault(QStringLiteral("must be an object, not %1").arg(typeOf(value)));
         return;
     }
-    const QJsonObject object = value.toObject();
-    check.unknownKeys(
-        object,
-        {"baud", "data_bits", "parity", "stop_bits", "flow", "repeat_count", "repeat_interval_ms"},
-        QString());
-    if (object.contains("baud")) {
-        const QJsonValue baud = object.value("baud");
+    const QStringList known{
+        key(P::Baud), key(P::DataBits),    key(P::Parity),          key(P::StopBits),
+        key(P::Flow), key(P::RepeatCount), key(P::RepeatIntervalMs)};
+    const QJsonObject object = canonicalKeys(check, value.toObject(), known);
+    check.unknownKeys(object, known, QString());
+    if (object.contains(key(P::Baud))) {
+        const QJsonValue baud = object.value(key(P::Baud));
         const QString text
             = baud.isDouble() ? QString::number(baud.toDouble(), 'f', 0) : baud.toString();
         const std::optional<quint32> rate = zt_serial_line::parseBaudText(text);
@@ -656,22 +667,21 @@ void parseSettings(Checker &check, const QJsonValue &value, Settings *settings)
         else
             settings->line.baudRate = qint32(*rate);
     }
-    lineSetting(check, object, QStringLiteral("data_bits"), zt_serial_line::dataBitsTexts(),
+    lineSetting(check, object, key(P::DataBits), zt_serial_line::dataBitsTexts(),
                 zt_serial_line::dataBitsFromText, &settings->line.dataBits);
-    lineSetting(check, object, QStringLiteral("parity"), zt_serial_line::parityTexts(),
+    lineSetting(check, object, key(P::Parity), zt_serial_line::parityTexts(),
                 zt_serial_line::parityFromText, &settings->line.parity);
-    lineSetting(check, object, QStringLiteral("stop_bits"), zt_serial_line::stopBitsTexts(),
+    lineSetting(check, object, key(P::StopBits), zt_serial_line::stopBitsTexts(),
                 zt_serial_line::stopBitsFromText, &settings->line.stopBits);
-    lineSetting(check, object, QStringLiteral("flow"), zt_serial_line::flowControlTexts(),
+    lineSetting(check, object, key(P::Flow), zt_serial_line::flowControlTexts(),
                 zt_serial_line::flowControlFromText, &settings->line.flowControl);
     qint64 number = 0;
-    if (object.contains("repeat_count")
-        && check.number(object.value("repeat_count"), QStringLiteral("repeat_count"), 1, 100,
-                        &number))
+    if (object.contains(key(P::RepeatCount))
+        && check.number(object.value(key(P::RepeatCount)), key(P::RepeatCount), 1, 100, &number))
         settings->repeatCount = quint32(number);
-    if (object.contains("repeat_interval_ms")
-        && check.number(object.value("repeat_interval_ms"), QStringLiteral("repeat_interval_ms"), 1,
-                        60000, &number))
+    if (object.contains(key(P::RepeatIntervalMs))
+        && check.number(object.value(key(P::RepeatIntervalMs)), key(P::RepeatIntervalMs), 1, 60000,
+                        &number))
         settings->repeatIntervalMs = quint32(number);
 }
 

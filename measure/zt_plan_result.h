@@ -12,15 +12,9 @@
 // CSV and the results store are all written from these.
 namespace zt_plan {
 
-enum class Verdict {
-    Pass,
-    Fail,    // the device answered, the result is outside what the step expects
-    Error,   // the exchange failed, the port is gone, or the run was stopped
-    Skipped, // not run: an earlier fault ended the port's run
-};
-
-QString verdictName(Verdict verdict); // "pass", "fail", "error", "skipped"
-bool verdictFromName(const QString &qsName, Verdict *verdict);
+using zt_verdict::Verdict;
+using zt_verdict::verdictFromName;
+using zt_verdict::verdictName;
 
 struct StepResult
 {

@@ -677,18 +677,6 @@
         <translation>判定</translation>
     </message>
     <message>
-        <source>Pass</source>
-        <translation>通过</translation>
-    </message>
-    <message>
-        <source>Fail</source>
-        <translation>失败</translation>
-    </message>
-    <message>
-        <source>Error</source>
-        <translation>错误</translation>
-    </message>
-    <message>
         <source>Export the PER results</source>
         <translation>导出误包率结果</translation>
     </message>
@@ -1556,6 +1544,25 @@
     <message>
         <source>ERROR: HCI command %1 has no 2-wire form.</source>
         <translation>ERROR: HCI 命令 %1 没有对应的 2-wire 形式。</translation>
+    </message>
+</context>
+<context>
+    <name>zt_verdict</name>
+    <message>
+        <source>Pass</source>
+        <translation>通过</translation>
+    </message>
+    <message>
+        <source>Fail</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Skipped</source>
+        <translation>已跳过</translation>
     </message>
 </context>
 <context>

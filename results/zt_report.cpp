@@ -1,5 +1,7 @@
 #include "zt_report.h"
 
+#include "zt_per_chart_model.h"
+
 #include "zt_plan.h"
 #include "zt_safefile.h"
 #include "zt_test_values.h"
@@ -73,12 +75,6 @@ zt_plan::RunResult xmlSafe(const zt_plan::RunResult &run)
 QString timeText(const QDateTime &time)
 {
     return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QString();
-}
-
-double limitOf(const zt_plan::StepResult &step)
-{
-    return step.parameters.value(QStringLiteral("limit_percent"))
-        .toDouble(zt_per::DefaultLimitPercent);
 }
 
 QString parametersJson(const QJsonObject &parameters)
@@ -262,22 +258,6 @@ const char *const kStyle
       "code{font-size:90%}"
       "@media print{body{margin:0}table,svg{page-break-inside:avoid}}";
 
-// The window's chart colours, so a report reads as the panel does.
-const char *barColour(const zt_per::ChannelRow &row)
-{
-    if (row.excess)
-        return "#8e0000";
-    switch (row.verdict) {
-    case zt_per::Verdict::Pass:
-        return "#2e7d32";
-    case zt_per::Verdict::Fail:
-        return "#c62828";
-    case zt_per::Verdict::Error:
-        break;
-    }
-    return "#757575";
-}
-
 QList<zt_per::ChannelRow> byChannel(QList<zt_per::ChannelRow> rows)
 {
     std::stable_sort(rows.begin(), rows.end(),
@@ -333,6 +313,8 @@ void svgLine(QXmlStreamWriter &xml,
 void writeSvg(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &given, double limitPercent)
 {
     const QList<zt_per::ChannelRow> rows = byChannel(given);
+    // The window's chart, drawn from the same description, so a report reads as the panel does.
+    const zt_per_chart_model::Chart chart = zt_per_chart_model::describe(rows, limitPercent);
     const int barWidth = 14;
     const int gap = 4;
     const int left = 40;
@@ -342,7 +324,7 @@ void writeSvg(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &given, dou
     const int width = std::max(plotRight + 70, 320);
     const int height = top + plotHeight + 44;
     const auto y = [&](double percent) {
-        return top + plotHeight - plotHeight * qBound(0.0, percent, 100.0) / 100.0;
+        return top + plotHeight - plotHeight * qBound(0.0, percent, chart.axisTop) / chart.axisTop;
     };
     xml.writeStartElement(QStringLiteral("svg"));
     xml.writeDefaultNamespace(QStringLiteral("http://www.w3.org/2000/svg"));
@@ -352,17 +334,19 @@ void writeSvg(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &given, dou
                        QStringLiteral("0 0 %1 %2").arg(width).arg(height));
     xml.writeAttribute(QStringLiteral("font-size"), QStringLiteral("9"));
     xml.writeAttribute(QStringLiteral("font-family"), QStringLiteral("sans-serif"));
-    for (const int percent : {0, 25, 50, 75, 100}) {
+    for (const double percent : chart.ticks) {
         svgText(xml, left - 4, y(percent) + 3, QStringLiteral("%1 %").arg(percent),
                 QStringLiteral("end"));
         svgLine(xml, QStringLiteral("grid"), left, y(percent), plotRight, y(percent),
-                QStringLiteral("#ddd"));
+                zt_per_chart_model::gridColour());
     }
     for (int i = 0; i < rows.size(); ++i) {
         const zt_per::ChannelRow &row = rows.at(i);
+        const zt_per_chart_model::Bar &bar = chart.bars.at(i);
+        const QString fill = zt_per_chart_model::colour(bar.set);
         const int x = left + gap / 2 + i * (barWidth + gap);
         const bool measured = row.verdict != zt_per::Verdict::Error;
-        const double percent = measured ? row.perPercent : 100.0;
+        const double percent = bar.height;
         xml.writeStartElement(QStringLiteral("rect"));
         xml.writeAttribute(QStringLiteral("class"), zt_per::verdictName(row.verdict));
         xml.writeAttribute(QStringLiteral("x"), QString::number(x));
@@ -370,11 +354,10 @@ void writeSvg(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &given, dou
         xml.writeAttribute(QStringLiteral("width"), QString::number(barWidth));
         xml.writeAttribute(QStringLiteral("height"),
                            QString::number(std::max(0.5, top + plotHeight - y(percent)), 'f', 1));
-        // An over-count is an error that stands out as dark red, not as a grey gap.
-        xml.writeAttribute(QStringLiteral("fill"), QLatin1String(barColour(row)));
+        xml.writeAttribute(QStringLiteral("fill"), fill);
         // An undecided channel's verdict carries no stated risk: outlined so it is seen.
-        if (row.decision == zt_per::Decision::Undecided) {
-            xml.writeAttribute(QStringLiteral("stroke"), QStringLiteral("#e80"));
+        if (bar.set == zt_per_chart_model::BarSet::Undecided) {
+            xml.writeAttribute(QStringLiteral("stroke"), zt_per_chart_model::undecidedOutline());
             xml.writeAttribute(QStringLiteral("stroke-width"), QStringLiteral("2"));
         }
         QString title = QStringLiteral("channel %1 (%2 MHz): ").arg(row.channel).arg(row.mhz);
@@ -389,24 +372,23 @@ void writeSvg(QXmlStreamWriter &xml, const QList<zt_per::ChannelRow> &given, dou
         xml.writeTextElement(QStringLiteral("title"), title);
         xml.writeEndElement();
         // What the timing allows: the PER against the fewest and the most that could be sent.
-        if (measured && row.perMinPercent != row.perMaxPercent) {
+        if (bar.hasInterval) {
             const double middle = x + barWidth / 2.0;
-            svgLine(xml, QStringLiteral("range"), middle, y(row.perMinPercent), middle,
-                    y(row.perMaxPercent), QStringLiteral("#222"));
+            svgLine(xml, QStringLiteral("range"), middle, y(bar.intervalLow), middle,
+                    y(bar.intervalHigh), zt_per_chart_model::intervalColour());
         }
-        const bool bad = row.verdict != zt_per::Verdict::Pass;
         svgText(xml, x + barWidth / 2.0, top + plotHeight + 12, QString::number(row.channel),
-                QStringLiteral("middle"), bad ? QString::fromLatin1(barColour(row)) : QString());
+                QStringLiteral("middle"), bar.flagged ? fill : QString());
     }
     svgText(xml, left, top + plotHeight + 26, QStringLiteral("channel"));
     svgText(
         xml, left, height - 4,
         QStringLiteral("PER per channel, limit %1 %; %2").arg(limitPercent).arg(perSummary(rows)));
     svgText(xml, plotRight + 4, y(limitPercent) + 3, QStringLiteral("limit %1 %").arg(limitPercent),
-            QString(), QStringLiteral("#ef6c00"));
+            QString(), zt_per_chart_model::limitColour());
     // Last, so it is drawn over the bars.
     svgLine(xml, QStringLiteral("limit"), left - 2, y(limitPercent), plotRight + 2, y(limitPercent),
-            QStringLiteral("#ef6c00"), QStringLiteral("6 3"));
+            zt_per_chart_model::limitColour(), QStringLiteral("6 3"));
     xml.writeEndElement();
 }
 
@@ -652,7 +634,7 @@ QByteArray html(const zt_plan::RunResult &runGiven, Chart chart, bool *bOk)
         xml.writeEndElement();
         perTable(xml, step.per);
         if (chart == Chart::InlineSvg) {
-            writeSvg(xml, step.per, limitOf(step));
+            writeSvg(xml, step.per, zt_per_chart_model::limitOf(step));
         } else {
             xml.writeEmptyElement(QStringLiteral("img"));
             xml.writeAttribute(QStringLiteral("src"),

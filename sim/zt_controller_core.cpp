@@ -5,13 +5,13 @@
 
 namespace {
 
-constexpr quint16 RxTestV1 = 0x201D;
-constexpr quint16 TxTestV1 = 0x201E;
-constexpr quint16 TestEnd = 0x201F;
-constexpr quint16 RxTestV2 = 0x2033;
-constexpr quint16 TxTestV2 = 0x2034;
-constexpr quint16 Reset = 0x0C03;
-constexpr quint16 VendorPower = 0xF885;
+constexpr quint16 RxTestV1 = zt_hci::Opcode::LeReceiverTestV1;
+constexpr quint16 TxTestV1 = zt_hci::Opcode::LeTransmitterTestV1;
+constexpr quint16 TestEnd = zt_hci::Opcode::LeTestEnd;
+constexpr quint16 RxTestV2 = zt_hci::Opcode::LeReceiverTestV2;
+constexpr quint16 TxTestV2 = zt_hci::Opcode::LeTransmitterTestV2;
+constexpr quint16 Reset = zt_hci::Opcode::Reset;
+constexpr quint16 VendorPower = zt_hci::Opcode::VendorPower;
 
 quint8 byteAt(const QByteArray &qbaData, int index)
 {

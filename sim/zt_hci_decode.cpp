@@ -1,7 +1,6 @@
 #include "zt_hci_decode.h"
 
 #include "zt_hci.h"
-#include "zt_probe.h"
 
 #include <QStringList>
 
@@ -26,30 +25,9 @@ QString hex2(quint8 value)
 
 QString opcodeName(quint16 opcode)
 {
-    switch (opcode) {
-    case 0x201D:
-        return QStringLiteral("LE Receiver Test v1");
-    case 0x201E:
-        return QStringLiteral("LE Transmitter Test v1");
-    case 0x201F:
-        return QStringLiteral("LE Test End");
-    case 0x2033:
-        return QStringLiteral("LE Receiver Test v2");
-    case 0x2034:
-        return QStringLiteral("LE Transmitter Test v2");
-    case 0x0C03:
-        return QStringLiteral("Reset");
-    case 0xF885:
-        return QStringLiteral("Vendor Transmit Power");
-    case zt_hci::EdrConfigOpcode:
-        return QStringLiteral("BR/EDR Test Configuration");
-    default:
-        break;
-    }
-    for (const zt_probe::Query query : zt_probe::queries()) {
-        if (zt_probe::opcode(query) == opcode)
-            return zt_probe::queryName(query);
-    }
+    const QString name = zt_hci::commandShortName(opcode);
+    if (!name.isEmpty())
+        return name;
     return QStringLiteral("Opcode 0x%1").arg(uint(opcode), 4, 16, QLatin1Char('0'));
 }
 
@@ -100,35 +78,35 @@ QString commandParameters(quint16 opcode, const QByteArray &qbaParameters)
         return byteAt(qbaParameters, index);
     };
     switch (opcode) {
-    case 0x201D:
+    case zt_hci::Opcode::LeReceiverTestV1:
         if (size == 1)
             return leChannel(p(0));
         break;
-    case 0x201E:
+    case zt_hci::Opcode::LeTransmitterTestV1:
         if (size == 3)
             return QStringLiteral("%1, length %2, payload %3")
                 .arg(leChannel(p(0)))
                 .arg(p(1))
                 .arg(payloadName(p(2)));
         break;
-    case 0x2033:
+    case zt_hci::Opcode::LeReceiverTestV2:
         if (size == 3)
             return QStringLiteral("%1, PHY %2, modulation %3")
                 .arg(leChannel(p(0)), phyName(p(1)),
                      p(2) == 0 ? QStringLiteral("standard") : QStringLiteral("stable"));
         break;
-    case 0x2034:
+    case zt_hci::Opcode::LeTransmitterTestV2:
         if (size == 4)
             return QStringLiteral("%1, length %2, payload %3, PHY %4")
                 .arg(leChannel(p(0)))
                 .arg(p(1))
                 .arg(payloadName(p(2)), phyName(p(3)));
         break;
-    case 0xF885:
+    case zt_hci::Opcode::VendorPower:
         if (size == 1)
             return QStringLiteral("power level %1").arg(p(0));
         break;
-    case zt_hci::EdrConfigOpcode:
+    case zt_hci::Opcode::EdrConfig:
         if (size == 6)
             return QStringLiteral("%1, channel %2 (%3 MHz), %4, %5, power level %6, hopping %7")
                 .arg(p(0) == 0 ? QStringLiteral("TX") : QStringLiteral("RX"))
@@ -168,7 +146,7 @@ QString describeEvent(const QByteArray &qbaPacket)
         const quint16 opcode = opcodeAt(qbaPacket, 4);
         QString text = QStringLiteral("Command Complete %1: status %2")
                            .arg(opcodeName(opcode), hex2(byteAt(qbaPacket, 6)));
-        if (opcode == 0x201F && qbaPacket.size() >= 9)
+        if (opcode == zt_hci::Opcode::LeTestEnd && qbaPacket.size() >= 9)
             text += QStringLiteral(", packets %1").arg(opcodeAt(qbaPacket, 7));
         return text;
     }

@@ -1,5 +1,6 @@
 #include "zt_cli_options.h"
 
+#include "zt_plan_keys.h"
 #include "zt_screening.h"
 #include "zt_serial_line.h"
 #include "zt_sondry_test.h"
@@ -14,6 +15,8 @@
 using zt_hci::BleCommand;
 using zt_test_values::BleField;
 using zt_test_values::EdrField;
+using P = zt_plan_keys::Parameter;
+using zt_plan_keys::option;
 
 namespace zt_cli {
 
@@ -29,43 +32,63 @@ struct FieldOption
     const char *description;
 };
 
-// Options that carry a page's value, by the field they set.
-QString bleOptionName(BleField field)
+// An option's names from the table: its own, then an older spelling, unless that spelling is
+// another value's own option (--power is the BR/EDR level's and still sets the BLE one).
+QStringList names(P parameter)
 {
-    switch (field) {
-    case BleField::Channel:
-        return QStringLiteral("channel");
-    case BleField::Length:
-        return QStringLiteral("length");
-    case BleField::Payload:
-        return QStringLiteral("payload");
-    case BleField::Phy:
-        return QStringLiteral("phy");
-    case BleField::ModulationIndex:
-        return QStringLiteral("modulation");
-    case BleField::Power:
-        return QStringLiteral("power");
+    QStringList names;
+    for (const QString &name : zt_plan_keys::optionNames(parameter)) {
+        bool other = false;
+        for (const P each : zt_plan_keys::parameters())
+            other = other || (each != parameter && option(each) == name);
+        if (!other)
+            names << name;
     }
-    return {};
+    return names;
+}
+
+// The spelling of an option as it was given, so a message quotes the user; the name itself
+// when it was not given or the table does not know it.
+QString given(const QCommandLineParser &parser, const QString &qsName)
+{
+    const QStringList used = parser.optionNames();
+    for (const P parameter : zt_plan_keys::parameters()) {
+        const QStringList all = names(parameter);
+        if (!all.contains(qsName))
+            continue;
+        for (const QString &name : all) {
+            if (used.contains(name))
+                return name;
+        }
+    }
+    return qsName;
+}
+
+bool isSet(const QCommandLineParser &parser, const QString &qsName)
+{
+    return parser.isSet(given(parser, qsName));
+}
+
+QString optionValue(const QCommandLineParser &parser, const QString &qsName)
+{
+    return parser.value(given(parser, qsName));
+}
+
+// Options that carry a page's value, by the field they set; the BLE level is also read from
+// --power, as it always was.
+QString bleOptionName(const QCommandLineParser &parser, BleField field)
+{
+    const P parameter = zt_plan_keys::bleParameter(field);
+    for (const QString &name : zt_plan_keys::optionNames(parameter)) {
+        if (parser.isSet(name))
+            return name;
+    }
+    return option(parameter);
 }
 
 QString edrOptionName(EdrField field)
 {
-    switch (field) {
-    case EdrField::Mode:
-        return QStringLiteral("mode");
-    case EdrField::Channel:
-        return QStringLiteral("channel");
-    case EdrField::Power:
-        return QStringLiteral("power");
-    case EdrField::PacketType:
-        return QStringLiteral("packet-type");
-    case EdrField::Hopping:
-        return QStringLiteral("hopping");
-    case EdrField::DataType:
-        return QStringLiteral("data-type");
-    }
-    return {};
+    return option(zt_plan_keys::edrParameter(field));
 }
 
 const QList<BleField> &allBleFields()
@@ -84,47 +107,50 @@ void addOptions(QCommandLineParser *parser)
         {{"h", "help"}, "Shows this help with examples."},
         {{"v", "version"}, "Shows the version."},
         {{"p", "port"}, "Serial port the device is on (for example /dev/ttyUSB0).", "name"},
-        {{"b", "baud"},
-         "Baud rate; 0x prefix hexadecimal, leading 0 octal, else decimal. Default 57600.",
-         "rate"},
-        {"data-bits", "Data bits: 8, 7, 6 or 5. Default 8.", "bits"},
-        {"parity", "Parity: None, Even, Odd, Mark or Space. Default None.", "parity"},
-        {"stop-bits", "Stop bits: 1, 1.5 or 2. Default 1.", "bits"},
-        {"flow", "Flow control: NoFlow, Hardware or Software. Default NoFlow.", "type"},
-        {"repeat-count",
+        {QStringList{"b", option(P::Baud)},
+         "Baud rate; 0x prefix hexadecimal, leading 0 octal, else decimal. Default 57600.", "rate"},
+        {option(P::DataBits), "Data bits: 8, 7, 6 or 5. Default 8.", "bits"},
+        {option(P::Parity), "Parity: None, Even, Odd, Mark or Space. Default None.", "parity"},
+        {option(P::StopBits), "Stop bits: 1, 1.5 or 2. Default 1.", "bits"},
+        {option(P::Flow), "Flow control: NoFlow, Hardware or Software. Default NoFlow.", "type"},
+        {option(P::RepeatCount),
          "Attempts per test and wait rounds per attempt, 1..100. Default: the settings file's "
          "repeat_count (3).",
          "n"},
-        {"repeat-interval",
+        {option(P::RepeatIntervalMs),
          "Time-out of each single wait in ms, 1..60000. Default: the settings file's "
          "repeat_interval (500).",
          "ms"},
-        {"channel",
+        {option(P::Channel),
          "BLE: channel 0..39 or its entry \"(19 - 2440)\". BR/EDR: channel 0..78. Default 0.",
          "value"},
-        {"length", "BLE test data length: \"0x25\" or 0..255. Default 0x0.", "value"},
-        {"payload",
+        {option(P::Length), "BLE test data length: \"0x25\" or 0..255. Default 0x0.", "value"},
+        {option(P::Payload),
          "BLE payload: \"PRBS9\", \"11110000\", \"10101010\", \"PRBS15\", \"11111111\", "
          "\"00000000\", \"00001111\", \"01010101\", transmitters also \"single carrier\"; or "
          "the code 0..7 (0xf0 single carrier). Default PRBS9.",
          "value"},
-        {"phy",
+        {option(P::Phy),
          "BLE PHY: \"LE 1M PHY\", \"LE 2M PHY\", \"LE Coded PHY\" (receiver) or \"LE Coded PHY "
          "with S=8\", \"LE Coded PHY with S=2\" (transmitter); or the HCI code 1..4. Default "
          "LE 1M PHY.",
          "value"},
-        {"modulation", "BLE modulation index: \"standard\", \"stable\", or 0, 1.", "value"},
-        {"power", "Transmit power level 0..10 (BLE POWER_TEST_CMD and BR/EDR). Default 0.",
+        {option(P::Modulation), "BLE modulation index: \"standard\", \"stable\", or 0, 1.",
          "value"},
-        {"mode", "BR/EDR mode: TX or RX (or 0, 1). Default TX.", "value"},
-        {"packet-type", "BR/EDR packet type: \"1-DH1\" .. \"3-DH5\" or 0..8. Default 1-DH1.",
+        {option(P::Level),
+         "BLE POWER_TEST_CMD transmit power level 0..10 (--power sets it too). Default 0.",
          "value"},
-        {"hopping", "BR/EDR hopping: OFF or ON (or 0, 1). Default OFF.", "value"},
-        {"data-type", "BR/EDR data type: \"Pn9\" or \"Single carrier\" (or 0, 1). Default Pn9.",
+        {option(P::Power), "Transmit power level 0..10 (BLE POWER_TEST_CMD and BR/EDR). Default 0.",
          "value"},
-        {"channels", "Sweep: channels, e.g. \"0-39\", \"0,19,39\", \"0-38:2\". Default 0-39.",
-         "list"},
-        {"dwell", "Sweep: time on each channel in ms, 1..3600000. Default 1000.", "ms"},
+        {option(P::Mode), "BR/EDR mode: TX or RX (or 0, 1). Default TX.", "value"},
+        {option(P::PacketType),
+         "BR/EDR packet type: \"1-DH1\" .. \"3-DH5\" or 0..8. Default 1-DH1.", "value"},
+        {option(P::Hopping), "BR/EDR hopping: OFF or ON (or 0, 1). Default OFF.", "value"},
+        {option(P::DataType),
+         "BR/EDR data type: \"Pn9\" or \"Single carrier\" (or 0, 1). Default Pn9.", "value"},
+        {option(P::Channels),
+         "Sweep: channels, e.g. \"0-39\", \"0,19,39\", \"0-38:2\". Default 0-39.", "list"},
+        {option(P::DwellMs), "Sweep: time on each channel in ms, 1..3600000. Default 1000.", "ms"},
         {"packet-rate",
          "Sweep: highest packet rate per second the receiver can see, used to split long "
          "dwells so the 16-bit packet counter cannot wrap. Default: the PHY's (1600, coded "
@@ -134,30 +160,32 @@ void addOptions(QCommandLineParser *parser)
          "Sweep: write channel, frequency in MHz and packets to this file. PER: channel, MHz, "
          "expected, received, PER and verdict.",
          "file"},
-        {"reference",
+        {option(P::Reference),
          "PER: serial port of the reference device (golden unit) that transmits while the "
          "device under test receives; same line settings as --port.",
          "name"},
-        {"expected",
+        {option(P::Packets),
          "PER against an external tester: packets the tester sends on each channel, e.g. "
          "1500.",
          "n"},
-        {"limit", "PER: highest passing packet error rate in percent, 0..100. Default 30.8.",
-         "percent"},
+        {option(P::LimitPercent),
+         "PER: highest passing packet error rate in percent, 0..100. Default 30.8.", "percent"},
         {"stop-on-error", "PER: end the sweep at the first channel that fails."},
         {"screen",
          "PER with --reference: screening, each channel ends as soon as its verdict is "
          "statistically certain (a sequential test on the loss rate); a channel still open "
-         "after --max-dwell takes the fixed verdict and is marked undecided."},
-        {"risk",
-         "With --screen: risk in percent of a wrong verdict for a board at least --band from "
+         "after --max-dwell-ms takes the fixed verdict and is marked undecided."},
+        {option(P::RiskPercent),
+         "With --screen: risk in percent of a wrong verdict for a board at least --band-percent "
+         "from "
          "the limit, 0..50 exclusive. Default 0.1.",
          "percent"},
-        {"band",
+        {option(P::BandPercent),
          "With --screen: indifference band around the limit in percentage points; inside it "
          "either verdict may be given. Default 5.",
          "points"},
-        {"max-dwell", "With --screen: longest time on a channel in ms. Default: --dwell.", "ms"},
+        {option(P::MaxDwellMs),
+         "With --screen: longest time on a channel in ms. Default: --dwell-ms.", "ms"},
         {"json",
          "One JSON object per line: one per log line and a last one with the result (probe: "
          "one object with the decoded fields); every field is listed below under JSON output."},
@@ -171,6 +199,14 @@ void addOptions(QCommandLineParser *parser)
          "file"},
         {"overwrite", "With --capture: replace an existing capture file."},
     });
+    // Older spellings still work, unlisted: the help shows each value under one name.
+    for (const P parameter : zt_plan_keys::parameters()) {
+        for (const QString &alias : names(parameter).mid(1)) {
+            QCommandLineOption hidden(alias, QString(), QStringLiteral("value"));
+            hidden.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser->addOption(hidden);
+        }
+    }
     // The completion reads the kinds from this first sentence.
     parser->addPositionalArgument("kind",
                                   "ble, edr, sweep, per, probe, plan or results. probe: what the "
@@ -198,9 +234,9 @@ bool lineSetting(const QCommandLineParser &parser,
                  qint32 *value,
                  QString *error)
 {
-    if (!parser.isSet(qsName))
+    if (!isSet(parser, qsName))
         return true;
-    const QString text = parser.value(qsName);
+    const QString text = optionValue(parser, qsName);
     const std::optional<qint32> mapped = fromText(text);
     if (!mapped) {
         *error = QStringLiteral("ERROR: Invalid %1 %2, accepted: %3")
@@ -213,24 +249,25 @@ bool lineSetting(const QCommandLineParser &parser,
 
 bool parseLine(const QCommandLineParser &parser, LineSettings *line, QString *error)
 {
-    line->port = parser.value("port");
-    if (parser.isSet("baud") && !parseBaud(parser.value("baud"), &line->baudRate)) {
+    line->port = optionValue(parser, "port");
+    const QString baud = option(P::Baud);
+    if (isSet(parser, baud) && !parseBaud(optionValue(parser, baud), &line->baudRate)) {
         *error = QStringLiteral("ERROR: Invalid Baudrate %1, expected 0..2147483647 (0x prefix "
                                 "hexadecimal, leading 0 octal)")
-                     .arg(parser.value("baud"));
+                     .arg(optionValue(parser, baud));
         return false;
     }
     qint32 dataBits = line->dataBits;
     qint32 parity = line->parity;
     qint32 stopBits = line->stopBits;
     qint32 flowControl = line->flowControl;
-    if (!lineSetting(parser, "data-bits", "Data Bits", zt_serial_line::dataBitsTexts(),
+    if (!lineSetting(parser, option(P::DataBits), "Data Bits", zt_serial_line::dataBitsTexts(),
                      zt_serial_line::dataBitsFromText, &dataBits, error)
-        || !lineSetting(parser, "parity", "Parity", zt_serial_line::parityTexts(),
+        || !lineSetting(parser, option(P::Parity), "Parity", zt_serial_line::parityTexts(),
                         zt_serial_line::parityFromText, &parity, error)
-        || !lineSetting(parser, "stop-bits", "Stop Bits", zt_serial_line::stopBitsTexts(),
+        || !lineSetting(parser, option(P::StopBits), "Stop Bits", zt_serial_line::stopBitsTexts(),
                         zt_serial_line::stopBitsFromText, &stopBits, error)
-        || !lineSetting(parser, "flow", "Flow Type", zt_serial_line::flowControlTexts(),
+        || !lineSetting(parser, option(P::Flow), "Flow Type", zt_serial_line::flowControlTexts(),
                         zt_serial_line::flowControlFromText, &flowControl, error))
         return false;
     line->dataBits = QSerialPort::DataBits(dataBits);
@@ -248,13 +285,13 @@ bool parsePositive(const QCommandLineParser &parser,
                    int *value,
                    QString *error)
 {
-    if (!parser.isSet(name))
+    if (!isSet(parser, name))
         return true;
     bool ok = false;
-    const int v = parser.value(name).toInt(&ok);
+    const int v = optionValue(parser, name).toInt(&ok);
     if (!ok || v < low || v > high) {
         *error = QStringLiteral("ERROR: Invalid --%1 \"%2\", expected a whole number %3..%4")
-                     .arg(name, parser.value(name))
+                     .arg(given(parser, name), optionValue(parser, name))
                      .arg(low)
                      .arg(high);
         return false;
@@ -272,22 +309,22 @@ bool parseBle(const QCommandLineParser &parser,
 {
     for (const EdrField field : zt_test_values::edrFields()) {
         const QString name = edrOptionName(field);
-        if (name != "channel" && name != "power" && parser.isSet(name)) {
+        if (field != EdrField::Channel && field != EdrField::Power && isSet(parser, name)) {
             *error = QStringLiteral("ERROR: --%1 is a BR/EDR option, %2 does not take it")
                          .arg(name, zt_hci::bleCommandName(command));
             return false;
         }
     }
     for (const BleField field : allBleFields()) {
-        const QString name = bleOptionName(field);
-        if (!parser.isSet(name))
+        const QString name = bleOptionName(parser, field);
+        if (!isSet(parser, name))
             continue;
         if (field == BleField::Channel && bChannelFromSweep) {
             *error = QStringLiteral("ERROR: A sweep takes --channels, not --channel");
             return false;
         }
         const zt_test_values::Value value
-            = zt_test_values::bleValue(command, field, parser.value(name));
+            = zt_test_values::bleValue(command, field, optionValue(parser, name));
         if (!value.ok) {
             *error = value.error;
             return false;
@@ -300,17 +337,19 @@ bool parseBle(const QCommandLineParser &parser,
 bool parseEdr(const QCommandLineParser &parser, zt_hci::EdrParameters *parameters, QString *error)
 {
     for (const BleField field : allBleFields()) {
-        const QString name = bleOptionName(field);
-        if (name != "channel" && name != "power" && parser.isSet(name)) {
+        const QString name = bleOptionName(parser, field);
+        if (field != BleField::Channel && name != edrOptionName(EdrField::Power)
+            && isSet(parser, name)) {
             *error = QStringLiteral("ERROR: --%1 is a BLE option, edr does not take it").arg(name);
             return false;
         }
     }
     for (const EdrField field : zt_test_values::edrFields()) {
         const QString name = edrOptionName(field);
-        if (!parser.isSet(name))
+        if (!isSet(parser, name))
             continue;
-        const zt_test_values::Value value = zt_test_values::edrValue(field, parser.value(name));
+        const zt_test_values::Value value
+            = zt_test_values::edrValue(field, optionValue(parser, name));
         if (!value.ok) {
             *error = value.error;
             return false;
@@ -324,12 +363,14 @@ bool parseEdr(const QCommandLineParser &parser, zt_hci::EdrParameters *parameter
 bool parsePer(const QCommandLineParser &parser, Request *request, QString *error)
 {
     zt_per_setup &per = request->per;
-    request->referencePort = parser.value("reference");
+    request->referencePort = optionValue(parser, option(P::Reference));
     per.mode = request->referencePort.isEmpty() ? zt_per_setup::Mode::ExternalTester
                                                 : zt_per_setup::Mode::GoldenUnit;
-    for (const char *name : {"channel", "power", "mode", "packet-type", "hopping", "data-type"}) {
-        if (parser.isSet(name)) {
-            *error = QStringLiteral("ERROR: per does not take --%1").arg(name);
+    for (const P parameter :
+         {P::Channel, P::Level, P::Power, P::Mode, P::PacketType, P::Hopping, P::DataType}) {
+        const QString name = option(parameter);
+        if (isSet(parser, name)) {
+            *error = QStringLiteral("ERROR: per does not take --%1").arg(given(parser, name));
             return false;
         }
     }
@@ -345,11 +386,11 @@ bool parsePer(const QCommandLineParser &parser, Request *request, QString *error
         {BleField::ModulationIndex, BleCommand::EnRxTest, &per.modulationIndex},
     };
     for (const auto &entry : fields) {
-        const QString name = bleOptionName(entry.field);
-        if (!parser.isSet(name))
+        const QString name = bleOptionName(parser, entry.field);
+        if (!isSet(parser, name))
             continue;
         const zt_test_values::Value value
-            = zt_test_values::bleValue(entry.command, entry.field, parser.value(name));
+            = zt_test_values::bleValue(entry.command, entry.field, optionValue(parser, name));
         if (!value.ok) {
             *error = value.error;
             return false;
@@ -360,24 +401,27 @@ bool parsePer(const QCommandLineParser &parser, Request *request, QString *error
         *error = QStringLiteral("ERROR: A single carrier has no packets to count");
         return false;
     }
-    if (!zt_sweep::parseChannels(parser.isSet("channels") ? parser.value("channels")
-                                                          : QStringLiteral("0-39"),
+    const QString channels = option(P::Channels);
+    if (!zt_sweep::parseChannels(isSet(parser, channels) ? optionValue(parser, channels)
+                                                         : QStringLiteral("0-39"),
                                  39, &per.channels, error))
         return false;
-    if (!parsePositive(parser, "dwell", 1, MaxDwellMs, &per.dwellMs, error))
+    if (!parsePositive(parser, option(P::DwellMs), 1, MaxDwellMs, &per.dwellMs, error))
         return false;
-    if (parser.isSet("expected")) {
+    const QString expected = option(P::Packets);
+    if (isSet(parser, expected)) {
         bool ok = false;
-        per.expectedPerChannel = parser.value("expected").toLongLong(&ok);
+        per.expectedPerChannel = optionValue(parser, expected).toLongLong(&ok);
         if (!ok || per.expectedPerChannel < 1) {
-            *error = QStringLiteral("ERROR: Invalid --expected \"%1\", expected a number of "
+            *error = QStringLiteral("ERROR: Invalid --%1 \"%2\", expected a number of "
                                     "at least 1")
-                         .arg(parser.value("expected"));
+                         .arg(given(parser, expected), optionValue(parser, expected));
             return false;
         }
         if (per.mode == zt_per_setup::Mode::GoldenUnit) {
-            *error = QStringLiteral("ERROR: --expected is for an external tester; with "
-                                    "--reference the count comes from the reference");
+            *error = QStringLiteral("ERROR: --%1 is for an external tester; with "
+                                    "--reference the count comes from the reference")
+                         .arg(given(parser, expected));
             return false;
         }
     } else if (per.mode == zt_per_setup::Mode::ExternalTester) {
@@ -385,42 +429,46 @@ bool parsePer(const QCommandLineParser &parser, Request *request, QString *error
                                 "N (packets an external tester sends per channel)");
         return false;
     }
-    if (parser.isSet("limit")) {
+    const QString limit = option(P::LimitPercent);
+    if (isSet(parser, limit)) {
         bool ok = false;
-        per.limitPercent = parser.value("limit").toDouble(&ok);
+        per.limitPercent = optionValue(parser, limit).toDouble(&ok);
         // "nan" converts and compares false with both ends of the range.
         if (!ok || !std::isfinite(per.limitPercent) || per.limitPercent < 0
             || per.limitPercent > 100) {
-            *error = QStringLiteral("ERROR: Invalid --limit \"%1\", expected a percentage "
+            *error = QStringLiteral("ERROR: Invalid --%1 \"%2\", expected a percentage "
                                     "0..100 such as 30.8")
-                         .arg(parser.value("limit"));
+                         .arg(given(parser, limit), optionValue(parser, limit));
             return false;
         }
     }
-    per.stopOnError = parser.isSet("stop-on-error");
-    per.screening.enabled = parser.isSet("screen");
-    for (const char *name : {"risk", "band", "max-dwell"}) {
-        if (!per.screening.enabled && parser.isSet(name)) {
-            *error = QStringLiteral("ERROR: --%1 goes with --screen").arg(name);
+    per.stopOnError = isSet(parser, "stop-on-error");
+    per.screening.enabled = isSet(parser, "screen");
+    for (const P parameter : {P::RiskPercent, P::BandPercent, P::MaxDwellMs}) {
+        if (!per.screening.enabled && isSet(parser, option(parameter))) {
+            *error = QStringLiteral("ERROR: --%1 goes with --screen")
+                         .arg(given(parser, option(parameter)));
             return false;
         }
     }
-    for (const auto &[name, value] : {std::make_pair("risk", &per.screening.alphaPercent),
-                                      std::make_pair("band", &per.screening.bandPercent)}) {
-        if (!parser.isSet(name))
+    for (const auto &[name, value] :
+         {std::make_pair(option(P::RiskPercent), &per.screening.alphaPercent),
+          std::make_pair(option(P::BandPercent), &per.screening.bandPercent)}) {
+        if (!isSet(parser, name))
             continue;
         bool ok = false;
-        *value = parser.value(name).toDouble(&ok);
+        *value = optionValue(parser, name).toDouble(&ok);
         if (!ok || !std::isfinite(*value)) {
             *error = QStringLiteral("ERROR: Invalid --%1 \"%2\", expected a number such as %3")
-                         .arg(name, parser.value(name),
-                              QLatin1String(qstrcmp(name, "risk") == 0 ? "0.1" : "5"));
+                         .arg(given(parser, name), optionValue(parser, name),
+                              QLatin1String(name == option(P::RiskPercent) ? "0.1" : "5"));
             return false;
         }
     }
     per.screening.betaPercent = per.screening.alphaPercent;
-    if (parser.isSet("max-dwell")
-        && !parsePositive(parser, "max-dwell", 1, MaxDwellMs, &per.screening.maxDwellMs, error))
+    if (isSet(parser, option(P::MaxDwellMs))
+        && !parsePositive(parser, option(P::MaxDwellMs), 1, MaxDwellMs, &per.screening.maxDwellMs,
+                          error))
         return false;
     if (per.screening.enabled && per.mode != zt_per_setup::Mode::GoldenUnit) {
         *error = QStringLiteral("ERROR: --screen needs --reference: an external tester's burst "
@@ -434,7 +482,7 @@ bool parsePer(const QCommandLineParser &parser, Request *request, QString *error
             return false;
         }
     }
-    request->csvFile = parser.value("csv");
+    request->csvFile = optionValue(parser, "csv");
     return true;
 }
 
@@ -486,11 +534,11 @@ ParseResult parseArguments(const QStringList &arguments)
 
     ParseResult result;
     Request &request = result.request;
-    if (parser.isSet("help")) {
+    if (isSet(parser, "help")) {
         result.ok = true;
         return result;
     }
-    if (parser.isSet("version")) {
+    if (isSet(parser, "version")) {
         request.kind = Kind::Version;
         result.ok = true;
         return result;
@@ -531,14 +579,14 @@ ParseResult parseArguments(const QStringList &arguments)
 
     QString error;
     if (!parseLine(parser, &request.line, &error)
-        || !parsePositive(parser, "repeat-count", 1, int(zt_sondry_test::MaxRepeatCount),
+        || !parsePositive(parser, option(P::RepeatCount), 1, int(zt_sondry_test::MaxRepeatCount),
                           &request.repeatCount, &error)
-        || !parsePositive(parser, "repeat-interval", 1, int(zt_sondry_test::MaxRepeatInterval),
-                          &request.repeatInterval, &error))
+        || !parsePositive(parser, option(P::RepeatIntervalMs), 1,
+                          int(zt_sondry_test::MaxRepeatInterval), &request.repeatInterval, &error))
         return refuse(error);
-    request.bJson = parser.isSet("json");
-    if (parser.isSet("color")) {
-        const QString when = parser.value("color");
+    request.bJson = isSet(parser, "json");
+    if (isSet(parser, "color")) {
+        const QString when = optionValue(parser, "color");
         if (when == "auto")
             request.colour = Colour::Auto;
         else if (when == "always")
@@ -550,21 +598,24 @@ ParseResult parseArguments(const QStringList &arguments)
                                          "always, never")
                               .arg(when));
     }
-    request.logFile = parser.value("log");
-    request.captureFile = parser.value("capture");
-    request.bOverwrite = parser.isSet("overwrite");
+    request.logFile = optionValue(parser, "log");
+    request.captureFile = optionValue(parser, "capture");
+    request.bOverwrite = isSet(parser, "overwrite");
     if (request.bOverwrite && request.captureFile.isEmpty())
         return refuse(QStringLiteral("ERROR: --overwrite goes with --capture"));
 
     if (request.kind == Kind::Probe) {
-        const QStringList testOptions{
-            "channel",     "length",      "payload",   "phy",       "modulation", "power",
-            "mode",        "packet-type", "hopping",   "data-type", "channels",   "dwell",
-            "packet-rate", "csv",         "reference", "expected",  "limit",      "stop-on-error",
-            "screen",      "risk",        "band",      "max-dwell"};
+        QStringList testOptions{"packet-rate", "csv", "stop-on-error", "screen"};
+        const QList<P> lineParameters{P::Baud, P::DataBits,    P::Parity,          P::StopBits,
+                                      P::Flow, P::RepeatCount, P::RepeatIntervalMs};
+        for (const P parameter : zt_plan_keys::parameters()) {
+            if (!lineParameters.contains(parameter))
+                testOptions << option(parameter);
+        }
         for (const QString &name : testOptions) {
-            if (parser.isSet(name))
-                return refuse(QStringLiteral("ERROR: probe does not take --%1").arg(name));
+            if (isSet(parser, name))
+                return refuse(
+                    QStringLiteral("ERROR: probe does not take --%1").arg(given(parser, name)));
         }
         if (request.line.port.isEmpty())
             return refuse(QStringLiteral("ERROR: Missing --port"));
@@ -572,14 +623,20 @@ ParseResult parseArguments(const QStringList &arguments)
         return result;
     }
 
-    const QStringList perOptions{"reference", "expected", "limit", "stop-on-error",
-                                 "screen",    "risk",     "band",  "max-dwell"};
+    const QStringList perOptions{option(P::Reference),
+                                 option(P::Packets),
+                                 option(P::LimitPercent),
+                                 "stop-on-error",
+                                 "screen",
+                                 option(P::RiskPercent),
+                                 option(P::BandPercent),
+                                 option(P::MaxDwellMs)};
     for (const QString &name : perOptions) {
-        if (request.kind != Kind::Per && parser.isSet(name))
-            return refuse(QStringLiteral("ERROR: --%1 belongs to per").arg(name));
+        if (request.kind != Kind::Per && isSet(parser, name))
+            return refuse(QStringLiteral("ERROR: --%1 belongs to per").arg(given(parser, name)));
     }
     if (request.kind == Kind::Per) {
-        if (parser.isSet("packet-rate"))
+        if (isSet(parser, "packet-rate"))
             return refuse(QStringLiteral("ERROR: per does not take --packet-rate"));
         if (!parsePer(parser, &request, &error))
             return refuse(error);
@@ -613,23 +670,25 @@ ParseResult parseArguments(const QStringList &arguments)
         request.test = bleStep(command, request.ble);
     }
 
-    const QStringList sweepOptions{"channels", "dwell", "packet-rate", "csv"};
+    const QStringList sweepOptions{option(P::Channels), option(P::DwellMs), "packet-rate", "csv"};
     for (const QString &name : sweepOptions) {
-        if (request.kind != Kind::Sweep && parser.isSet(name))
-            return refuse(QStringLiteral("ERROR: --%1 belongs to a sweep").arg(name));
+        if (request.kind != Kind::Sweep && isSet(parser, name))
+            return refuse(
+                QStringLiteral("ERROR: --%1 belongs to a sweep").arg(given(parser, name)));
     }
     if (request.kind == Kind::Sweep) {
-        if (!zt_sweep::parseChannels(parser.isSet("channels") ? parser.value("channels")
-                                                              : QStringLiteral("0-39"),
+        if (!zt_sweep::parseChannels(isSet(parser, option(P::Channels))
+                                         ? optionValue(parser, option(P::Channels))
+                                         : QStringLiteral("0-39"),
                                      39, &request.channels, &error))
             return refuse(error);
         request.packetRate = zt_sweep::maxPacketRate(
             request.test.command == BleCommand::RxTest ? 1 : request.ble.phy);
-        if (!parsePositive(parser, "dwell", 1, MaxDwellMs, &request.dwellMs, &error)
+        if (!parsePositive(parser, option(P::DwellMs), 1, MaxDwellMs, &request.dwellMs, &error)
             || !parsePositive(parser, "packet-rate", 1, std::numeric_limits<int>::max(),
                               &request.packetRate, &error))
             return refuse(error);
-        request.csvFile = parser.value("csv");
+        request.csvFile = optionValue(parser, "csv");
     }
     if (request.line.port.isEmpty())
         return refuse(QStringLiteral("ERROR: Missing --port"));
@@ -655,14 +714,14 @@ QString helpText()
         "  sondry-cli -p /dev/ttyUSB0 ble TEST_END_CMD --json\n"
         "  sondry-cli -p /dev/ttyUSB0 -b 115200 edr --mode TX --channel 39 --power 10 "
         "--packet-type 2-DH5 --hopping OFF --data-type Pn9\n"
-        "  sondry-cli -p /dev/ttyUSB0 sweep RX_TEST_CMD --channels 0-39 --dwell 2000 --csv "
+        "  sondry-cli -p /dev/ttyUSB0 sweep RX_TEST_CMD --channels 0-39 --dwell-ms 2000 --csv "
         "rx.csv\n"
         "  sondry-cli -p /dev/ttyUSB0 ble LE_RESET_CMD --capture reset.btsnoop --log run.log\n"
-        "  sondry-cli -p /dev/ttyUSB0 per --expected 1500 --channels 0,19,39 --dwell 1500\n"
+        "  sondry-cli -p /dev/ttyUSB0 per --packets 1500 --channels 0,19,39 --dwell-ms 1500\n"
         "  sondry-cli -p /dev/ttyUSB1 per --reference /dev/ttyUSB0 --phy \"LE 2M PHY\" --length "
-        "37 --limit 30.8 --csv per.csv --json\n"
-        "  sondry-cli -p /dev/ttyUSB1 per --reference /dev/ttyUSB0 --screen --risk 0.1 --band 5 "
-        "--max-dwell 2000\n"
+        "37 --limit-percent 30.8 --csv per.csv --json\n"
+        "  sondry-cli -p /dev/ttyUSB1 per --reference /dev/ttyUSB0 --screen --risk-percent 0.1 "
+        "--band-percent 5 --max-dwell-ms 2000\n"
         "  sondry-cli -p /dev/ttyUSB0 probe --json\n"
         "  sondry-cli -p /dev/ttyUSB0 plan production-ble.json --unit SN0001\n"
         "  sondry-cli results --unit SN0001\n"
@@ -681,7 +740,7 @@ QString helpText()
         "packets it took) and their range; received; per_percent, per_min_percent, "
         "per_max_percent; excess; verdict: pass, fail or error; segments; transmit_us; error; "
         "with --screen also decision: pass, fail or undecided (the fixed verdict at "
-        "--max-dwell), interval_low_percent, interval_high_percent: bounds on the true PER at "
+        "--max-dwell-ms), interval_low_percent, interval_high_percent: bounds on the true PER at "
         "the decision\n"
         "  last object     result: the exit code below; code: the result code of the last failed "
         "test, 0 when none failed (-51: no valid reply); status, status_name: that test's reply "
@@ -702,6 +761,18 @@ QString helpText()
         "file cannot be written.\n"
         "\nTest plans on several devices at once and the results database: sondry-cli plan "
         "--help.\n");
+    // Each value's option is its plan key with '-' for '_'; the older spellings stay accepted.
+    QStringList older;
+    for (const P parameter : zt_plan_keys::parameters()) {
+        for (const QString &alias : zt_plan_keys::optionNames(parameter).mid(1))
+            older << (names(parameter).contains(alias) ? QStringLiteral("--%1 for --%2")
+                                                       : QStringLiteral("--%1 also for --%2"))
+                         .arg(alias, option(parameter));
+    }
+    text += QStringLiteral("\nEach option that sets a test value is named after the plan's key "
+                           "(docs/test-plan.md), '-' for '_'. Older spellings still accepted: "
+                           "%1.\n")
+                .arg(older.join(QStringLiteral(", ")));
     return text;
 }
 
