@@ -124,7 +124,7 @@ if [ "$check" -eq 0 ]; then
     cp "$tmp/framework_chinese.ts" "$tmp/chinese.ts" resources/
     for f in "${leftovers[@]}"; do
         if git ls-files --error-unmatch "$f" >/dev/null 2>&1; then
-            git rm -q "$f"
+            git rm -q -f "$f"
         else
             rm -f "$f"
         fi
