@@ -604,12 +604,13 @@ void parseStep(Checker &check, const QJsonObject &object, Step *step)
 }
 
 // A line setting given as a number or a text, through the serial group's own texts.
+template<typename Value>
 void lineSetting(Checker &check,
                  const QJsonObject &object,
                  const QString &qsKey,
                  const QStringList &texts,
                  std::optional<qint32> (*fromText)(const QString &),
-                 qint32 *out)
+                 Value *out)
 {
     if (!object.contains(qsKey))
         return;
@@ -628,7 +629,7 @@ void lineSetting(Checker &check,
                              texts.join(", ")));
         return;
     }
-    *out = *mapped;
+    *out = Value(*mapped);
 }
 
 void parseSettings(Checker &check, const QJsonValue &value, Settings *settings)
@@ -653,8 +654,10 @@ void parseSettings(Checker &check, const QJsonValue &value, Settings *settings)
             check.fault(
                 QStringLiteral("baud %1 is not a baud rate")
                     .arg(baud.isString() ? QLatin1Char('"') + text + QLatin1Char('"') : text));
-        else
+        else {
             settings->line.baudRate = qint32(*rate);
+            settings->line.baudChosen = true;
+        }
     }
     lineSetting(check, object, QStringLiteral("data_bits"), zt_serial_line::dataBitsTexts(),
                 zt_serial_line::dataBitsFromText, &settings->line.dataBits);
