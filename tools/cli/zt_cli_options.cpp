@@ -211,10 +211,11 @@ bool lineSetting(const QCommandLineParser &parser,
     return true;
 }
 
-bool parseLine(const QCommandLineParser &parser, LineSettings *line, QString *error)
+bool parseLine(const QCommandLineParser &parser, zt_serial_line::Settings *line, QString *error)
 {
     line->port = parser.value("port");
-    if (parser.isSet("baud") && !parseBaud(parser.value("baud"), &line->baudRate)) {
+    line->baudChosen = parser.isSet("baud");
+    if (line->baudChosen && !parseBaud(parser.value("baud"), &line->baudRate)) {
         *error = QStringLiteral("ERROR: Invalid Baudrate %1, expected 0..2147483647 (0x prefix "
                                 "hexadecimal, leading 0 octal)")
                      .arg(parser.value("baud"));
