@@ -19,6 +19,8 @@ zt_worker_client::zt_worker_client(zt_sondry_test *worker, QObject *parent)
     : QObject(parent)
     , m_worker(worker)
 {
+    qRegisterMetaType<zt_test::Line>("zt_test::Line");
+    qRegisterMetaType<zt_test::Result>("zt_test::Result");
     if (!worker)
         return;
     connect(worker, &zt_sondry_test::testLine, this,
