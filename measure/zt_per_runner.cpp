@@ -34,14 +34,11 @@ void zt_per_runner::setWorkers(zt_sondry_test *dut, zt_sondry_test *reference)
 {
     if (m_running)
         return;
-    if (dut != m_dut) {
-        delete m_dutClient;
-        m_dutClient = dut ? new zt_worker_client(dut, this) : nullptr;
-    }
-    if (reference != m_reference) {
-        delete m_referenceClient;
-        m_referenceClient = reference ? new zt_worker_client(reference, this) : nullptr;
-    }
+    // Afresh each time: a new worker may live where an old one did.
+    delete m_dutClient;
+    delete m_referenceClient;
+    m_dutClient = dut ? new zt_worker_client(dut, this) : nullptr;
+    m_referenceClient = reference ? new zt_worker_client(reference, this) : nullptr;
     m_dut = dut;
     m_reference = reference;
 }

@@ -7,7 +7,8 @@
 #include "zt_probe.h"
 #include "zt_test_result.h"
 
-// How sondry-cli shows a log line: the window's colours as terminal colours, or JSON.
+// How sondry-cli shows a log line: its severity as a terminal colour (the window's colours),
+// or JSON.
 namespace zt_cli {
 
 using Severity = zt_test::Severity;
