@@ -21,7 +21,7 @@ openPairHosts(const zt_virtual_pair &pair, zt_worker_host &reference, zt_worker_
                 loop.exit(0);
         });
     }
-    zt_worker_host::Line line;
+    zt_serial_line::Settings line;
     QString error;
     line.port = pair.portPath(zt_virtual_pair::Reference);
     const bool referenceAsked = reference.open(line, &error);

@@ -82,6 +82,23 @@ std::optional<qint32> flowControlFromText(const QString &qsText)
         {QSerialPort::NoFlowControl, QSerialPort::HardwareControl, QSerialPort::SoftwareControl});
 }
 
+qint32 Settings::lineBaudRate() const
+{
+    return testInterface == Interface::TwoWire && !baudChosen ? TwoWireDefaultBaudRate : baudRate;
+}
+
+bool apply(const Settings &settings, QSerialPort *port, QString *qsError)
+{
+    port->setPortName(settings.port);
+    if (port->setBaudRate(settings.lineBaudRate()) && port->setDataBits(settings.dataBits)
+        && port->setStopBits(settings.stopBits) && port->setFlowControl(settings.flowControl)
+        && port->setParity(settings.parity))
+        return true;
+    if (qsError)
+        *qsError = port->errorString();
+    return false;
+}
+
 std::optional<quint32> parseBaudText(const QString &qsText)
 {
     // toUInt with base 0 would also take surrounding blanks; a baud field holds digits only.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSerialPort>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -21,6 +22,28 @@ QString interfaceText(Interface interface);
 std::optional<Interface> interfaceFromText(const QString &qsText);
 // What 2-wire test firmware commonly runs at, used only where the user chose no baud rate.
 constexpr qint32 TwoWireDefaultBaudRate = 19200;
+
+// One serial line as every front end sets it up: the window's serial group, the command line,
+// plans and the workers a runner opens.
+struct Settings
+{
+    QString port;
+    qint32 baudRate = 57600;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    QSerialPort::FlowControl flowControl = QSerialPort::NoFlowControl;
+    Interface testInterface = Interface::Hci;
+    // The user gave baudRate; a 2-wire line without one runs at TwoWireDefaultBaudRate.
+    bool baudChosen = false;
+
+    // What the line runs at.
+    qint32 lineBaudRate() const;
+};
+
+// Names the port and sets its line on a closed port, in the order the window always has.
+// False with the port's error text when it refuses a value.
+bool apply(const Settings &settings, QSerialPort *port, QString *qsError);
 
 // Item texts of the four line settings, in list order.
 QStringList dataBitsTexts();

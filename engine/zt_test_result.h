@@ -63,5 +63,6 @@ struct Result
 } // namespace zt_test
 
 Q_DECLARE_METATYPE(zt_test::Severity)
+Q_DECLARE_METATYPE(zt_test::Line)
 Q_DECLARE_METATYPE(zt_test::Request)
 Q_DECLARE_METATYPE(zt_test::Result)

@@ -3,14 +3,11 @@
 #include "zt_le_timing.h"
 #include "zt_sondry_test.h"
 #include "zt_sweep.h"
+#include "zt_worker_client.h"
+
+using zt_test::Severity;
 
 namespace {
-
-const QColor &red()
-{
-    static const QColor colour(Qt::red);
-    return colour;
-}
 
 QString withoutErrorPrefix(const QString &qsText)
 {
@@ -37,8 +34,24 @@ void zt_per_runner::setWorkers(zt_sondry_test *dut, zt_sondry_test *reference)
 {
     if (m_running)
         return;
+    // Afresh each time: a new worker may live where an old one did.
+    delete m_dutClient;
+    delete m_referenceClient;
+    m_dutClient = dut ? new zt_worker_client(dut, this) : nullptr;
+    m_referenceClient = reference ? new zt_worker_client(reference, this) : nullptr;
     m_dut = dut;
     m_reference = reference;
+}
+
+zt_worker_client *zt_per_runner::client(Target target) const
+{
+    return target == Target::Dut ? m_dutClient : m_referenceClient;
+}
+
+void zt_per_runner::say(const QString &qsText, zt_test::Severity severity)
+{
+    emit message(qsText, zt_test::colourOf(severity));
+    emit line(qsText, severity);
 }
 
 quint8 zt_per_runner::receiverPhy(quint8 transmitterPhy)
@@ -91,11 +104,10 @@ bool zt_per_runner::start(const zt_per_setup &setup, QString *qsError)
     m_segments = zt_sweep::segments(setup.dwellMs, rate);
     m_rows.clear();
     m_connections.clear();
-    connectWorker(m_dut, Target::Dut);
+    connectWorker(Target::Dut);
     if (golden)
-        connectWorker(m_reference, Target::Reference);
+        connectWorker(Target::Reference);
     m_running = true;
-    m_abortSent = false;
     m_stopping = false;
     m_stoppedByOperator = false;
     m_halt = false;
@@ -113,14 +125,11 @@ bool zt_per_runner::start(const zt_per_setup &setup, QString *qsError)
     return true;
 }
 
-void zt_per_runner::connectWorker(zt_sondry_test *worker, Target target)
+void zt_per_runner::connectWorker(Target target)
 {
-    m_connections << connect(worker, qOverload<QString, QColor>(&zt_sondry_test::testMessage), this,
-                             [this, target](const QString &qsText, const QColor &qColor) {
-                                 onMessage(target, qsText, qColor);
-                             });
-    m_connections << connect(worker, &zt_sondry_test::testFinish, this,
-                             [this, target](qint32 code) { onFinish(target, code); });
+    m_connections << connect(
+        client(target), &zt_worker_client::finished, this,
+        [this, target](const zt_test::Result &result) { onResult(target, result); });
 }
 
 void zt_per_runner::stop()
@@ -130,10 +139,8 @@ void zt_per_runner::stop()
     m_stopping = true;
     m_stoppedByOperator = true;
     if (m_waiting) {
-        // A silent device would hold the stop for all its attempts; onFinish plans the ending.
-        zt_sondry_test *worker = m_current.target == Target::Dut ? m_dut : m_reference;
-        worker->abortTest();
-        m_abortSent = true;
+        // A silent device would hold the stop for all its attempts; onResult plans the ending.
+        client(m_current.target)->stop();
         return;
     }
     m_dwell.stop();
@@ -274,7 +281,6 @@ QString zt_per_runner::targetName(Target target) const
 
 void zt_per_runner::send(const Action &action)
 {
-    zt_sondry_test *worker = action.target == Target::Dut ? m_dut : m_reference;
     const zt_hci::BleCommand command = commandFor(m_setup, action.role);
     zt_hci::BleParameters parameters;
     if (m_channelIndex >= 0)
@@ -284,57 +290,43 @@ void zt_per_runner::send(const Action &action)
     parameters.phy = action.role == Role::RxStart ? receiverPhy(m_setup.phy) : m_setup.phy;
     parameters.modulationIndex = m_setup.modulationIndex;
     const QByteArray frame = zt_hci::bleFrame(command, parameters);
-    emit message(QStringLiteral("%1: %2 %3")
-                     .arg(targetName(action.target), zt_hci::bleCommandName(command),
-                          zt_hci::hexText(frame)),
-                 QColor(Qt::blue));
+    say(QStringLiteral("%1: %2 %3")
+            .arg(targetName(action.target), zt_hci::bleCommandName(command),
+                 zt_hci::hexText(frame)),
+        Severity::Echo);
 
     m_current = action;
     m_waiting = true;
-    m_lastCount = -1;
-    m_lastError[int(action.target)].clear();
-    // The worker is idle between two steps, as between two clicks of the send button.
-    worker->setCommandBytes(frame);
-    worker->setExpectedHeader(zt_hci::bleExpectedHeader(command));
+    zt_test::Request request;
+    request.command = frame;
+    request.expectedHeader = zt_hci::bleExpectedHeader(command);
     m_sentUs = nowUs();
-    emit worker->startBleTest();
+    client(action.target)->run(request);
 }
 
-void zt_per_runner::onMessage(Target target, const QString &qsText, const QColor &qColor)
-{
-    if (!m_waiting || target != m_current.target)
-        return;
-    if (qColor == red())
-        m_lastError[int(target)] = qsText;
-    if (m_current.role == Role::RxEnd) {
-        const int count = zt_sweep::packetCountFromLine(qsText);
-        if (count >= 0)
-            m_lastCount = count;
-    }
-}
-
-void zt_per_runner::onFinish(Target target, qint32 i32ErrorCode)
+void zt_per_runner::onResult(Target target, const zt_test::Result &result)
 {
     if (!m_running || !m_waiting || target != m_current.target)
         return;
     m_waiting = false;
-    if (m_abortSent) {
-        // The stop may have come after this exchange had ended; the clean-up must not take it.
-        m_abortSent = false;
-        (target == Target::Dut ? m_dut : m_reference)->withdrawAbort();
-    }
     const qint64 doneUs = nowUs();
     const Role role = m_current.role;
-    const QString failure = i32ErrorCode == 0
-                                ? QString()
-                                : (m_lastError[int(target)].isEmpty()
-                                       ? QStringLiteral("result code %1").arg(i32ErrorCode)
-                                       : withoutErrorPrefix(m_lastError[int(target)]));
+    QString lastError;
+    for (const zt_test::Line &line : result.lines) {
+        if (line.severity == Severity::Error)
+            lastError = line.text;
+    }
+    const qint32 i32ErrorCode = result.code;
+    const QString failure
+        = i32ErrorCode == 0
+              ? QString()
+              : (lastError.isEmpty() ? QStringLiteral("result code %1").arg(i32ErrorCode)
+                                     : withoutErrorPrefix(lastError));
+    m_lastCount = role == Role::RxEnd && result.packetCount ? int(*result.packetCount) : -1;
 
     if (role == Role::Cleanup && !failure.isEmpty()) {
-        emit message(
-            QStringLiteral("ERROR: %1 may still be in a test: %2").arg(targetName(target), failure),
-            red());
+        say(QStringLiteral("ERROR: %1 may still be in a test: %2").arg(targetName(target), failure),
+            Severity::Error);
     } else if (m_stoppedByOperator && !failure.isEmpty()) {
         // Cut short by the stop: the channel was not measured, it did not fail.
     } else if (role != Role::Prepare && role != Role::Cleanup && !failure.isEmpty()) {
@@ -368,7 +360,7 @@ void zt_per_runner::onFinish(Target target, qint32 i32ErrorCode)
                             .arg(m_setup.channels.at(m_channelIndex)));
         } else {
             m_received += m_lastCount;
-            m_saturated = m_saturated || m_lastCount >= zt_sweep::CounterLimit;
+            m_saturated = m_saturated || result.saturated;
             if (screening())
                 screenSlice(doneUs);
             else if (++m_segmentsDone == m_segments.size())
@@ -428,19 +420,18 @@ void zt_per_runner::channelDone()
         applyScreening(&row);
     m_rows << row;
     if (row.verdict == zt_per::Verdict::Error) {
-        emit message(row.error, red());
+        say(row.error, Severity::Error);
     } else {
         const QString screened = row.decision == zt_per::Decision::None
                                      ? QString()
                                      : QStringLiteral(", ") + zt_per::decisionText(row);
-        emit message(QStringLiteral("PER channel %1 (%2 MHz): expected %3, received %4, PER %5, "
-                                    "%6%7")
-                         .arg(row.channel)
-                         .arg(row.mhz)
-                         .arg(zt_per::expectedText(row))
-                         .arg(row.received)
-                         .arg(zt_per::perText(row), zt_per::verdictName(row.verdict), screened),
-                     row.verdict == zt_per::Verdict::Pass ? QColor(Qt::darkGreen) : red());
+        say(QStringLiteral("PER channel %1 (%2 MHz): expected %3, received %4, PER %5, %6%7")
+                .arg(row.channel)
+                .arg(row.mhz)
+                .arg(zt_per::expectedText(row))
+                .arg(row.received)
+                .arg(zt_per::perText(row), zt_per::verdictName(row.verdict), screened),
+            row.verdict == zt_per::Verdict::Pass ? Severity::Success : Severity::Error);
     }
     emit rowReady(row);
     if (row.verdict != zt_per::Verdict::Pass && m_setup.stopOnError)

@@ -5,6 +5,7 @@
 #include "zt_precise_timer.h"
 #include "zt_probe.h"
 #include "zt_screening.h"
+#include "zt_test_result.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 class zt_sondry_test;
+class zt_worker_client;
 Q_DECLARE_METATYPE(zt_per::ChannelRow)
 
 // What a PER sweep measures and how.
@@ -72,8 +74,10 @@ public:
 signals:
     void channelStarted(int channel);
     void rowReady(zt_per::ChannelRow row);
-    // The runner's own log lines (frames it sends, each channel's result).
+    // The runner's own log lines (frames it sends, each channel's result), in the log view's
+    // colours and as what they are.
     void message(QString qsText, QColor qColor);
+    void line(QString qsText, zt_test::Severity severity);
     void finished(bool bStopped);
 
 private:
@@ -86,12 +90,13 @@ private:
         int dwellMs = 0;
     };
 
-    void connectWorker(zt_sondry_test *worker, Target target);
+    void connectWorker(Target target);
+    zt_worker_client *client(Target target) const;
+    void say(const QString &qsText, zt_test::Severity severity);
     void planChannel();
     void next();
     void send(const Action &action);
-    void onMessage(Target target, const QString &qsText, const QColor &qColor);
-    void onFinish(Target target, qint32 i32ErrorCode);
+    void onResult(Target target, const zt_test::Result &result);
     void failChannel(const QString &qsError);
     void channelDone();
     void finish();
@@ -110,6 +115,8 @@ private:
 
     zt_sondry_test *m_dut = nullptr;
     zt_sondry_test *m_reference = nullptr;
+    zt_worker_client *m_dutClient = nullptr;
+    zt_worker_client *m_referenceClient = nullptr;
     zt_probe::DeviceInfo m_dutInfo;
     zt_probe::DeviceInfo m_referenceInfo;
     QList<QMetaObject::Connection> m_connections;
@@ -117,8 +124,7 @@ private:
     QList<int> m_segments;
     QList<Action> m_actions;
     Action m_current;
-    bool m_waiting = false;   // an exchange is on its way
-    bool m_abortSent = false; // the stop asked the worker to cut that exchange short
+    bool m_waiting = false; // an exchange is on its way
     bool m_running = false;
     bool m_stopping = false;
     bool m_stoppedByOperator = false;
@@ -134,8 +140,7 @@ private:
 
     // The channel being measured.
     QString m_error;
-    QString m_lastError[2];
-    int m_lastCount = -1;
+    int m_lastCount = -1; // the receiver's count from the last Test End
     qint64 m_received = 0;
     qint64 m_expected = 0;
     qint64 m_expectedMin = 0;

@@ -615,12 +615,13 @@ void parseStep(Checker &check, const QJsonObject &written, Step *step)
 }
 
 // A line setting given as a number or a text, through the serial group's own texts.
+template<typename Value>
 void lineSetting(Checker &check,
                  const QJsonObject &object,
                  const QString &qsKey,
                  const QStringList &texts,
                  std::optional<qint32> (*fromText)(const QString &),
-                 qint32 *out)
+                 Value *out)
 {
     if (!object.contains(qsKey))
         return;
@@ -639,7 +640,7 @@ void lineSetting(Checker &check,
                              texts.join(", ")));
         return;
     }
-    *out = *mapped;
+    *out = Value(*mapped);
 }
 
 void parseSettings(Checker &check, const QJsonValue &value, Settings *settings)
@@ -664,8 +665,10 @@ void parseSettings(Checker &check, const QJsonValue &value, Settings *settings)
             check.fault(
                 QStringLiteral("baud %1 is not a baud rate")
                     .arg(baud.isString() ? QLatin1Char('"') + text + QLatin1Char('"') : text));
-        else
+        else {
             settings->line.baudRate = qint32(*rate);
+            settings->line.baudChosen = true;
+        }
     }
     lineSetting(check, object, key(P::DataBits), zt_serial_line::dataBitsTexts(),
                 zt_serial_line::dataBitsFromText, &settings->line.dataBits);

@@ -2,6 +2,7 @@
 
 #include "zt_hci.h"
 #include "zt_screening.h"
+#include "zt_serial_line.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -25,18 +26,10 @@ enum class PerMode {
     Golden, // a reference device transmits while the unit receives
 };
 
-struct LineSettings
-{
-    qint32 baudRate = 57600;
-    qint32 dataBits = 8;    // QSerialPort::DataBits
-    qint32 parity = 0;      // QSerialPort::Parity
-    qint32 stopBits = 1;    // QSerialPort::StopBits
-    qint32 flowControl = 0; // QSerialPort::FlowControl
-};
-
 struct Settings
 {
-    LineSettings line;
+    // Every port of a run takes these; the port itself is the run's.
+    zt_serial_line::Settings line;
     quint32 repeatCount = 0;      // 0: the worker's own value
     quint32 repeatIntervalMs = 0; // 0: the worker's own value
 };

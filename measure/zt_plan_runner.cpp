@@ -15,18 +15,14 @@
 
 using zt_plan::StepKind;
 using zt_plan::Verdict;
+using zt_test::Severity;
 
 namespace {
 
-zt_worker_host::Line lineOf(const zt_plan::Settings &settings, const QString &qsPort)
+zt_serial_line::Settings lineOf(const zt_plan::Settings &settings, const QString &qsPort)
 {
-    zt_worker_host::Line line;
+    zt_serial_line::Settings line = settings.line;
     line.port = qsPort;
-    line.baudRate = settings.line.baudRate;
-    line.dataBits = QSerialPort::DataBits(settings.line.dataBits);
-    line.parity = QSerialPort::Parity(settings.line.parity);
-    line.stopBits = QSerialPort::StopBits(settings.line.stopBits);
-    line.flowControl = QSerialPort::FlowControl(settings.line.flowControl);
     return line;
 }
 
@@ -60,21 +56,23 @@ zt_plan_runner::~zt_plan_runner()
     delete m_sweep;
 }
 
-void zt_plan_runner::show(const QString &qsGiven, const QColor &qColor)
+void zt_plan_runner::show(const QString &qsGiven, Severity severity)
 {
     // Plan, step and unit names and device text reach terminals and logs from here.
     const QString qsText = zt_text::printable(qsGiven);
     if (m_log.isOpen()) {
-        const QByteArray line = qsText.toUtf8() + "\r\n";
+        const QByteArray bytes = qsText.toUtf8() + "\r\n";
         // Said once: a full disk would otherwise make every later line a second error.
-        if ((m_log.write(line) != line.size() || !m_log.flush()) && !m_logFailed) {
+        if ((m_log.write(bytes) != bytes.size() || !m_log.flush()) && !m_logFailed) {
             m_logFailed = true;
-            emit message(QStringLiteral("ERROR: Cannot write the log file %1: %2")
-                             .arg(m_log.fileName(), m_log.errorString()),
-                         QColor(Qt::red));
+            const QString error = QStringLiteral("ERROR: Cannot write the log file %1: %2")
+                                      .arg(m_log.fileName(), m_log.errorString());
+            emit message(error, zt_test::colourOf(Severity::Error));
+            emit line(error, Severity::Error);
         }
     }
-    emit message(qsText, qColor);
+    emit message(qsText, zt_test::colourOf(severity));
+    emit line(qsText, severity);
 }
 
 void zt_plan_runner::start()
@@ -82,7 +80,6 @@ void zt_plan_runner::start()
     if (m_running)
         return;
     m_running = true;
-    m_abortSent = false;
     m_logFailed = false;
     m_result = zt_plan::RunResult();
     m_result.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -109,7 +106,7 @@ void zt_plan_runner::start()
         }
     }
     show(QStringLiteral("Plan \"%1\" on %2, unit %3").arg(m_plan.name, m_port, m_context.unit),
-         QColor(Qt::black));
+         Severity::Info);
 
     m_host = new zt_worker_host(this);
     zt_sondry_test *worker = m_host->worker();
@@ -119,9 +116,9 @@ void zt_plan_runner::start()
                                                 : worker->repeatInterval());
     worker->setCaptureFile(m_context.captureFile);
     connect(m_host, &zt_worker_host::opened, this, &zt_plan_runner::onOpened);
-    connect(worker, qOverload<QString, QColor>(&zt_sondry_test::testMessage), this,
-            &zt_plan_runner::onWorkerMessage);
-    connect(worker, &zt_sondry_test::testFinish, this, &zt_plan_runner::onWorkerFinish);
+    // Also the sweep's exchanges on this port: every line of the device goes into the log.
+    connect(worker, &zt_sondry_test::testLine, this, &zt_plan_runner::show);
+    connect(m_host->client(), &zt_worker_client::finished, this, &zt_plan_runner::onWorkerResult);
     QString error;
     if (!m_host->open(lineOf(settings, m_port), &error))
         finish(QStringLiteral("ERROR: Failed to open device[%1], %2").arg(m_port, error));
@@ -135,7 +132,7 @@ void zt_plan_runner::onOpened(qint32 i32ErrorCode, const QString &qsErrorMessage
         finish(QStringLiteral("ERROR: Failed to open device[%1], %2").arg(m_port, qsErrorMessage));
         return;
     }
-    show(QStringLiteral("Open device[%1] successfully").arg(m_port), QColor(Qt::black));
+    show(QStringLiteral("Open device[%1] successfully").arg(m_port), Severity::Info);
     if (m_stopping)
         finish(QStringLiteral("ERROR: Stopped by the operator"));
     else
@@ -147,7 +144,7 @@ void zt_plan_runner::stop()
     if (!m_running || m_stopping)
         return;
     m_stopping = true;
-    show(QStringLiteral("Stopping the plan on %1").arg(m_port), QColor(Qt::black));
+    show(QStringLiteral("Stopping the plan on %1").arg(m_port), Severity::Info);
     if (m_wait.isActive()) {
         m_wait.stop();
         completeStep(Verdict::Error, QStringLiteral("ERROR: Stopped by the operator"));
@@ -158,8 +155,7 @@ void zt_plan_runner::stop()
     } else if (m_busy && m_host && m_host->isOpen()) {
         // A silent device would hold the stop for all its attempts; its wait is cut short, then
         // the device's test is ended as after any step.
-        m_host->worker()->abortTest();
-        m_abortSent = true;
+        m_host->stop();
     }
     // Otherwise the port's opening ends first.
 }
@@ -199,7 +195,7 @@ void zt_plan_runner::runStep()
     m_lastCount = -1;
     emit stepStarted(m_next);
     show(QStringLiteral("Step %1/%2: %3").arg(m_next + 1).arg(m_plan.steps.size()).arg(step.name),
-         QColor(Qt::black));
+         Severity::Info);
 
     switch (step.kind) {
     case StepKind::Wait:
@@ -237,20 +233,17 @@ void zt_plan_runner::showEcho(const QStringList &lines)
     // every port's steps wait in this thread. The worker's lines come through this thread's
     // event loop, so they still follow these.
     for (int i = 0; i < lines.size(); ++i)
-        show(lines.at(i), i == 0 ? QColor(Qt::blue) : QColor(Qt::black));
+        show(lines.at(i), i == 0 ? Severity::Echo : Severity::Info);
 }
 
 void zt_plan_runner::sendFrame(bool bEdr, const QByteArray &qbaFrame, const QByteArray &qbaHeader)
 {
-    zt_sondry_test *worker = m_host->worker();
-    // The worker is idle between steps, as it is between two clicks of the send button.
-    worker->setCommandBytes(qbaFrame);
-    worker->setExpectedHeader(qbaHeader);
+    zt_test::Request request;
+    request.exchange = bEdr ? zt_test::Exchange::Edr : zt_test::Exchange::Ble;
+    request.command = qbaFrame;
+    request.expectedHeader = qbaHeader;
     m_busy = true;
-    if (bEdr)
-        emit worker->startEdrTest();
-    else
-        emit worker->startBleTest();
+    m_host->run(request);
 }
 
 void zt_plan_runner::sendProbeQuery()
@@ -258,7 +251,7 @@ void zt_plan_runner::sendProbeQuery()
     const zt_probe::Query query = zt_probe::queries().at(m_probeQuery);
     const QByteArray frame = zt_probe::frame(query);
     show(QStringLiteral("%1 %2").arg(zt_hci::hexText(frame), zt_probe::queryName(query)),
-         QColor(Qt::blue));
+         Severity::Echo);
     m_lastReply.clear();
     sendFrame(false, frame, zt_probe::expectedHeader(query));
 }
@@ -271,7 +264,7 @@ void zt_plan_runner::probeAnswered(qint32 i32ErrorCode)
         const zt_probe::Decoded decoded = zt_probe::decode(query, m_lastReply, &m_probing);
         if (!decoded.ok)
             show(QStringLiteral("ERROR: %1: %2").arg(zt_probe::queryName(query), decoded.error),
-                 QColor(Qt::red));
+                 Severity::Error);
     }
     // A device gone mid-probe would fail every further query the same way.
     if (i32ErrorCode != 0 && portGone()) {
@@ -285,7 +278,7 @@ void zt_plan_runner::probeAnswered(qint32 i32ErrorCode)
         return;
     }
     if (!m_probing.answered()) {
-        show(zt_probe::noAnswerLine(), QColor(Qt::black));
+        show(zt_probe::noAnswerLine(), Severity::Info);
         completeStep(step.probeRequired ? Verdict::Error : Verdict::Pass, zt_probe::noAnswerLine());
         return;
     }
@@ -294,34 +287,25 @@ void zt_plan_runner::probeAnswered(qint32 i32ErrorCode)
     m_result.dutIdentity = zt_probe::identityText(m_device);
     const QStringList lines = zt_probe::describe(m_device);
     for (const QString &line : lines)
-        show(line, QColor(Qt::black));
+        show(line, Severity::Info);
     completeStep(Verdict::Pass, lines.join(QStringLiteral("; ")));
 }
 
-void zt_plan_runner::onWorkerMessage(const QString &qsText, const QColor &qColor)
-{
-    const QString replyPrefix = QStringLiteral("reply data: ");
-    if (qsText.startsWith(replyPrefix))
-        m_lastReply = QByteArray::fromHex(qsText.mid(replyPrefix.size()).toLatin1());
-    if (qColor == QColor(Qt::red))
-        m_lastError = qsText;
-    const int count = zt_sweep::packetCountFromLine(qsText);
-    if (count >= 0)
-        m_lastCount = count;
-    show(qsText, qColor);
-}
-
-void zt_plan_runner::onWorkerFinish(qint32 i32ErrorCode)
+void zt_plan_runner::onWorkerResult(const zt_test::Result &result)
 {
     // A sweep's exchanges are the sweep's own.
     if (!m_busy || m_sweep)
         return;
     m_busy = false;
-    if (m_abortSent) {
-        // The stop may have come after this exchange had ended; the end command must not take it.
-        m_abortSent = false;
-        m_host->worker()->withdrawAbort();
+    if (!result.reply.isEmpty())
+        m_lastReply = result.reply;
+    for (const zt_test::Line &line : result.lines) {
+        if (line.severity == Severity::Error)
+            m_lastError = line.text;
     }
+    if (result.packetCount)
+        m_lastCount = *result.packetCount;
+    const qint32 i32ErrorCode = result.code;
     if (m_endingTest) {
         m_endingTest = false;
         m_deviceTesting = false;
@@ -329,7 +313,7 @@ void zt_plan_runner::onWorkerFinish(qint32 i32ErrorCode)
             show(tr("ERROR: The device on %1 did not answer the test end; it may still be in "
                     "a test")
                      .arg(m_port),
-                 QColor(Qt::red));
+                 Severity::Error);
         finish(QStringLiteral("ERROR: Stopped by the operator"));
         return;
     }
@@ -451,11 +435,11 @@ void zt_plan_runner::startSweep(const zt_plan::Step &step)
 void zt_plan_runner::probeReference()
 {
     m_busy = true;
-    zt_sondry_test *worker = m_reference->worker();
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(worker, &zt_sondry_test::probeFinished, this,
-                          [this, connection](const zt_probe::DeviceInfo &info) {
+    *connection = connect(m_reference->client(), &zt_worker_client::finished, this,
+                          [this, connection](const zt_test::Result &result) {
                               disconnect(*connection);
+                              const zt_probe::DeviceInfo &info = result.device;
                               m_busy = false;
                               m_referenceInfo = info;
                               m_result.referenceIdentity = zt_probe::identityText(info);
@@ -467,7 +451,9 @@ void zt_plan_runner::probeReference()
                               else
                                   startSweepOnWorkers(m_plan.steps.at(m_next));
                           });
-    emit worker->startProbe();
+    zt_test::Request request;
+    request.exchange = zt_test::Exchange::Probe;
+    m_reference->run(request);
 }
 
 void zt_plan_runner::startSweepOnWorkers(const zt_plan::Step &step)
@@ -489,7 +475,7 @@ void zt_plan_runner::startSweepOnWorkers(const zt_plan::Step &step)
     m_sweep->setWorkers(m_host->worker(), golden ? m_reference->worker() : nullptr);
     m_sweep->setDeviceInfo(m_probed ? m_device : zt_probe::DeviceInfo(),
                            golden ? m_referenceInfo : zt_probe::DeviceInfo());
-    connect(m_sweep, &zt_per_runner::message, this, &zt_plan_runner::show);
+    connect(m_sweep, &zt_per_runner::line, this, &zt_plan_runner::show);
     connect(m_sweep, &zt_per_runner::finished, this, &zt_plan_runner::sweepFinished);
     m_busy = true;
     QString error;
@@ -549,7 +535,7 @@ void zt_plan_runner::completeStep(Verdict verdict, const QString &qsMessage)
              .arg(m_current.name, zt_plan::verdictName(verdict).toUpper(),
                   qsMessage.isEmpty() ? QString()
                                       : QStringLiteral(" (") + qsMessage + QLatin1Char(')')),
-         pass ? QColor(Qt::darkGreen) : QColor(Qt::red));
+         pass ? Severity::Success : Severity::Error);
     emit stepFinished(m_current);
     if (m_stopping)
         endDeviceTest();
@@ -567,13 +553,13 @@ void zt_plan_runner::endDeviceTest()
     const zt_hci::BleCommand command
         = m_deviceTestIsEdr ? zt_hci::BleCommand::LeReset : zt_hci::BleCommand::TestEnd;
     const QByteArray frame = zt_hci::bleFrame(command, {});
-    show(zt_hci::hexText(frame), QColor(Qt::blue));
+    show(zt_hci::hexText(frame), Severity::Echo);
     m_lastReply.clear();
     m_endingTest = true;
     sendFrame(false, frame, zt_hci::bleExpectedHeader(command));
     if (m_endUnawaited) {
         m_endUnawaited = false;
-        m_host->worker()->abortTest();
+        m_host->stop();
     }
 }
 
@@ -613,10 +599,10 @@ void zt_plan_runner::finish(const QString &qsFailure)
         = m_result.failure.isEmpty() ? zt_plan::overall(m_result.steps) : Verdict::Error;
     m_result.finished = QDateTime::currentDateTimeUtc();
     if (!qsFailure.isEmpty())
-        show(m_result.failure, QColor(Qt::red));
+        show(m_result.failure, Severity::Error);
     show(QStringLiteral("Plan \"%1\" on %2: %3")
              .arg(m_plan.name, m_port, zt_plan::verdictName(m_result.verdict).toUpper()),
-         m_result.verdict == Verdict::Pass ? QColor(Qt::darkGreen) : QColor(Qt::red));
+         m_result.verdict == Verdict::Pass ? Severity::Success : Severity::Error);
     if (m_host)
         m_host->close();
     if (m_reference)

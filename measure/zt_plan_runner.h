@@ -4,6 +4,7 @@
 #include "zt_plan_result.h"
 #include "zt_precise_timer.h"
 #include "zt_probe.h"
+#include "zt_test_result.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -56,16 +57,17 @@ public:
     QList<zt_sondry_test *> devicesInTest(bool bAwaitedOnly = false) const;
 
 signals:
-    // Every line of the run, also written to the port's log file.
+    // Every line of the run, also written to the port's log file: in the log view's colours,
+    // and as what it is.
     void message(QString qsText, QColor qColor);
+    void line(QString qsText, zt_test::Severity severity);
     void stepStarted(int i32Index);
     void stepFinished(zt_plan::StepResult step);
     void finished(zt_plan::RunResult run);
 
 private:
     void onOpened(qint32 i32ErrorCode, const QString &qsErrorMessage);
-    void onWorkerMessage(const QString &qsText, const QColor &qColor);
-    void onWorkerFinish(qint32 i32ErrorCode);
+    void onWorkerResult(const zt_test::Result &result);
     void runStep();
     void sendFrame(bool bEdr, const QByteArray &qbaFrame, const QByteArray &qbaHeader);
     void startSweep(const zt_plan::Step &step);
@@ -78,7 +80,7 @@ private:
     void endDeviceTest();
     bool portGone() const;
     void finish(const QString &qsFailure);
-    void show(const QString &qsText, const QColor &qColor);
+    void show(const QString &qsText, zt_test::Severity severity);
     void showEcho(const QStringList &lines);
 
     zt_plan::Plan m_plan;
@@ -99,7 +101,6 @@ private:
     bool m_stopping = false;
     bool m_busy = false;          // an exchange or a sweep is on its way
     bool m_endingTest = false;    // the exchange on its way is the stop's test end
-    bool m_abortSent = false;     // the stop asked the worker to cut the exchange short
     bool m_deviceTesting = false; // a transmitter or receiver test is running on the device
     bool m_deviceTestIsEdr = false;
     bool m_endUnawaited = false; // the stop's end goes out without waiting for its answer

@@ -9,6 +9,7 @@ zt_worker_host::zt_worker_host(QObject *parent)
     m_thread.setObjectName(QStringLiteral("worker"));
     m_worker->moveToThread(&m_thread);
     connect(m_worker, &zt_sondry_test::openResult, this, &zt_worker_host::opened);
+    m_client = new zt_worker_client(m_worker, this);
     m_thread.start();
 }
 
@@ -27,15 +28,11 @@ zt_worker_host::~zt_worker_host()
     m_thread.wait();
 }
 
-bool zt_worker_host::open(const Line &line, QString *qsError)
+bool zt_worker_host::open(const zt_serial_line::Settings &line, QString *qsError)
 {
-    m_worker->setPortName(line.port);
-    if (!m_worker->setBaudRate(line.baudRate) || !m_worker->setDataBits(line.dataBits)
-        || !m_worker->setStopBits(line.stopBits) || !m_worker->setFlowControl(line.flowControl)
-        || !m_worker->setParity(line.parity)) {
-        *qsError = m_worker->errorString();
+    if (!zt_serial_line::apply(line, m_worker, qsError))
         return false;
-    }
+    m_worker->setInterface(line.testInterface);
     emit m_worker->openDevice(QIODevice::ReadWrite);
     return true;
 }

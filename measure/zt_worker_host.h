@@ -1,27 +1,23 @@
 #pragma once
 
+#include "zt_serial_line.h"
+#include "zt_worker_client.h"
+
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
 #include <QThread>
 
 class zt_sondry_test;
 
 // A worker in a thread of its own for a second (or further) port: opened with line settings,
-// closed and destroyed in its own thread. The window's own worker needs none of this.
+// closed and destroyed in its own thread, and run through requests. The window's own worker
+// needs none of this.
 class zt_worker_host : public QObject
 {
     Q_OBJECT
 public:
-    struct Line
-    {
-        QString port;
-        qint32 baudRate = 57600;
-        QSerialPort::DataBits dataBits = QSerialPort::Data8;
-        QSerialPort::Parity parity = QSerialPort::NoParity;
-        QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-        QSerialPort::FlowControl flowControl = QSerialPort::NoFlowControl;
-    };
+    // The serial line type under the name the window's panels still use.
+    using Line = zt_serial_line::Settings;
 
     explicit zt_worker_host(QObject *parent = nullptr);
     ~zt_worker_host() override;
@@ -29,10 +25,15 @@ public:
     zt_sondry_test *worker() const { return m_worker; }
     // Asks the worker to open the port; opened() tells how it went. False (with the reason)
     // when the line settings are refused before that.
-    bool open(const Line &line, QString *qsError);
+    bool open(const zt_serial_line::Settings &line, QString *qsError);
     // Closes the port in the worker's thread and waits for it.
     void close();
     bool isOpen() const;
+
+    // The worker's requests and results (see zt_worker_client).
+    zt_worker_client *client() { return m_client; }
+    bool run(const zt_test::Request &request) { return m_client->run(request); }
+    void stop() { m_client->stop(); }
 
 signals:
     void opened(qint32 i32ErrorCode, QString qsErrorMessage);
@@ -40,4 +41,5 @@ signals:
 private:
     QThread m_thread;
     zt_sondry_test *m_worker = nullptr;
+    zt_worker_client *m_client = nullptr;
 };

@@ -21,9 +21,15 @@ zt_plan_station::zt_plan_station(zt_results_store *store, QObject *parent)
     connect(m_store, &zt_results_store::failed, this,
             [this](const QString &qsError, const QString &qsPort) {
                 m_storeFailed = true;
-                emit message(qsPort, qsError, QColor(Qt::red));
+                say(qsPort, qsError, zt_test::Severity::Error);
             });
     connect(m_store, &zt_results_store::drained, this, &zt_plan_station::onDrained);
+}
+
+void zt_plan_station::say(const QString &qsPort, const QString &qsText, zt_test::Severity severity)
+{
+    emit message(qsPort, qsText, zt_test::colourOf(severity));
+    emit line(qsPort, qsText, severity);
 }
 
 zt_plan_station::~zt_plan_station()
@@ -152,9 +158,9 @@ bool zt_plan_station::start(const zt_plan::Plan &plan,
 
         auto *runner = new zt_plan_runner(plan, ports.at(i), context);
         const QString port = ports.at(i);
-        connect(runner, &zt_plan_runner::message, this,
-                [this, port](const QString &qsText, const QColor &qColor) {
-                    emit message(port, qsText, qColor);
+        connect(runner, &zt_plan_runner::line, this,
+                [this, port](const QString &qsText, zt_test::Severity severity) {
+                    say(port, qsText, severity);
                 });
         connect(runner, &zt_plan_runner::stepStarted, this,
                 [this, port](int index) { emit stepStarted(port, index); });
@@ -235,10 +241,10 @@ void zt_plan_station::onReportWritten(const zt_plan::RunResult &run,
 {
     if (!bWritten) {
         m_reportFailed = true;
-        emit message(run.port, qsError, QColor(Qt::red));
+        say(run.port, qsError, zt_test::Severity::Error);
     }
     for (const QString &file : files)
-        emit message(run.port, QStringLiteral("Report written: %1").arg(file), QColor(Qt::black));
+        say(run.port, QStringLiteral("Report written: %1").arg(file), zt_test::Severity::Info);
     m_reportFiles << files;
     m_results << run;
     emit runFinished(run);
@@ -260,12 +266,11 @@ void zt_plan_station::onDrained()
         m_storeFailed = true;
     // Said once more at the end, where a step failure's lines would otherwise cover it.
     if (m_storeFailed)
-        emit message(QString(),
-                     tr("ERROR: Not every result of this plan reached the results database"),
-                     QColor(Qt::red));
+        say(QString(), tr("ERROR: Not every result of this plan reached the results database"),
+            zt_test::Severity::Error);
     if (m_reportFailed)
-        emit message(QString(), tr("ERROR: Not every report of this plan was written"),
-                     QColor(Qt::red));
+        say(QString(), tr("ERROR: Not every report of this plan was written"),
+            zt_test::Severity::Error);
     emit finished();
 }
 

@@ -144,6 +144,8 @@ zt_results_store::zt_results_store(const Config &config, QObject *parent)
     : QObject(parent)
     , m_config(config)
 {
+    // Its lines cross from the writer thread.
+    qRegisterMetaType<zt_test::Severity>("zt_test::Severity");
     const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_localName = QStringLiteral("results-local-") + tag;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_localName);
@@ -473,8 +475,10 @@ void zt_results_store::serverFailed(const QString &qsReason, bool bTimeout)
                                   : QStringLiteral("WARNING: The results server %1 cannot be "
                                                    "reached (%2); results are kept in %3 and sent "
                                                    "when it answers");
-    emit message(text.arg(m_config.serverName(), qsReason.simplified(), m_config.localFile),
-                 warningColour());
+    const QString warning
+        = text.arg(m_config.serverName(), qsReason.simplified(), m_config.localFile);
+    emit message(warning, warningColour());
+    emit line(warning, zt_test::Severity::Info);
 }
 
 void zt_results_store::serverRejected(int i32Rows, const QString &qsReason)
@@ -482,12 +486,13 @@ void zt_results_store::serverRejected(int i32Rows, const QString &qsReason)
     if (m_rejectedSaid)
         return;
     m_rejectedSaid = true;
-    emit message(tr("ERROR: The results server %1 rejected %2 result(s) (%3); they are "
-                    "kept in %4, marked rejected, and the others are sent")
-                     .arg(m_config.serverName())
-                     .arg(i32Rows)
-                     .arg(qsReason.simplified(), m_config.localFile),
-                 QColor(Qt::red));
+    const QString error = tr("ERROR: The results server %1 rejected %2 result(s) (%3); they are "
+                             "kept in %4, marked rejected, and the others are sent")
+                              .arg(m_config.serverName())
+                              .arg(i32Rows)
+                              .arg(qsReason.simplified(), m_config.localFile);
+    emit message(error, zt_test::colourOf(zt_test::Severity::Error));
+    emit line(error, zt_test::Severity::Error);
 }
 
 bool zt_results_store::sendEach(const QList<zt_result_row> &rows,
@@ -580,10 +585,12 @@ bool zt_results_store::sendKeptRows(QString *qsError, bool *more)
     }
     m_sentKept += rows.size() - rejected.size();
     if ((!more || !*more) && m_sentKept > 0) {
-        emit message(QStringLiteral("The results server %1 answers again: %2 kept results sent")
-                         .arg(m_config.serverName())
-                         .arg(m_sentKept),
-                     QColor(Qt::black));
+        const QString text = QStringLiteral("The results server %1 answers again: %2 kept "
+                                            "results sent")
+                                 .arg(m_config.serverName())
+                                 .arg(m_sentKept);
+        emit message(text, QColor(Qt::black));
+        emit line(text, zt_test::Severity::Info);
         m_sentKept = 0;
     }
     return true;
@@ -720,6 +727,8 @@ void zt_results_store::startWriter()
             w->engine->m_retryMs = retryMs;
             connect(w->engine.get(), &zt_results_store::message, this, &zt_results_store::message,
                     Qt::QueuedConnection);
+            connect(w->engine.get(), &zt_results_store::line, this, &zt_results_store::line,
+                    Qt::QueuedConnection);
             if (!w->engine->openLocal(false, &w->openError))
                 w->engine.reset();
             w->retry = new QTimer;
@@ -775,7 +784,10 @@ void zt_results_store::flushPending()
                                         "another program; results wait and are "
                                         "written when it is free")
                                          .arg(m_config.localFile);
-                toOwner([this, text] { emit message(text, warningColour()); });
+                toOwner([this, text] {
+                    emit message(text, warningColour());
+                    emit line(text, zt_test::Severity::Info);
+                });
             }
             w->retry->start(200);
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zt_result_rows.h"
+#include "zt_test_result.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -117,6 +118,9 @@ public:
 signals:
     // The one warning line of an outage, and the line when kept rows reached the server.
     void message(QString qsText, QColor qColor);
+    // The same lines as what they are, for a front end that picks its own colours (a warning
+    // shows as information there).
+    void line(QString qsText, zt_test::Severity severity);
     // Rows posted that could not be stored at all, the port they came from.
     void failed(QString qsError, QString qsPort);
     void drained();

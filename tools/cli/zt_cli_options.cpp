@@ -247,11 +247,12 @@ bool lineSetting(const QCommandLineParser &parser,
     return true;
 }
 
-bool parseLine(const QCommandLineParser &parser, LineSettings *line, QString *error)
+bool parseLine(const QCommandLineParser &parser, zt_serial_line::Settings *line, QString *error)
 {
     line->port = optionValue(parser, "port");
     const QString baud = option(P::Baud);
-    if (isSet(parser, baud) && !parseBaud(optionValue(parser, baud), &line->baudRate)) {
+    line->baudChosen = isSet(parser, baud);
+    if (line->baudChosen && !parseBaud(optionValue(parser, baud), &line->baudRate)) {
         *error = QStringLiteral("ERROR: Invalid Baudrate %1, expected 0..2147483647 (0x prefix "
                                 "hexadecimal, leading 0 octal)")
                      .arg(optionValue(parser, baud));

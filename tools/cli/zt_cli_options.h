@@ -2,6 +2,7 @@
 
 #include "zt_hci.h"
 #include "zt_per_runner.h"
+#include "zt_serial_line.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -24,16 +25,6 @@ enum ExitCode {
 enum class Kind { Help, Version, Ble, Edr, Sweep, Per, Probe };
 enum class Colour { Auto, Always, Never };
 
-struct LineSettings
-{
-    QString port;
-    qint32 baudRate = 57600;
-    QSerialPort::DataBits dataBits = QSerialPort::Data8;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-    QSerialPort::FlowControl flowControl = QSerialPort::NoFlowControl;
-};
-
 // One frame the worker sends, with what the page would have echoed for it.
 struct Step
 {
@@ -47,7 +38,7 @@ struct Step
 struct Request
 {
     Kind kind = Kind::Help;
-    LineSettings line;
+    zt_serial_line::Settings line;
     int repeatCount = 0;    // 0: the settings' value
     int repeatInterval = 0; // 0: the settings' value
     bool bJson = false;

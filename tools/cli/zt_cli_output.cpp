@@ -11,18 +11,6 @@
 
 namespace zt_cli {
 
-Severity severityOf(const QColor &qColor)
-{
-    const QRgb rgb = qColor.rgb();
-    if (rgb == QColor(Qt::red).rgb())
-        return Severity::Error;
-    if (rgb == QColor(Qt::darkGreen).rgb())
-        return Severity::Success;
-    if (rgb == QColor(Qt::blue).rgb())
-        return Severity::Echo;
-    return Severity::Info;
-}
-
 QString severityName(Severity severity)
 {
     switch (severity) {

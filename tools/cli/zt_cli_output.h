@@ -1,20 +1,18 @@
 #pragma once
 
 #include <QByteArray>
-#include <QColor>
 #include <QString>
 #include <QStringList>
 
 #include "zt_probe.h"
+#include "zt_test_result.h"
 
-// How sondry-cli shows a log line: the window's colours as terminal colours, or JSON.
+// How sondry-cli shows a log line: its severity as a terminal colour (the window's colours),
+// or JSON.
 namespace zt_cli {
 
-enum class Severity { Info, Error, Success, Echo };
+using Severity = zt_test::Severity;
 
-// The window's colours: red errors, dark green success, blue command echoes, anything else
-// (black) information.
-Severity severityOf(const QColor &qColor);
 QString severityName(Severity severity);
 
 QByteArray plainLine(const QString &qsText);

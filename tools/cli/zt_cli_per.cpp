@@ -16,15 +16,11 @@ using zt_cli::Severity;
 
 namespace {
 
-zt_worker_host::Line hostLine(const zt_cli::LineSettings &line, const QString &qsPort)
+// Both devices take the line settings of --port.
+zt_serial_line::Settings hostLine(const zt_serial_line::Settings &line, const QString &qsPort)
 {
-    zt_worker_host::Line out;
+    zt_serial_line::Settings out = line;
     out.port = qsPort;
-    out.baudRate = line.baudRate;
-    out.dataBits = line.dataBits;
-    out.parity = line.parity;
-    out.stopBits = line.stopBits;
-    out.flowControl = line.flowControl;
     return out;
 }
 
@@ -35,10 +31,7 @@ zt_cli_per::zt_cli_per(const zt_cli::Request &request, QObject *parent)
     , m_request(request)
     , m_sink(request)
 {
-    connect(&m_runner, &zt_per_runner::message, this,
-            [this](const QString &qsText, const QColor &qColor) {
-                show(qsText, zt_cli::severityOf(qColor));
-            });
+    connect(&m_runner, &zt_per_runner::line, this, &zt_cli_per::show);
     connect(&m_runner, &zt_per_runner::rowReady, this, &zt_cli_per::onRow);
     connect(&m_runner, &zt_per_runner::finished, this, &zt_cli_per::onSweepEnd);
     // Interrupted, the sweep still ends both devices' tests before the program goes.
@@ -107,14 +100,15 @@ void zt_cli_per::start()
                                                 : worker->repeatCount(),
                           m_request.repeatInterval ? quint32(m_request.repeatInterval)
                                                    : worker->repeatInterval());
-        connect(worker, qOverload<QString, QColor>(&zt_sondry_test::testMessage), this,
-                [this, bReference](const QString &qsText, const QColor &qColor) {
-                    show(bReference ? QStringLiteral("Reference: ") + qsText : qsText,
-                         zt_cli::severityOf(qColor));
+        connect(worker, &zt_sondry_test::testLine, this,
+                [this, bReference](const QString &qsText, Severity severity) {
+                    show(bReference ? QStringLiteral("Reference: ") + qsText : qsText, severity);
                 });
-        connect(
-            worker, &zt_sondry_test::probeFinished, this,
-            [this, bReference](const zt_probe::DeviceInfo &info) { onProbed(bReference, info); });
+        connect(host->client(), &zt_worker_client::finished, this,
+                [this, bReference](const zt_test::Result &result) {
+                    if (result.exchange == zt_test::Exchange::Probe)
+                        onProbed(bReference, result.device);
+                });
         connect(host, &zt_worker_host::opened, this,
                 [this, bReference](qint32 code, const QString &qsMessage) {
                     onOpened(bReference, code, qsMessage);
@@ -158,9 +152,11 @@ void zt_cli_per::onOpened(bool bReference, qint32 i32ErrorCode, const QString &q
         return;
     // What each device can do decides before anything is sent; a silent probe allows all.
     m_pendingProbes = m_reference ? 2 : 1;
+    zt_test::Request probe;
+    probe.exchange = zt_test::Exchange::Probe;
     for (zt_worker_host *host : {m_dut, m_reference}) {
         if (host)
-            emit host->worker()->startProbe();
+            host->run(probe);
     }
 }
 

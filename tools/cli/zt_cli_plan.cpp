@@ -188,8 +188,7 @@ int runPlan(const QCommandLineParser &parser)
         writeError(problem);
         return ExitFileFailed;
     }
-    const auto show = [&](const QString &qsPort, const QString &qsText, const QColor &qColor) {
-        const Severity severity = severityOf(qColor);
+    const auto show = [&](const QString &qsPort, const QString &qsText, Severity severity) {
         if (json) {
             QJsonObject object = QJsonDocument::fromJson(jsonLine(qsText, severity)).object();
             object.insert(QStringLiteral("port"), qsPort);
@@ -203,11 +202,11 @@ int runPlan(const QCommandLineParser &parser)
         writeOut(ansi ? ansiLine(text, severity) : plainLine(text));
     };
     QObject::connect(
-        &store, &zt_results_store::message,
-        [&](const QString &qsText, const QColor &qColor) { show(QString(), qsText, qColor); });
+        &store, &zt_results_store::line,
+        [&](const QString &qsText, Severity severity) { show(QString(), qsText, severity); });
 
     zt_plan_station station(&store);
-    QObject::connect(&station, &zt_plan_station::message, show);
+    QObject::connect(&station, &zt_plan_station::line, show);
     zt_plan_station::Options options;
     options.units = parser.values("unit");
     options.station = zt_results_store::stationName();

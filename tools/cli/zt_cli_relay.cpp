@@ -14,13 +14,12 @@ zt_cli_relay::~zt_cli_relay()
     stop();
 }
 
-bool zt_cli_relay::start(const zt_cli::LineSettings &line, const Tap &tap, QString *qsError)
+bool zt_cli_relay::start(const zt_serial_line::Settings &line, const Tap &tap, QString *qsError)
 {
     m_tap = tap;
-    m_device.setPortName(line.port);
-    if (!m_device.setBaudRate(line.baudRate) || !m_device.setDataBits(line.dataBits)
-        || !m_device.setStopBits(line.stopBits) || !m_device.setFlowControl(line.flowControl)
-        || !m_device.setParity(line.parity) || !m_device.open(QIODevice::ReadWrite)) {
+    if (!zt_serial_line::apply(line, &m_device, qsError))
+        return false;
+    if (!m_device.open(QIODevice::ReadWrite)) {
         *qsError = m_device.errorString();
         return false;
     }

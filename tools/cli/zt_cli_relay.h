@@ -21,7 +21,7 @@ public:
     ~zt_cli_relay() override;
 
     // Opens the device port and the pseudo-terminal; false with the port's error on failure.
-    bool start(const zt_cli::LineSettings &line, const Tap &tap, QString *qsError);
+    bool start(const zt_serial_line::Settings &line, const Tap &tap, QString *qsError);
     void stop();
     QString workerPortPath() const { return m_slavePath; }
 

@@ -1,9 +1,9 @@
 #include "zt_cli_runner.h"
 
 #include "zt_cli_relay.h"
-#include "zt_hci_status.h"
 #include "zt_safefile.h"
 #include "zt_sondry_test.h"
+#include "zt_worker_client.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,9 +44,6 @@ zt_cli_runner::~zt_cli_runner()
 
 void zt_cli_runner::show(const QString &qsText, Severity severity)
 {
-    const int status = zt_hci::statusFromLine(qsText);
-    if (status >= 0)
-        m_lastStatus = status;
     if (jsonProbe()) {
         m_probeLines << qsText;
         m_sink.log(qsText);
@@ -58,6 +55,7 @@ void zt_cli_runner::show(const QString &qsText, Severity severity)
 void zt_cli_runner::createWorker()
 {
     m_worker = new zt_sondry_test(zt_sondry_test::SettingsUse::ReadOnly);
+    m_client = new zt_worker_client(m_worker, this);
     // A value not given keeps what the worker took from the settings file.
     m_worker->setRepeat(
         m_request.repeatCount ? quint32(m_request.repeatCount) : m_worker->repeatCount(),
@@ -89,7 +87,7 @@ void zt_cli_runner::start()
     }
     createWorker();
 
-    const zt_cli::LineSettings &line = m_request.line;
+    const zt_serial_line::Settings &line = m_request.line;
     const QString failedText = QStringLiteral("ERROR: Failed to open device[%1], %2");
     if (m_capture.isOpen()) {
         m_relay = new zt_cli_relay(this);
@@ -108,23 +106,17 @@ void zt_cli_runner::start()
             return;
         }
         m_worker->setPortName(m_relay->workerPortPath());
-    } else {
-        m_worker->setPortName(line.port);
-        if (!m_worker->setBaudRate(line.baudRate) || !m_worker->setDataBits(line.dataBits)
-            || !m_worker->setStopBits(line.stopBits) || !m_worker->setFlowControl(line.flowControl)
-            || !m_worker->setParity(line.parity)) {
-            show(failedText.arg(line.port, m_worker->errorString()), Severity::Error);
-            end(zt_cli::ExitPortFailed);
-            return;
-        }
+    } else if (!zt_serial_line::apply(line, m_worker, &error)) {
+        show(failedText.arg(line.port, error), Severity::Error);
+        end(zt_cli::ExitPortFailed);
+        return;
     }
 
     m_worker->moveToThread(&m_thread);
-    connect(m_worker, qOverload<QString, QColor>(&zt_sondry_test::testMessage), this,
-            &zt_cli_runner::onMessage);
-    connect(m_worker, &zt_sondry_test::testFinish, this, &zt_cli_runner::onFinish);
+    // Every line the worker shows, also one that comes while no request runs.
+    connect(m_worker, &zt_sondry_test::testLine, this, &zt_cli_runner::show);
+    connect(m_client, &zt_worker_client::finished, this, &zt_cli_runner::onResult);
     connect(m_worker, &zt_sondry_test::openResult, this, &zt_cli_runner::onOpenResult);
-    connect(m_worker, &zt_sondry_test::probeFinished, this, &zt_cli_runner::onProbeFinished);
     m_thread.start();
     emit m_worker->openDevice(QIODevice::ReadWrite);
 }
@@ -146,7 +138,9 @@ void zt_cli_runner::onOpenResult(qint32 i32ErrorCode, const QString &qsErrorMess
                 .arg(QDir::toNativeSeparators(QFileInfo(m_request.captureFile).absoluteFilePath())),
             Severity::Info);
     if (m_request.kind == zt_cli::Kind::Probe || m_request.kind == zt_cli::Kind::Sweep) {
-        emit m_worker->startProbe();
+        zt_test::Request probe;
+        probe.exchange = zt_test::Exchange::Probe;
+        m_client->run(probe);
         return;
     }
     plan();
@@ -227,52 +221,48 @@ void zt_cli_runner::runNext()
     const zt_cli::Step &step = m_plan.at(m_next).step;
     m_lastCount = -1;
     m_lastStatus = -1;
-    // The worker is idle between steps, as it is between two clicks of the send button.
-    m_worker->setCommandBytes(step.frame);
-    m_worker->setExpectedHeader(step.expectedHeader);
-    if (step.bEdr)
-        emit m_worker->startEdrTest();
-    else
-        emit m_worker->startBleTest();
+    zt_test::Request request;
+    request.exchange = step.bEdr ? zt_test::Exchange::Edr : zt_test::Exchange::Ble;
+    request.command = step.frame;
+    request.expectedHeader = step.expectedHeader;
+    m_client->run(request);
     // Shown while the frame goes out: the worker's lines come through this thread's event loop,
     // so they still follow these.
     for (int i = 0; i < step.echo.size(); ++i)
         show(step.echo.at(i), i == 0 ? Severity::Echo : Severity::Info);
 }
 
-void zt_cli_runner::onMessage(const QString &qsText, const QColor &qColor)
+void zt_cli_runner::onResult(const zt_test::Result &result)
 {
-    if (m_next < m_plan.size() && m_plan.at(m_next).bCollect) {
-        const int count = zt_sweep::packetCountFromLine(qsText);
-        if (count >= 0)
-            m_lastCount = count;
+    if (result.exchange == zt_test::Exchange::Probe) {
+        onProbeFinished(result.device);
+        return;
     }
-    show(qsText, zt_cli::severityOf(qColor));
-}
-
-void zt_cli_runner::onFinish(qint32 i32ErrorCode)
-{
     if (m_ended || m_next >= m_plan.size())
         return;
     const PlannedStep current = m_plan.at(m_next++);
+    const qint32 i32ErrorCode = result.code;
+    m_lastStatus = result.status ? int(*result.status) : -1;
+    if (current.bCollect && result.packetCount)
+        m_lastCount = int(*result.packetCount);
     if (i32ErrorCode != 0 && !current.bMayFail) {
         m_failed = true;
         m_lastResult = i32ErrorCode;
         m_failedStatus = m_lastStatus;
     }
     if (current.channelIndex >= 0) {
-        zt_sweep::ChannelResult &result = m_results[current.channelIndex];
+        zt_sweep::ChannelResult &channel = m_results[current.channelIndex];
         if (i32ErrorCode != 0)
-            result.ok = false;
+            channel.ok = false;
         // A count after a refused start says nothing about this channel.
         if (current.bCollect && i32ErrorCode == 0 && m_lastCount >= 0 && !m_segmentFailed) {
-            result.packets += quint64(m_lastCount);
+            channel.packets += quint64(m_lastCount);
             // A counter at its top hides how many came, as per and plans say too.
-            if (m_lastCount >= zt_sweep::CounterLimit && !result.saturated) {
-                result.saturated = true;
-                result.ok = false;
+            if (result.saturated && !channel.saturated) {
+                channel.saturated = true;
+                channel.ok = false;
                 m_failed = true;
-                show(zt_sweep::saturatedError(result.channel), Severity::Error);
+                show(zt_sweep::saturatedError(channel.channel), Severity::Error);
             }
         }
         m_segmentFailed = !current.bCollect && i32ErrorCode != 0;

@@ -7,13 +7,13 @@
 #include "zt_precise_timer.h"
 #include "zt_sweep.h"
 
-#include <QColor>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
 
 class zt_cli_relay;
 class zt_sondry_test;
+class zt_worker_client;
 
 // Runs a request with the window's worker in its own thread: opens the port, sends the planned
 // frames one at a time, prints every line, and ends with an exit code.
@@ -39,13 +39,12 @@ private:
         bool bMayFail = false; // the Test End that only brings the device to a known state
     };
 
-    void onMessage(const QString &qsText, const QColor &qColor);
-    void onFinish(qint32 i32ErrorCode);
+    void onResult(const zt_test::Result &result);
     void onOpenResult(qint32 i32ErrorCode, const QString &qsErrorMessage);
     // A probe comes first for probe and sweep: a sweep the device cannot run is refused.
     void onProbeFinished(const zt_probe::DeviceInfo &info);
     bool jsonProbe() const;
-    void show(const QString &qsText, zt_cli::Severity severity);
+    void show(const QString &qsText, zt_test::Severity severity);
     void plan();
     void runNext();
     void end(int exitCode);
@@ -57,6 +56,7 @@ private:
     zt_cli::Request m_request;
     QThread m_thread;
     zt_sondry_test *m_worker = nullptr;
+    zt_worker_client *m_client = nullptr;
     zt_cli_relay *m_relay = nullptr;
     zt_btsnoop_writer m_capture;
     zt_btsnoop::H4Splitter m_sentSplitter;

@@ -1,0 +1,65 @@
+#include "zt_worker_client.h"
+
+#include "zt_sondry_test.h"
+
+#include <atomic>
+
+namespace {
+
+// Unique over all clients, so two clients of one worker never take each other's result.
+quint64 nextRequestId()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+} // namespace
+
+zt_worker_client::zt_worker_client(zt_sondry_test *worker, QObject *parent)
+    : QObject(parent)
+    , m_worker(worker)
+{
+    qRegisterMetaType<zt_test::Line>("zt_test::Line");
+    qRegisterMetaType<zt_test::Result>("zt_test::Result");
+    if (!worker)
+        return;
+    connect(worker, &zt_sondry_test::testLine, this,
+            [this](const QString &qsText, zt_test::Severity severity) {
+                if (m_pending != 0)
+                    emit line(zt_test::Line{qsText, severity});
+            });
+    connect(worker, &zt_sondry_test::testResult, this, &zt_worker_client::onResult);
+}
+
+bool zt_worker_client::run(const zt_test::Request &request)
+{
+    if (!m_worker || m_pending != 0)
+        return false;
+    zt_test::Request sent = request;
+    sent.id = nextRequestId();
+    m_pending = sent.id;
+    m_stopSent = false;
+    emit m_worker->startRequest(sent);
+    return true;
+}
+
+void zt_worker_client::stop()
+{
+    if (m_pending == 0 || !m_worker)
+        return;
+    m_worker->abortTest();
+    m_stopSent = true;
+}
+
+void zt_worker_client::onResult(const zt_test::Result &result)
+{
+    if (m_pending == 0 || result.id != m_pending)
+        return;
+    m_pending = 0;
+    if (m_stopSent) {
+        // The stop may have come after the test had ended; the next request must not take it.
+        m_stopSent = false;
+        m_worker->withdrawAbort();
+    }
+    emit finished(result);
+}
