@@ -109,6 +109,8 @@ MainWindow::MainWindow(QWidget *parent)
     leftLayout->addWidget(m_serialGroup);
     m_devicePanel = new zt_device_panel(m_leftPanel);
     leftLayout->addWidget(m_devicePanel);
+    // The stored interface was restored before the pages were there.
+    applyPageInterface();
     leftLayout->addWidget(m_testTabs);
     leftLayout->addWidget(m_sendButton, 0, Qt::AlignHCenter);
     leftLayout->addWidget(m_captureCheck, 0, Qt::AlignHCenter);
@@ -210,6 +212,7 @@ void MainWindow::buildSerialGroup()
 {
     m_serialGroup = new zt_serial_group(this);
     connect(m_serialGroup, &zt_serial_group::refused, this, &ZT_MainWindow::showMessageBox);
+    connect(m_serialGroup, &zt_serial_group::interfaceChanged, this, &MainWindow::interfaceChosen);
     connect(m_serialGroup, &zt_serial_group::openCloseClicked, this, &MainWindow::serialOpenClose,
             Qt::QueuedConnection);
     restoreSerialSettings();
@@ -319,6 +322,7 @@ void MainWindow::retranslateUi()
     retranslatePlans();
     m_sendButton->setText(tr("Send configuration"));
     m_devicePanel->retranslate();
+    m_edrPage->retranslate();
     m_clearLogButton->setText(tr("Clear Log"));
     m_captureCheck->setText(tr("Capture"));
     m_serialGroup->retranslate();
@@ -613,6 +617,7 @@ void MainWindow::serialPortAboutToClose()
     // A closed port ends any exchange under way.
     flushLogBatch();
     m_serialGroup->setLinkOpen(false);
+    applyPageInterface();
     deviceProbed(zt_probe::DeviceInfo());
     m_devicePanel->clear();
     clearReplyWait();
@@ -710,6 +715,12 @@ void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
                             .arg(linkName()),
                         QColor("black"));
         m_serialGroup->setLinkOpen(true);
+        applyPageInterface();
+        if (m_linkInterface == zt_serial_line::Interface::TwoWire)
+            showMessage(tr("Device[%1] is tested over the 2-wire interface: LE tests only, no "
+                           "capture")
+                            .arg(linkName()),
+                        QColor("black"));
         // Know the device before testing; a silent one only costs the probe's short waits.
         requestProbe();
         return;
@@ -747,6 +758,7 @@ int MainWindow::openSerialPort()
 {
     m_worker.setPortName(portName());
     m_worker.setInterface(testInterface());
+    m_linkInterface = testInterface();
     const bool accepted = m_worker.setBaudRate(qint32(baudRate()), QSerialPort::AllDirections)
                           && m_worker.setDataBits(QSerialPort::DataBits(dataBits()))
                           && m_worker.setStopBits(QSerialPort::StopBits(stopBits()))
@@ -837,6 +849,33 @@ qint32 MainWindow::parity() const
 zt_serial_line::Interface MainWindow::testInterface() const
 {
     return m_serialGroup->testInterface();
+}
+
+zt_serial_line::Interface MainWindow::pageInterface() const
+{
+    return m_serialGroup->linkOpen() ? m_linkInterface : testInterface();
+}
+
+void MainWindow::applyPageInterface()
+{
+    // Called while the window is being built, before the pages are.
+    if (!m_blePage || !m_edrPage || !m_devicePanel)
+        return;
+    const zt_serial_line::Interface shown = pageInterface();
+    m_blePage->setTestInterface(shown);
+    m_edrPage->setTestInterface(shown);
+    m_devicePanel->setTestInterface(shown);
+}
+
+void MainWindow::interfaceChosen()
+{
+    // Like the other line settings, the interface is the open's: the open port keeps its own.
+    if (m_serialGroup->linkOpen() && testInterface() != m_linkInterface)
+        showMessage(tr("Interface %1 applies from the next open; the open port stays on %2")
+                        .arg(zt_serial_line::interfaceText(testInterface()),
+                             zt_serial_line::interfaceText(m_linkInterface)),
+                    QColor("black"));
+    applyPageInterface();
 }
 
 QString MainWindow::linkName() const

@@ -63,6 +63,9 @@ public:
     qint32 parity() const;
     // HCI or 2-wire, as chosen in the serial group.
     zt_serial_line::Interface testInterface() const;
+    // The interface the pages and the device panel follow: the open port's, else the chosen one.
+    // A choice made while the port is open applies from the next open.
+    zt_serial_line::Interface pageInterface() const;
     // What the last probe of the open port learned; empty while none answered.
     const zt_probe::DeviceInfo &deviceInfo() const { return m_deviceInfo; }
     // A PER sweep or a plan holds devices in their test modes.
@@ -119,6 +122,8 @@ protected:
 
 private:
     void buildSerialGroup();
+    void applyPageInterface();
+    void interfaceChosen();
     void restoreSerialSettings();
     void saveSettings();
     void restoreSplitter();
@@ -186,6 +191,8 @@ private:
     // The port name the link was last opened with; a refresh closes the link only when that
     // very port vanishes.
     QString m_linkPortName;
+    // The interface the port was last opened with.
+    zt_serial_line::Interface m_linkInterface = zt_serial_line::Interface::Hci;
     // An open request is on its way to the worker; the port settings are its until it answers.
     bool m_openPending = false;
     bool m_workStarted = false;
