@@ -26,6 +26,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -112,6 +113,13 @@ MainWindow::MainWindow(QWidget *parent)
     // The stored interface was restored before the pages were there.
     applyPageInterface();
     leftLayout->addWidget(m_testTabs);
+    m_interfaceNote = new QLabel(m_leftPanel);
+    m_interfaceNote->setObjectName(QStringLiteral("interfaceNote"));
+    m_interfaceNote->setWordWrap(true);
+    m_interfaceNote->setStyleSheet(QStringLiteral("color: red"));
+    m_interfaceNote->hide();
+    leftLayout->addWidget(m_interfaceNote);
+    connect(m_testTabs, &QTabWidget::currentChanged, this, &MainWindow::showInterfaceNote);
     leftLayout->addWidget(m_sendButton, 0, Qt::AlignHCenter);
     leftLayout->addWidget(m_captureCheck, 0, Qt::AlignHCenter);
     leftLayout->addStretch();
@@ -322,7 +330,7 @@ void MainWindow::retranslateUi()
     retranslatePlans();
     m_sendButton->setText(tr("Send configuration"));
     m_devicePanel->retranslate();
-    m_edrPage->retranslate();
+    showInterfaceNote();
     m_clearLogButton->setText(tr("Clear Log"));
     m_captureCheck->setText(tr("Capture"));
     m_serialGroup->retranslate();
@@ -859,12 +867,22 @@ zt_serial_line::Interface MainWindow::pageInterface() const
 void MainWindow::applyPageInterface()
 {
     // Called while the window is being built, before the pages are.
-    if (!m_blePage || !m_edrPage || !m_devicePanel)
+    if (!m_blePage || !m_interfaceNote || !m_devicePanel)
         return;
     const zt_serial_line::Interface shown = pageInterface();
     m_blePage->setTestInterface(shown);
-    m_edrPage->setTestInterface(shown);
+    showInterfaceNote();
     m_devicePanel->setTestInterface(shown);
+}
+
+void MainWindow::showInterfaceNote()
+{
+    // Said beside Send on the page 2-wire cannot carry; the page itself stays as it is.
+    m_interfaceNote->setText(
+        tr("The 2-wire interface carries LE tests only: BR/EDR tests are not sent. Choose HCI "
+           "as the Interface and open the port again to run them."));
+    m_interfaceNote->setVisible(m_testTabs->currentWidget() == m_edrPage
+                                && pageInterface() == zt_serial_line::Interface::TwoWire);
 }
 
 void MainWindow::interfaceChosen()

@@ -20,6 +20,7 @@ class QMenu;
 class zt_port_scanner;
 class zt_serial_group;
 class QCheckBox;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -123,6 +124,7 @@ protected:
 private:
     void buildSerialGroup();
     void applyPageInterface();
+    void showInterfaceNote();
     void interfaceChosen();
     void restoreSerialSettings();
     void saveSettings();
@@ -175,6 +177,8 @@ private:
     zt_serial_group *m_serialGroup = nullptr;
 
     QPushButton *m_sendButton = nullptr;
+    // Why a Send on the BR/EDR page goes nowhere on a 2-wire line.
+    QLabel *m_interfaceNote = nullptr;
     QPushButton *m_clearLogButton = nullptr;
     QCheckBox *m_captureCheck = nullptr;
     zt_virtual_pair *m_virtualDevice = nullptr;

@@ -6,7 +6,6 @@
 #include "zt_test_values.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QVBoxLayout>
 
 using zt_page_rows::infoColour;
@@ -23,12 +22,6 @@ zt_edr_widget::zt_edr_widget(QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
-    m_interfaceNote = new QLabel(this);
-    m_interfaceNote->setObjectName(QStringLiteral("edrInterfaceNote"));
-    m_interfaceNote->setWordWrap(true);
-    m_interfaceNote->setStyleSheet(QStringLiteral("color: red"));
-    m_interfaceNote->hide();
-    layout->addWidget(m_interfaceNote);
     m_modeRow = zt_page_rows::addRow(this, layout, QStringLiteral("          MODE"),
                                      zt_test_values::edrTexts(EdrField::Mode));
     m_channelRow = zt_page_rows::addRow(this, layout, QStringLiteral("       Channel"),
@@ -51,7 +44,6 @@ zt_edr_widget::zt_edr_widget(QWidget *parent)
             [this](const QString &qsText) { emit testMessage(qsText, infoColour()); });
 
     reloadChoices();
-    retranslate();
 }
 
 zt_edr_widget::~zt_edr_widget()
@@ -75,20 +67,6 @@ void zt_edr_widget::saveChoices()
          {&m_modeRow, &m_channelRow, &m_powerRow, &m_packetTypeRow, &m_hoppingRow, &m_dataTypeRow})
         values.append({kSettingsGroup + row->name(), row->list->currentText()});
     writeSettings(values);
-}
-
-void zt_edr_widget::setTestInterface(zt_serial_line::Interface lineInterface)
-{
-    m_interface = lineInterface;
-    m_interfaceNote->setVisible(lineInterface == zt_serial_line::Interface::TwoWire);
-    retranslate();
-}
-
-void zt_edr_widget::retranslate()
-{
-    m_interfaceNote->setText(
-        tr("The 2-wire interface carries LE tests only: BR/EDR tests are not sent. Choose HCI "
-           "as the Interface and open the port again to run them."));
 }
 
 void zt_edr_widget::modeChanged(QString qsText)

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "zt_page_rows.h"
-#include "zt_serial_line.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
-class QLabel;
 
 // The "BR/EDR" page: the six lists of the test configuration block.
 class zt_edr_widget : public QWidget
@@ -23,12 +20,6 @@ public:
     // writes the current ones back, as the page does when it goes.
     void reloadChoices();
     void saveChoices();
-
-    // The interface the page's frame goes over. The 2-wire interface carries LE tests only: the
-    // page stays as it is and says so above its lists; a Send is refused by the worker.
-    void setTestInterface(zt_serial_line::Interface lineInterface);
-    zt_serial_line::Interface testInterface() const { return m_interface; }
-    void retranslate();
 
     QByteArray buildCommand();
     QByteArray buildExpectedHeader() const;
@@ -49,6 +40,4 @@ private:
     Row m_packetTypeRow;
     Row m_hoppingRow;
     Row m_dataTypeRow;
-    QLabel *m_interfaceNote = nullptr;
-    zt_serial_line::Interface m_interface = zt_serial_line::Interface::Hci;
 };

@@ -3,7 +3,6 @@
 #include "workdir.h"
 #include "zt_ble_widget.h"
 #include "zt_device_panel.h"
-#include "zt_edr_widget.h"
 #include "zt_log_view.h"
 #include "zt_test_values.h"
 #include "zt_virtual_controller.h"
@@ -230,8 +229,7 @@ void tst_WindowTwoWire::refusedBeforeSending()
     QVERIFY(startWindow());
     chooseInterface("2-wire");
     QVERIFY(openLink(m_controller->portPath()));
-    auto *note = m_window->findChild<zt_edr_widget *>()->findChild<QLabel *>("edrInterfaceNote");
-    QVERIFY(note);
+    auto *note = child<QLabel>("interfaceNote");
     child<QTabWidget>("testTabs")->setCurrentIndex(tab);
     QCOMPARE(note->isVisible(), tab == 0);
     QVERIFY(!note->text().isEmpty());
@@ -434,13 +432,15 @@ void tst_WindowTwoWire::interfaceChosenWhileOpen()
                                        "stays on 2-wire"),
              1);
 
+    child<QTabWidget>("testTabs")->setCurrentIndex(0);
+    QVERIFY(child<QLabel>("interfaceNote")->isVisible());
+
     // Closed, the pages follow the choice for the next open.
     QTest::mouseClick(child<QPushButton>("openButton"), Qt::LeftButton);
     QTRY_COMPARE(child<QPushButton>("openButton")->text(), QString("Open"));
     QCOMPARE(m_window->pageInterface(), zt_serial_line::Interface::Hci);
     QVERIFY(model->item(prbs15)->isEnabled());
-    auto *note = m_window->findChild<zt_edr_widget *>()->findChild<QLabel *>("edrInterfaceNote");
-    QVERIFY(note->isHidden());
+    QVERIFY(child<QLabel>("interfaceNote")->isHidden());
 }
 
 QTEST_MAIN(tst_WindowTwoWire)

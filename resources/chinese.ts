@@ -67,6 +67,10 @@
         <source>Interface %1 applies from the next open; the open port stays on %2</source>
         <translation>接口 %1 在下次打开端口时生效；已打开的端口仍使用 %2</translation>
     </message>
+    <message>
+        <source>The 2-wire interface carries LE tests only: BR/EDR tests are not sent. Choose HCI as the Interface and open the port again to run them.</source>
+        <translation>2 线接口只承载 LE 测试：BR/EDR 测试不会发送。要运行这些测试，请将接口选为 HCI 并重新打开端口。</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
@@ -138,13 +142,6 @@
     <message>
         <source>Over 2-wire the version, address and command list cannot be asked</source>
         <translation>通过 2 线接口无法询问版本、地址和命令列表</translation>
-    </message>
-</context>
-<context>
-    <name>zt_edr_widget</name>
-    <message>
-        <source>The 2-wire interface carries LE tests only: BR/EDR tests are not sent. Choose HCI as the Interface and open the port again to run them.</source>
-        <translation>2 线接口只承载 LE 测试：BR/EDR 测试不会发送。要运行这些测试，请将接口选为 HCI 并重新打开端口。</translation>
     </message>
 </context>
 <context>
