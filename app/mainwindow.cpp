@@ -110,8 +110,6 @@ MainWindow::MainWindow(QWidget *parent)
     leftLayout->addWidget(m_serialGroup);
     m_devicePanel = new zt_device_panel(m_leftPanel);
     leftLayout->addWidget(m_devicePanel);
-    // The stored interface was restored before the pages were there.
-    applyPageInterface();
     leftLayout->addWidget(m_testTabs);
     m_interfaceNote = new QLabel(m_leftPanel);
     m_interfaceNote->setObjectName(QStringLiteral("interfaceNote"));
@@ -120,6 +118,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_interfaceNote->hide();
     leftLayout->addWidget(m_interfaceNote);
     connect(m_testTabs, &QTabWidget::currentChanged, this, &MainWindow::showInterfaceNote);
+    // The stored interface was restored before the pages were there.
+    applyPageInterface();
     leftLayout->addWidget(m_sendButton, 0, Qt::AlignHCenter);
     leftLayout->addWidget(m_captureCheck, 0, Qt::AlignHCenter);
     leftLayout->addStretch();
@@ -877,6 +877,8 @@ void MainWindow::applyPageInterface()
 
 void MainWindow::showInterfaceNote()
 {
+    if (!m_interfaceNote)
+        return;
     // Said beside Send on the page 2-wire cannot carry; the page itself stays as it is.
     m_interfaceNote->setText(
         tr("The 2-wire interface carries LE tests only: BR/EDR tests are not sent. Choose HCI "

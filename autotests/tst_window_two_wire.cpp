@@ -4,11 +4,13 @@
 #include "zt_ble_widget.h"
 #include "zt_device_panel.h"
 #include "zt_log_view.h"
+#include "zt_settings.h"
 #include "zt_test_values.h"
 #include "zt_virtual_controller.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -35,6 +37,7 @@ private slots:
     void probeShownOverTwoWire_data();
     void probeShownOverTwoWire();
     void interfaceChosenWhileOpen();
+    void storedInterfaceAtStart();
 
 private:
     void chooseInterface(const QString &qsText);
@@ -441,6 +444,23 @@ void tst_WindowTwoWire::interfaceChosenWhileOpen()
     QCOMPARE(m_window->pageInterface(), zt_serial_line::Interface::Hci);
     QVERIFY(model->item(prbs15)->isEnabled());
     QVERIFY(child<QLabel>("interfaceNote")->isHidden());
+}
+
+// A window that starts with 2-wire stored shows its pages for 2-wire before anything is opened.
+void tst_WindowTwoWire::storedInterfaceAtStart()
+{
+    writeSetting("SERIAL/interface", "2-wire");
+    writeSetting("test_type", "EDR");
+    QVERIFY(startWindow());
+    QCOMPARE(m_window->testInterface(), zt_serial_line::Interface::TwoWire);
+    QCOMPARE(m_window->pageInterface(), zt_serial_line::Interface::TwoWire);
+    QCOMPARE(child<QTabWidget>("testTabs")->currentIndex(), 0);
+    QVERIFY(child<QLabel>("interfaceNote")->isVisible());
+    chooseCommand("TX_TEST_CMD");
+    QComboBox *payloads = bleList("Package_Payload");
+    auto *model = qobject_cast<QStandardItemModel *>(payloads->model());
+    QVERIFY(!model->item(payloads->findText("PRBS15"))->isEnabled());
+    QCOMPARE(child<QLineEdit>("baudRateEdit")->text(), QString("19200"));
 }
 
 QTEST_MAIN(tst_WindowTwoWire)
