@@ -26,6 +26,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -110,6 +111,15 @@ MainWindow::MainWindow(QWidget *parent)
     m_devicePanel = new zt_device_panel(m_leftPanel);
     leftLayout->addWidget(m_devicePanel);
     leftLayout->addWidget(m_testTabs);
+    m_interfaceNote = new QLabel(m_leftPanel);
+    m_interfaceNote->setObjectName(QStringLiteral("interfaceNote"));
+    m_interfaceNote->setWordWrap(true);
+    m_interfaceNote->setStyleSheet(QStringLiteral("color: red"));
+    m_interfaceNote->hide();
+    leftLayout->addWidget(m_interfaceNote);
+    connect(m_testTabs, &QTabWidget::currentChanged, this, &MainWindow::showInterfaceNote);
+    // The stored interface was restored before the pages were there.
+    applyPageInterface();
     leftLayout->addWidget(m_sendButton, 0, Qt::AlignHCenter);
     leftLayout->addWidget(m_captureCheck, 0, Qt::AlignHCenter);
     leftLayout->addStretch();
@@ -210,6 +220,7 @@ void MainWindow::buildSerialGroup()
 {
     m_serialGroup = new zt_serial_group(this);
     connect(m_serialGroup, &zt_serial_group::refused, this, &ZT_MainWindow::showMessageBox);
+    connect(m_serialGroup, &zt_serial_group::interfaceChanged, this, &MainWindow::interfaceChosen);
     connect(m_serialGroup, &zt_serial_group::openCloseClicked, this, &MainWindow::serialOpenClose,
             Qt::QueuedConnection);
     restoreSerialSettings();
@@ -319,6 +330,7 @@ void MainWindow::retranslateUi()
     retranslatePlans();
     m_sendButton->setText(tr("Send configuration"));
     m_devicePanel->retranslate();
+    showInterfaceNote();
     m_clearLogButton->setText(tr("Clear Log"));
     m_captureCheck->setText(tr("Capture"));
     m_serialGroup->retranslate();
@@ -613,6 +625,7 @@ void MainWindow::serialPortAboutToClose()
     // A closed port ends any exchange under way.
     flushLogBatch();
     m_serialGroup->setLinkOpen(false);
+    applyPageInterface();
     deviceProbed(zt_probe::DeviceInfo());
     m_devicePanel->clear();
     clearReplyWait();
@@ -710,6 +723,12 @@ void MainWindow::openResult(int i32ErrorCode, QString qsErrorMessage)
                             .arg(linkName()),
                         QColor("black"));
         m_serialGroup->setLinkOpen(true);
+        applyPageInterface();
+        if (m_linkInterface == zt_serial_line::Interface::TwoWire)
+            showMessage(tr("Device[%1] is tested over the 2-wire interface: LE tests only, no "
+                           "capture")
+                            .arg(linkName()),
+                        QColor("black"));
         // Know the device before testing; a silent one only costs the probe's short waits.
         requestProbe();
         return;
@@ -747,6 +766,7 @@ int MainWindow::openSerialPort()
 {
     m_worker.setPortName(portName());
     m_worker.setInterface(testInterface());
+    m_linkInterface = testInterface();
     const bool accepted = m_worker.setBaudRate(qint32(baudRate()), QSerialPort::AllDirections)
                           && m_worker.setDataBits(QSerialPort::DataBits(dataBits()))
                           && m_worker.setStopBits(QSerialPort::StopBits(stopBits()))
@@ -837,6 +857,45 @@ qint32 MainWindow::parity() const
 zt_serial_line::Interface MainWindow::testInterface() const
 {
     return m_serialGroup->testInterface();
+}
+
+zt_serial_line::Interface MainWindow::pageInterface() const
+{
+    return m_serialGroup->linkOpen() ? m_linkInterface : testInterface();
+}
+
+void MainWindow::applyPageInterface()
+{
+    // Called while the window is being built, before the pages are.
+    if (!m_blePage || !m_interfaceNote || !m_devicePanel)
+        return;
+    const zt_serial_line::Interface shown = pageInterface();
+    m_blePage->setTestInterface(shown);
+    showInterfaceNote();
+    m_devicePanel->setTestInterface(shown);
+}
+
+void MainWindow::showInterfaceNote()
+{
+    if (!m_interfaceNote)
+        return;
+    // Said beside Send on the page 2-wire cannot carry; the page itself stays as it is.
+    m_interfaceNote->setText(
+        tr("The 2-wire interface carries LE tests only: BR/EDR tests are not sent. Choose HCI "
+           "as the Interface and open the port again to run them."));
+    m_interfaceNote->setVisible(m_testTabs->currentWidget() == m_edrPage
+                                && pageInterface() == zt_serial_line::Interface::TwoWire);
+}
+
+void MainWindow::interfaceChosen()
+{
+    // Like the other line settings, the interface is the open's: the open port keeps its own.
+    if (m_serialGroup->linkOpen() && testInterface() != m_linkInterface)
+        showMessage(tr("Interface %1 applies from the next open; the open port stays on %2")
+                        .arg(zt_serial_line::interfaceText(testInterface()),
+                             zt_serial_line::interfaceText(m_linkInterface)),
+                    QColor("black"));
+    applyPageInterface();
 }
 
 QString MainWindow::linkName() const

@@ -20,6 +20,7 @@ class QMenu;
 class zt_port_scanner;
 class zt_serial_group;
 class QCheckBox;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -63,6 +64,9 @@ public:
     qint32 parity() const;
     // HCI or 2-wire, as chosen in the serial group.
     zt_serial_line::Interface testInterface() const;
+    // The interface the pages and the device panel follow: the open port's, else the chosen one.
+    // A choice made while the port is open applies from the next open.
+    zt_serial_line::Interface pageInterface() const;
     // What the last probe of the open port learned; empty while none answered.
     const zt_probe::DeviceInfo &deviceInfo() const { return m_deviceInfo; }
     // A PER sweep or a plan holds devices in their test modes.
@@ -119,6 +123,9 @@ protected:
 
 private:
     void buildSerialGroup();
+    void applyPageInterface();
+    void showInterfaceNote();
+    void interfaceChosen();
     void restoreSerialSettings();
     void saveSettings();
     void restoreSplitter();
@@ -170,6 +177,8 @@ private:
     zt_serial_group *m_serialGroup = nullptr;
 
     QPushButton *m_sendButton = nullptr;
+    // Why a Send on the BR/EDR page goes nowhere on a 2-wire line.
+    QLabel *m_interfaceNote = nullptr;
     QPushButton *m_clearLogButton = nullptr;
     QCheckBox *m_captureCheck = nullptr;
     zt_virtual_pair *m_virtualDevice = nullptr;
@@ -186,6 +195,8 @@ private:
     // The port name the link was last opened with; a refresh closes the link only when that
     // very port vanishes.
     QString m_linkPortName;
+    // The interface the port was last opened with.
+    zt_serial_line::Interface m_linkInterface = zt_serial_line::Interface::Hci;
     // An open request is on its way to the worker; the port settings are its until it answers.
     bool m_openPending = false;
     bool m_workStarted = false;

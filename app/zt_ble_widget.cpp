@@ -4,6 +4,7 @@
 #include "zt_page_rows.h"
 #include "zt_settings.h"
 #include "zt_test_values.h"
+#include "zt_two_wire.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -41,6 +42,13 @@ void offerEntry(QComboBox *list, int index, const QString &qsReason)
 void explainCurrent(QComboBox *list)
 {
     list->setToolTip(list->itemData(list->currentIndex(), Qt::ToolTipRole).toString());
+}
+
+// A refusal as a tooltip: the reason without its "ERROR: ".
+QString reasonText(const QString &qsRefusal)
+{
+    const QString prefix = QStringLiteral("ERROR: ");
+    return qsRefusal.startsWith(prefix) ? qsRefusal.mid(prefix.size()) : qsRefusal;
 }
 
 // A text that is no entry leaves the list as it is.
@@ -81,9 +89,12 @@ zt_ble_widget::zt_ble_widget(QWidget *parent)
     connect(this, QOverload<QString>::of(&zt_ble_widget::testMessage), this,
             [this](const QString &qsText) { emit testMessage(qsText, infoColour()); });
 
-    for (QComboBox *list : {m_commandRow.list, m_phyRow.list})
+    for (QComboBox *list : {m_commandRow.list, m_phyRow.list, m_payloadRow.list, m_lengthRow.list})
         connect(list, qOverload<int>(&QComboBox::currentIndexChanged), this,
                 [list] { explainCurrent(list); });
+    // Over 2-wire the payload 11111111 goes on the Coded PHY only.
+    connect(m_phyRow.list, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this] { applyDeviceInfo(); });
 
     restoreChoices();
     commandTypeChanged(QStringLiteral("RX_TEST_CMD"));
@@ -173,13 +184,25 @@ void zt_ble_widget::setDeviceInfo(const zt_probe::DeviceInfo &info)
     applyDeviceInfo();
 }
 
+void zt_ble_widget::setTestInterface(zt_serial_line::Interface lineInterface)
+{
+    if (m_interface == lineInterface)
+        return;
+    m_interface = lineInterface;
+    applyDeviceInfo();
+}
+
 void zt_ble_widget::applyDeviceInfo()
 {
     QComboBox *commands = m_commandRow.list;
     for (int i = 0; i < commands->count(); ++i) {
         zt_hci::BleCommand command;
-        if (zt_hci::bleCommandFromName(commands->itemText(i), &command))
-            offerEntry(commands, i, zt_probe::commandReason(m_deviceInfo, command));
+        if (!zt_hci::bleCommandFromName(commands->itemText(i), &command))
+            continue;
+        QString reason = zt_probe::commandReason(m_deviceInfo, command);
+        if (reason.isEmpty())
+            reason = interfaceReason(command, std::nullopt, 0);
+        offerEntry(commands, i, reason);
     }
     zt_hci::BleCommand current;
     const bool known = zt_hci::bleCommandFromName(commands->currentText(), &current);
@@ -187,10 +210,65 @@ void zt_ble_widget::applyDeviceInfo()
     for (int i = 0; i < phys->count(); ++i) {
         const quint8 phy
             = known ? zt_test_values::bleCodeForIndex(current, BleField::Phy, i) : quint8(i + 1);
-        offerEntry(phys, i, zt_probe::phyReason(m_deviceInfo, phy));
+        QString reason = zt_probe::phyReason(m_deviceInfo, phy);
+        if (reason.isEmpty() && known)
+            reason = interfaceReason(current, BleField::Phy, i);
+        offerEntry(phys, i, reason);
     }
-    explainCurrent(commands);
-    explainCurrent(phys);
+    QComboBox *payloads = m_payloadRow.list;
+    for (int i = 0; i < payloads->count(); ++i)
+        offerEntry(payloads, i, known ? interfaceReason(current, BleField::Payload, i) : QString());
+    QComboBox *lengths = m_lengthRow.list;
+    for (int i = 0; i < lengths->count(); ++i)
+        offerEntry(lengths, i, lengthReason(i));
+    for (QComboBox *list : {commands, phys, payloads, lengths})
+        explainCurrent(list);
+}
+
+QString zt_ble_widget::twoWireRefusal(zt_hci::BleCommand command,
+                                      std::optional<BleField> field,
+                                      int index,
+                                      bool bCurrentOthers) const
+{
+    zt_hci::BleParameters parameters;
+    for (const BleField each : zt_test_values::bleFields(command)) {
+        int at = 0;
+        if (field && each == *field)
+            at = index;
+        else if (bCurrentOthers)
+            at = position(rowFor(each)->list);
+        zt_test_values::setBleParameterCode(&parameters, each,
+                                            zt_test_values::bleCodeForIndex(command, each, at));
+    }
+    // The same translation the worker makes of the frame, so the page greys out exactly what it
+    // would refuse.
+    return zt_two_wire::translateHci(zt_hci::bleFrame(command, parameters)).refusal;
+}
+
+QString zt_ble_widget::interfaceReason(zt_hci::BleCommand command,
+                                       std::optional<BleField> field,
+                                       int index) const
+{
+    if (m_interface != zt_serial_line::Interface::TwoWire)
+        return QString();
+    const QString commandRefusal = twoWireRefusal(command, std::nullopt, 0, false);
+    if (!field)
+        return reasonText(commandRefusal);
+    // A command that cannot go at all says so in its own entry.
+    if (!commandRefusal.isEmpty() || !zt_test_values::bleFields(command).contains(*field))
+        return QString();
+    const QString withCurrent = twoWireRefusal(command, field, index, true);
+    if (withCurrent.isEmpty() || twoWireRefusal(command, field, index, false).isEmpty())
+        return QString();
+    return reasonText(withCurrent);
+}
+
+QString zt_ble_widget::lengthReason(int length) const
+{
+    const quint16 longest = m_deviceInfo.maxTxOctets;
+    if (!m_deviceInfo.hasMaxValues || longest == 0 || length <= longest)
+        return QString();
+    return tr("The device's longest test packet is %1 octets").arg(longest);
 }
 
 QString zt_ble_widget::refusal() const

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 zt_device_panel::zt_device_panel(QWidget *parent)
@@ -41,6 +42,12 @@ void zt_device_panel::setInfo(const zt_probe::DeviceInfo &info)
     showState();
 }
 
+void zt_device_panel::setTestInterface(zt_serial_line::Interface lineInterface)
+{
+    m_interface = lineInterface;
+    retranslate();
+}
+
 QString zt_device_panel::text() const
 {
     return m_text->text();
@@ -50,8 +57,10 @@ void zt_device_panel::retranslate()
 {
     setTitle(tr("Device"));
     m_probeButton->setText(tr("Probe"));
-    m_probeButton->setToolTip(tr("Ask the device for its version, address and supported "
-                                 "commands"));
+    m_probeButton->setToolTip(
+        m_interface == zt_serial_line::Interface::TwoWire
+            ? tr("Ask the device for its test features and its longest test packets")
+            : tr("Ask the device for its version, address and supported commands"));
     showState();
 }
 
@@ -65,9 +74,13 @@ void zt_device_panel::showState()
     case State::Probing:
         m_text->setText(tr("Asking the device..."));
         break;
-    case State::Probed:
-        m_text->setText(m_info.answered() ? zt_probe::describe(m_info).join(QLatin1Char('\n'))
-                                          : zt_probe::noAnswerLine());
+    case State::Probed: {
+        QStringList lines = m_info.answered() ? zt_probe::describe(m_info)
+                                              : QStringList{zt_probe::noAnswerLine()};
+        if (m_interface == zt_serial_line::Interface::TwoWire && m_info.answered())
+            lines << tr("Over 2-wire the version, address and command list cannot be asked");
+        m_text->setText(lines.join(QLatin1Char('\n')));
         break;
+    }
     }
 }

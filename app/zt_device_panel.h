@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zt_probe.h"
+#include "zt_serial_line.h"
 
 #include <QGroupBox>
 
@@ -19,6 +20,9 @@ public:
     // A probe is on its way.
     void setProbing();
     void setInfo(const zt_probe::DeviceInfo &info);
+    // The interface the probe asks over: a 2-wire device is asked for its test features and
+    // longest packets only.
+    void setTestInterface(zt_serial_line::Interface lineInterface);
     const zt_probe::DeviceInfo &info() const { return m_info; }
     QString text() const;
     void retranslate();
@@ -35,4 +39,5 @@ private:
     QPushButton *m_probeButton = nullptr;
     State m_state = State::Closed;
     zt_probe::DeviceInfo m_info;
+    zt_serial_line::Interface m_interface = zt_serial_line::Interface::Hci;
 };

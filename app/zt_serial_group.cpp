@@ -220,9 +220,13 @@ void zt_serial_group::takeChoiceText(Choice field, const QString &qsText)
         emit refused(QString::fromLatin1(kChoiceRows[field].invalidText).arg(qsText));
         return;
     }
+    const qint32 before = m_choices[field];
     m_choices[field] = combo->itemData(index).toInt();
-    if (field == LineInterface)
+    if (field == LineInterface) {
         followInterface();
+        if (m_choices[field] != before)
+            emit interfaceChanged();
+    }
 }
 
 void zt_serial_group::followInterface()

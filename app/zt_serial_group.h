@@ -76,6 +76,8 @@ signals:
     void openCloseClicked();
     // A value refused, in the words of the window's message box.
     void refused(QString qsMessage);
+    // The Interface field now holds another value.
+    void interfaceChanged();
 
 private:
     struct ChoiceField

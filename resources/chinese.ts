@@ -59,6 +59,18 @@
         <source>Capture</source>
         <translation>抓包记录</translation>
     </message>
+    <message>
+        <source>Device[%1] is tested over the 2-wire interface: LE tests only, no capture</source>
+        <translation>设备[%1]通过 2 线接口测试：仅限 LE 测试，不写抓包文件</translation>
+    </message>
+    <message>
+        <source>Interface %1 applies from the next open; the open port stays on %2</source>
+        <translation>接口 %1 在下次打开端口时生效；已打开的端口仍使用 %2</translation>
+    </message>
+    <message>
+        <source>The 2-wire interface carries LE tests only: BR/EDR tests are not sent. Choose HCI as the Interface and open the port again to run them.</source>
+        <translation>2 线接口只承载 LE 测试：BR/EDR 测试不会发送。要运行这些测试，请将接口选为 HCI 并重新打开端口。</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
@@ -77,6 +89,13 @@
     <message>
         <source>ERROR: The program file %1 cannot be read.</source>
         <translation>错误：无法读取程序文件 %1。</translation>
+    </message>
+</context>
+<context>
+    <name>zt_ble_widget</name>
+    <message>
+        <source>The device&apos;s longest test packet is %1 octets</source>
+        <translation>设备最长的测试包为 %1 个八位组</translation>
     </message>
 </context>
 <context>
@@ -115,6 +134,14 @@
     <message>
         <source>Asking the device...</source>
         <translation>正在查询设备...</translation>
+    </message>
+    <message>
+        <source>Ask the device for its test features and its longest test packets</source>
+        <translation>向设备询问其测试功能和最长的测试包</translation>
+    </message>
+    <message>
+        <source>Over 2-wire the version, address and command list cannot be asked</source>
+        <translation>通过 2 线接口无法询问版本、地址和命令列表</translation>
     </message>
 </context>
 <context>
