@@ -51,9 +51,11 @@ struct RunFacts
     bool step7Errs = false;
     QString verdict() const
     {
-        if (channel17Fails || channel23Fails || step3Fails)
-            return QStringLiteral("fail");
-        return step7Errs ? QStringLiteral("error") : QStringLiteral("pass");
+        // As a run's report has it: an unmeasured step outranks a failed one.
+        if (step7Errs)
+            return QStringLiteral("error");
+        return channel17Fails || channel23Fails || step3Fails ? QStringLiteral("fail")
+                                                              : QStringLiteral("pass");
     }
     double per(int channel) const
     {

@@ -56,12 +56,12 @@ QString where(const QString &qsConditions, const QString &qsMore = QString())
 
 QString runVerdictSql()
 {
-    return QStringLiteral("CASE WHEN SUM(CASE WHEN verdict = 'fail' THEN 1 ELSE 0 END) > 0 "
-                          "THEN 'fail' "
-                          "WHEN SUM(CASE WHEN verdict = 'error' THEN 1 ELSE 0 END) > 0 "
-                          "THEN 'error' "
-                          "WHEN SUM(CASE WHEN verdict = 'skipped' THEN 1 ELSE 0 END) > 0 "
-                          "THEN 'skipped' ELSE 'pass' END");
+    // The same rule as a run's report (zt_plan::overall): a step that could not be measured, or
+    // was not reached, makes the run an error even beside a failed step.
+    return QStringLiteral("CASE WHEN SUM(CASE WHEN verdict IN ('error', 'skipped') THEN 1 ELSE 0 "
+                          "END) > 0 THEN 'error' "
+                          "WHEN SUM(CASE WHEN verdict = 'fail' THEN 1 ELSE 0 END) > 0 "
+                          "THEN 'fail' ELSE 'pass' END");
 }
 
 Statement runs(const Filter &filter)
