@@ -27,6 +27,9 @@ constexpr quint16 LeTransmitterTestV1 = 0x201E;
 constexpr quint16 LeTestEnd = 0x201F;
 constexpr quint16 LeReceiverTestV2 = 0x2033;
 constexpr quint16 LeTransmitterTestV2 = 0x2034;
+// Not sent by the pages; named so a translated or decoded frame can say what it is.
+constexpr quint16 LeReceiverTestV3 = 0x204F;
+constexpr quint16 LeTransmitterTestV4 = 0x207B;
 constexpr quint16 VendorPower = 0xF885;
 constexpr quint16 EdrConfig = 0xFC01;
 } // namespace Opcode

@@ -9,9 +9,6 @@ namespace zt_two_wire {
 
 namespace {
 
-// Newer test commands the pages do not build yet, recognised so their plain forms translate.
-constexpr quint16 ReceiverTestV3Opcode = 0x204F;
-constexpr quint16 TransmitterTestV4Opcode = 0x207B;
 // HCI payload codes beyond the three both interfaces share.
 constexpr quint8 HciPayload11111111 = 0x04;
 constexpr quint8 HciMaxPayload = 0x07;
@@ -586,7 +583,7 @@ Translation translateHci(const QByteArray &qbaHciFrame)
             return refused(malformed);
         return receiver(at(0), at(1), at(2));
     }
-    if (opcode == ReceiverTestV3Opcode) {
+    if (opcode == zt_hci::Opcode::LeReceiverTestV3) {
         // Channel, PHY, modulation index, CTE length, CTE type, slot durations, switching
         // pattern length, antenna IDs.
         if (parameters.size() < 7 || parameters.size() != 7 + at(6))
@@ -605,7 +602,7 @@ Translation translateHci(const QByteArray &qbaHciFrame)
             return refused(malformed);
         return transmitter(at(0), at(1), at(2), at(3));
     }
-    if (opcode == TransmitterTestV4Opcode) {
+    if (opcode == zt_hci::Opcode::LeTransmitterTestV4) {
         // Channel, length, payload, PHY, CTE length, CTE type, switching pattern length,
         // antenna IDs, transmit power level.
         if (parameters.size() < 8 || parameters.size() != 8 + at(6))
