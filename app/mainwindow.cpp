@@ -764,14 +764,10 @@ void MainWindow::serialOpenClose()
 
 int MainWindow::openSerialPort()
 {
-    m_worker.setPortName(portName());
-    m_worker.setInterface(testInterface());
-    m_linkInterface = testInterface();
-    const bool accepted = m_worker.setBaudRate(qint32(baudRate()), QSerialPort::AllDirections)
-                          && m_worker.setDataBits(QSerialPort::DataBits(dataBits()))
-                          && m_worker.setStopBits(QSerialPort::StopBits(stopBits()))
-                          && m_worker.setFlowControl(QSerialPort::FlowControl(flowControl()))
-                          && m_worker.setParity(QSerialPort::Parity(parity()));
+    const zt_serial_line::Settings line = lineSettings();
+    m_worker.setInterface(line.testInterface);
+    m_linkInterface = line.testInterface;
+    const bool accepted = zt_serial_line::apply(line, &m_worker, nullptr);
     if (accepted) {
         m_linkPortName = portName();
         // Keep a typed device path in the list like a listed port, so a refresh can follow it.
@@ -857,6 +853,20 @@ qint32 MainWindow::parity() const
 zt_serial_line::Interface MainWindow::testInterface() const
 {
     return m_serialGroup->testInterface();
+}
+
+zt_serial_line::Settings MainWindow::lineSettings() const
+{
+    zt_serial_line::Settings line;
+    line.port = portName();
+    line.baudRate = qint32(baudRate());
+    line.baudChosen = true;
+    line.dataBits = QSerialPort::DataBits(dataBits());
+    line.parity = QSerialPort::Parity(parity());
+    line.stopBits = QSerialPort::StopBits(stopBits());
+    line.flowControl = QSerialPort::FlowControl(flowControl());
+    line.testInterface = testInterface();
+    return line;
 }
 
 zt_serial_line::Interface MainWindow::pageInterface() const

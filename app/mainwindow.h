@@ -64,6 +64,9 @@ public:
     qint32 parity() const;
     // HCI or 2-wire, as chosen in the serial group.
     zt_serial_line::Interface testInterface() const;
+    // All of the above as the one line type the runners and tools use; the group has already
+    // put its 2-wire default into the baud field, so the baud counts as chosen.
+    zt_serial_line::Settings lineSettings() const;
     // The interface the pages and the device panel follow: the open port's, else the chosen one.
     // A choice made while the port is open applies from the next open.
     zt_serial_line::Interface pageInterface() const;
