@@ -1,3 +1,4 @@
+#include "hostline.h"
 #include "zt_controller_core.h"
 #include "zt_hci.h"
 #include "zt_sim_air.h"
@@ -38,39 +39,10 @@ zt_hci::BleParameters ble(quint8 channel, quint8 length, quint8 payload, quint8 
     return parameters;
 }
 
-// The host side of the line, read with blocking waits on the calling thread.
-class Host
+// The host side of the line, with the two kinds of exchange.
+class Host : public HostLine
 {
 public:
-    bool open(const QString &qsPath)
-    {
-        m_port.setPortName(qsPath);
-        return m_port.open(QIODevice::ReadWrite);
-    }
-    bool send(const QByteArray &qbaBytes)
-    {
-        if (m_port.write(qbaBytes) != qbaBytes.size())
-            return false;
-        while (m_port.bytesToWrite() > 0) {
-            if (!m_port.waitForBytesWritten(5000))
-                return false;
-        }
-        return true;
-    }
-    QByteArray receive(int count, int timeoutMs = 10000)
-    {
-        QByteArray data = m_port.readAll();
-        m_reads = data.isEmpty() ? 0 : 1;
-        QElapsedTimer clock;
-        clock.start();
-        while (data.size() < count && clock.elapsed() < timeoutMs) {
-            if (m_port.waitForReadyRead(int(timeoutMs - clock.elapsed()))) {
-                data += m_port.readAll();
-                ++m_reads;
-            }
-        }
-        return data;
-    }
     // One 2-wire exchange: the command, then its two-byte event.
     QByteArray exchange(const QByteArray &qbaCommand)
     {
@@ -88,11 +60,6 @@ public:
             reply += receive(zt_hci::completeEventLength(reply) - reply.size());
         return reply;
     }
-    int reads() const { return m_reads; }
-
-private:
-    QSerialPort m_port;
-    int m_reads = 0;
 };
 
 // A test the HCI page would send, as the 2-wire commands that stand for it; the last event.

@@ -1,3 +1,4 @@
+#include "hostline.h"
 #include "zt_controller_core.h"
 #include "zt_hci.h"
 #include "zt_hci_decode.h"
@@ -24,47 +25,7 @@ QByteArray bytes(const char *hex)
     return QByteArray::fromHex(hex);
 }
 
-// The host side of the line, read with blocking waits on the calling thread.
-class Host
-{
-public:
-    bool open(const QString &qsPath)
-    {
-        m_port.setPortName(qsPath);
-        return m_port.open(QIODevice::ReadWrite);
-    }
-    bool send(const QByteArray &qbaBytes)
-    {
-        if (m_port.write(qbaBytes) != qbaBytes.size())
-            return false;
-        while (m_port.bytesToWrite() > 0) {
-            if (!m_port.waitForBytesWritten(5000))
-                return false;
-        }
-        return true;
-    }
-    // Blocks this thread until count bytes came, recording how many reads it took.
-    QByteArray receive(int count, int timeoutMs = 10000)
-    {
-        QByteArray data = m_port.readAll();
-        m_reads = data.isEmpty() ? 0 : 1;
-        QElapsedTimer clock;
-        clock.start();
-        while (data.size() < count && clock.elapsed() < timeoutMs) {
-            if (m_port.waitForReadyRead(int(timeoutMs - clock.elapsed()))) {
-                data += m_port.readAll();
-                ++m_reads;
-            }
-        }
-        return data;
-    }
-    int reads() const { return m_reads; }
-    QSerialPort &port() { return m_port; }
-
-private:
-    QSerialPort m_port;
-    int m_reads = 0;
-};
+using Host = HostLine;
 
 } // namespace
 
