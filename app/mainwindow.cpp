@@ -52,6 +52,9 @@ const QString kSplitterKey = QStringLiteral("WINDOW/splitter");
 // Rows the log view keeps (the log file keeps every line) and whether file lines carry times.
 const QString kLogRowsKey = QStringLiteral("log_rows");
 const QString kLogTimeKey = QStringLiteral("log_time");
+// The plan page's buttons that the Plans menu offers as well.
+constexpr const char *kPlanButtons[]
+    = {"openPlanButton", "runPlanButton", "stopPlanButton", "savePdfButton"};
 
 QString virtualDeviceDescription()
 {
@@ -161,7 +164,6 @@ MainWindow::MainWindow(QWidget *parent)
     zt_results_dock::attach(this, m_plansDock, m_measurement->parentWidget());
     connect(m_measurement, &zt_measurement_panel::runningChanged, this,
             &MainWindow::closeWhenEnded);
-    connect(m_plans, &zt_plan_page::runningChanged, this, &MainWindow::closeWhenEnded);
 
     const QString testType = readSetting(QStringLiteral("test_type"));
     if (testType == QLatin1String("BLE"))
@@ -416,7 +418,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 bool MainWindow::runInProgress() const
 {
-    return m_measurement->isRunning() || m_plans->isRunning();
+    return m_measurement->isRunning() || (m_plans && m_plans->isRunning());
 }
 
 bool MainWindow::askStopAndClose()
@@ -466,7 +468,8 @@ void MainWindow::stopAndClose()
     }
     m_closeTimer->start(m_closeWaitMs);
     m_measurement->stopMeasurement();
-    m_plans->stop();
+    if (m_plans)
+        m_plans->stop();
     closeWhenEnded();
 }
 
@@ -489,7 +492,9 @@ void MainWindow::closeWaitOver()
     const bool awaitedOnly = m_closeWaitsOver == 0;
     ++m_closeWaitsOver;
     QList<zt_sondry_test *> devices = m_measurement->devicesInTest(awaitedOnly);
-    for (zt_sondry_test *device : m_plans->devicesInTest(awaitedOnly)) {
+    const QList<zt_sondry_test *> planDevices
+        = m_plans ? m_plans->devicesInTest(awaitedOnly) : QList<zt_sondry_test *>();
+    for (zt_sondry_test *device : planDevices) {
         if (!devices.contains(device))
             devices << device;
     }
@@ -1025,19 +1030,56 @@ void MainWindow::updateReferencePorts()
 
 void MainWindow::buildPlanDock()
 {
+    // The dock, its tab and the menu are in the first paint; the page behind them is not, so it
+    // is built once the window has painted, or sooner when something asks for it.
     m_plansDock = new QDockWidget(this);
     m_plansDock->setObjectName(QStringLiteral("plansDock"));
-    m_plans = new zt_plan_page(m_plansDock);
-    m_plans->setObjectName(QStringLiteral("planPage"));
-    m_plans->setBusyPortSource(
-        [this] { return m_serialGroup->linkOpen() ? m_linkPortName : QString(); });
-    m_plansDock->setWidget(m_plans);
+    m_plansDock->setWidget(new QWidget(m_plansDock));
     addDockWidget(Qt::RightDockWidgetArea, m_plansDock);
     if (auto *measurementDock = qobject_cast<QDockWidget *>(m_measurement->parentWidget())) {
         tabifyDockWidget(measurementDock, m_plansDock);
         // The measurement comes first; the plans are one tab away.
         measurementDock->raise();
     }
+    connect(m_plansDock, &QDockWidget::visibilityChanged, this, [this](bool bVisible) {
+        if (bVisible)
+            planPage();
+    });
+
+    m_plansMenu = new QMenu(this);
+    m_plansMenu->setObjectName(QStringLiteral("plansMenu"));
+    m_plansMenu->addAction(m_plansDock->toggleViewAction());
+    m_plansMenu->addSeparator();
+    for (const char *name : kPlanButtons) {
+        QAction *action = m_plansMenu->addAction(QString());
+        action->setObjectName(QLatin1String(name) + QStringLiteral("Action"));
+        connect(action, &QAction::triggered, this, [this, name] {
+            planPage()->findChild<QPushButton *>(QLatin1String(name))->click();
+        });
+    }
+    // The menu offers what the page's buttons offer, in the same words.
+    connect(m_plansMenu, &QMenu::aboutToShow, this, &MainWindow::followPlanButtons);
+    // Before the help menu, which follows the language menu. Asking for the help menu itself
+    // would wait for the program file's check, still running beside the constructor.
+    const QList<QAction *> bar = menuBar()->actions();
+    const int language = bar.indexOf(languageMenu()->menuAction());
+    menuBar()->insertMenu(
+        language >= 0 && language + 1 < bar.size() ? bar.at(language + 1) : nullptr, m_plansMenu);
+    retranslatePlans();
+    installEventFilter(this);
+}
+
+zt_plan_page *MainWindow::planPage()
+{
+    if (m_plans)
+        return m_plans;
+    m_plans = new zt_plan_page(m_plansDock);
+    m_plans->setObjectName(QStringLiteral("planPage"));
+    m_plans->setBusyPortSource(
+        [this] { return m_serialGroup->linkOpen() ? m_linkPortName : QString(); });
+    QWidget *placeholder = m_plansDock->widget();
+    m_plansDock->setWidget(m_plans);
+    delete placeholder;
     connect(m_plans, &zt_plan_page::testMessage, this,
             qOverload<QString, QColor>(&MainWindow::showMessage));
     connect(m_plans, &zt_plan_page::progressChanged, this,
@@ -1046,25 +1088,31 @@ void MainWindow::buildPlanDock()
         m_sendButton->setEnabled(!bRunning);
         m_serialGroup->setOpenEnabled(!bRunning);
     });
+    connect(m_plans, &zt_plan_page::runningChanged, this, &MainWindow::closeWhenEnded);
+    if (m_workStarted)
+        m_plans->setPortItems(m_serialGroup->portItems());
+    followPlanButtons();
+    return m_plans;
+}
 
-    m_plansMenu = new QMenu(this);
-    m_plansMenu->setObjectName(QStringLiteral("plansMenu"));
-    m_plansMenu->addAction(m_plansDock->toggleViewAction());
-    m_plansMenu->addSeparator();
-    for (const char *name :
-         {"openPlanButton", "runPlanButton", "stopPlanButton", "savePdfButton"}) {
-        auto *button = m_plans->findChild<QPushButton *>(QLatin1String(name));
-        QAction *action = m_plansMenu->addAction(button->text());
-        action->setObjectName(QLatin1String(name) + QStringLiteral("Action"));
-        connect(action, &QAction::triggered, button, &QPushButton::click);
-        // The menu offers what the page's button offers, in the same words.
-        connect(m_plansMenu, &QMenu::aboutToShow, action, [action, button] {
-            action->setText(button->text());
-            action->setEnabled(button->isEnabled());
-        });
+void MainWindow::followPlanButtons()
+{
+    for (const char *name : kPlanButtons) {
+        const auto *button = planPage()->findChild<QPushButton *>(QLatin1String(name));
+        auto *action
+            = m_plansMenu->findChild<QAction *>(QLatin1String(name) + QStringLiteral("Action"));
+        action->setText(button->text());
+        action->setEnabled(button->isEnabled());
     }
-    menuBar()->insertMenu(helpMenu() ? helpMenu()->menuAction() : nullptr, m_plansMenu);
-    retranslatePlans();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this && event->type() == QEvent::Paint && !m_plans) {
+        removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { planPage(); });
+    }
+    return ZT_MainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::retranslatePlans()

@@ -53,7 +53,8 @@ public:
     QString virtualReferencePath() const;
     zt_measurement_panel *measurementPanel() const { return m_measurement; }
     zt_virtual_pair *virtualPair() const { return m_virtualDevice; }
-    zt_plan_page *planPage() const { return m_plans; }
+    // Built on first request, at the latest right after the window first paints.
+    zt_plan_page *planPage();
     // The line settings chosen in the serial group, as serial-port enumeration values; the next
     // open applies them.
     QString portName() const;
@@ -123,6 +124,7 @@ protected:
     void onDeviceChanged() override;
     void startWork() override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildSerialGroup();
@@ -151,6 +153,7 @@ private:
     void updateReferencePorts();
     void buildPlanDock();
     void retranslatePlans();
+    void followPlanButtons();
     // The box a close during a run asks with; true for "Stop and close".
     bool askStopAndClose();
     void closeWhenEnded();

@@ -3,6 +3,7 @@
 #include "zt_devicewatcher.h"
 #include "zt_log_view.h"
 #include "zt_mainwindow.h"
+#include "zt_plan_page.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -269,7 +270,8 @@ void tst_DeviceWatcher::refreshLeavesPortFieldsAlone()
     QTRY_VERIFY(app.window.workerRunning());
     auto *watcher = app.window.findChild<ZT_DeviceWatcher *>();
     auto *reference = app.window.findChild<QComboBox *>(QStringLiteral("perReferenceCombo"));
-    auto *devices = app.window.findChild<QListWidget *>(QStringLiteral("planDevices"));
+    // The plans page is built after the first paint; it is asked for here.
+    auto *devices = app.window.planPage()->findChild<QListWidget *>(QStringLiteral("planDevices"));
     QVERIFY(watcher && reference && reference->lineEdit() && devices);
     PtyPair pty;
     QVERIFY(pty.open());

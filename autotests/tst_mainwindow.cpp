@@ -932,6 +932,10 @@ void tst_MainWindow::typedPathTakenAsTyped()
 void tst_MainWindow::languageRoundTrip()
 {
     QVERIFY(startWindow());
+    // The plans page comes after the first paint and may widen the window: the size counts once
+    // it is there.
+    QVERIFY(m_window->planPage());
+    QTRY_VERIFY(m_window->width() >= m_window->minimumSizeHint().width());
     const QSize initial = m_window->size();
     QAction *chinese = m_window->languageMenu()->actions().at(0);
     QAction *english = m_window->languageMenu()->actions().at(1);

@@ -486,7 +486,9 @@ void tst_plan_page::windowOffersPlans()
     QVERIFY(m_window->menuBar()->actions().contains(menu->menuAction()));
     auto *dock = child<QDockWidget>("plansDock");
     QCOMPARE(dock->windowTitle(), QStringLiteral("Plans"));
-    QCOMPARE(dock->widget(), static_cast<QWidget *>(m_window->planPage()));
+    // The page is built after the first paint or when asked for, and then sits in the dock.
+    QWidget *const shown = m_window->planPage();
+    QCOMPARE(dock->widget(), shown);
     // The menu's entries press the page's buttons.
     emit menu->aboutToShow();
     QAction *run = child<QAction>("runPlanButtonAction");

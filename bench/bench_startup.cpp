@@ -1,16 +1,21 @@
 // Start-up time as the user sees it: from starting the program to its window being mapped on
 // the X server, for sondry-assist and for a bare Qt window with a menu bar and a list, started
 // alternately on a private Xvfb server, each pair under the same OpenGL setting. The map is seen as
-// an X event on the root window, so nothing polls either program. Usage: bench_startup [runs per
-// program]   (default 15; needs Xvfb on PATH)
+// an X event on the root window, so nothing polls either program. Then, without OpenGL, what each
+// holds and has spent 1.6 s after its start: resident memory and CPU time of all its threads.
+// Usage: bench_startup [runs per program]   (default 15; needs Xvfb on PATH)
 #include "xserver.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -43,6 +48,66 @@ double timeOne(XServer &server, const QString &qsProgram, const QString &glInteg
         process.waitForFinished(5000);
     }
     return mapped ? ms : -1;
+}
+
+struct Footprint
+{
+    double residentMb = -1;
+    double cpuMs = -1;
+};
+
+// Resident memory and user plus system time of the whole process, from /proc.
+Footprint readFootprint(qint64 pid)
+{
+    Footprint found;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                found.residentMb = line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        }
+    }
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // The command name may hold blanks; the fields after it do not.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        // utime and stime, fields 14 and 15 of the line, in clock ticks.
+        if (fields.size() > 12)
+            found.cpuMs = (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000
+                          / sysconf(_SC_CLK_TCK);
+    }
+    return found;
+}
+
+// Starts the program with the OpenGL driver left out and reads its footprint at atMs after the
+// start, its window mapped by then.
+Footprint footprintOne(XServer &server, const QString &qsProgram, int atMs)
+{
+    QTemporaryDir workDir;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), server.display());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workDir.path());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    server.drain();
+    QElapsedTimer clock;
+    clock.start();
+    process.start(qsProgram, QStringList());
+    Footprint found;
+    if (server.waitForMap(20000)) {
+        QThread::msleep(static_cast<unsigned long>(qMax<qint64>(0, atMs - clock.elapsed())));
+        found = readFootprint(process.processId());
+    }
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return found;
 }
 
 double median(std::vector<double> values)
@@ -134,5 +199,30 @@ int main(int argc, char *argv[])
     out << "  ratio " << ratio(programGl, bareGl) << "\n";
     // Not a comparison: what a bare window pays with Qt's default, for the record.
     out << "bare window with Qt's default OpenGL choice " << spread(bareDefault) << "\n";
+
+    // A second's work after the map (the port scan, the deferred pages) is in the CPU figure.
+    constexpr int footprintAtMs = 1600;
+    const int footprintRuns = qMax(3, runs / 3);
+    std::vector<double> programMb, bareMb, programCpu, bareCpu;
+    for (int run = 0; run < footprintRuns; ++run) {
+        const Footprint mine = footprintOne(server, program, footprintAtMs);
+        const Footprint theirs = footprintOne(server, bare, footprintAtMs);
+        if (mine.residentMb < 0 || theirs.residentMb < 0 || mine.cpuMs < 0 || theirs.cpuMs < 0) {
+            out << "a footprint could not be read\n";
+            return 1;
+        }
+        programMb.push_back(mine.residentMb);
+        bareMb.push_back(theirs.residentMb);
+        programCpu.push_back(mine.cpuMs);
+        bareCpu.push_back(theirs.cpuMs);
+    }
+    out << "at " << footprintAtMs << " ms after the start, neither loading OpenGL ("
+        << footprintRuns << " runs each, alternating; CPU in clock ticks of "
+        << 1000 / sysconf(_SC_CLK_TCK) << " ms)\n";
+    out << "  resident memory: bare window median " << QString::number(median(bareMb), 'f', 1)
+        << " MB, sondry-assist " << QString::number(median(programMb), 'f', 1) << " MB, ratio "
+        << ratio(programMb, bareMb) << "\n";
+    out << "  CPU, all threads: bare window median " << ms(median(bareCpu)) << " ms, sondry-assist "
+        << ms(median(programCpu)) << " ms, ratio " << ratio(programCpu, bareCpu) << "\n";
     return 0;
 }
