@@ -252,13 +252,13 @@ void tst_probe::companyText()
 {
     for (const quint16 identifier : {quint16(0x000F), quint16(0x0002), quint16(0xFFFF)}) {
         const QString code = QStringLiteral("0x%1").arg(identifier, 4, 16, QLatin1Char('0'));
-        const QString name = zt_platform::companyName(identifier);
+        const QString name = zt_company::companyName(identifier);
         QCOMPARE(zt_probe::companyText(identifier),
                  name.isEmpty() ? code : QStringLiteral("%1 (%2)").arg(name, code));
     }
 #ifndef Q_OS_WIN
     // The system library knows the long-assigned identifiers.
-    QVERIFY(!zt_platform::companyName(0x000F).isEmpty());
+    QVERIFY(!zt_company::companyName(0x000F).isEmpty());
     QVERIFY(zt_probe::companyText(0x000F).endsWith(QStringLiteral(" (0x000f)")));
     // An identifier nobody holds yet shows as the bare number.
     QCOMPARE(zt_probe::companyText(0xFFFE), QStringLiteral("0xfffe"));

@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QtTest>
 
-using namespace zt_trup;
+using namespace zt_trup_codec;
 
 class tst_trup_codec : public QObject
 {
@@ -90,8 +90,8 @@ void tst_trup_codec::fileListToken()
     QFETCH(QString, customer);
     QFETCH(qint64, stamp);
     QFETCH(QString, token);
-    QCOMPARE(zt_trup::fileListToken(customer, stamp), token);
-    QVERIFY(!zt_trup::fileListToken(customer, stamp).contains(customer));
+    QCOMPARE(zt_trup_codec::fileListToken(customer, stamp), token);
+    QVERIFY(!zt_trup_codec::fileListToken(customer, stamp).contains(customer));
 }
 
 void tst_trup_codec::fileListBodyEncodesName()

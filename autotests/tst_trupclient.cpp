@@ -385,14 +385,14 @@ void tst_trupclient::fileListBodyAndChoice()
 {
     QVERIFY(startServer());
     // The server's clock runs about a day behind ours, so the offset is large and negative.
-    const qint64 serverSeconds = zt_trup::currentRequestTimeStamp() / 1000 - 86400;
+    const qint64 serverSeconds = zt_trup_codec::currentRequestTimeStamp() / 1000 - 86400;
     m_server->setReply("/api/time", {200, "{\"data\":" + QByteArray::number(serverSeconds) + "}"});
     QJsonArray items;
     for (const char *day : {"01", "02", "03"})
         items.append(QJsonObject{{"uptime", QStringLiteral("2026-05-%1T10:00:00Z").arg(day)},
                                  {"version", QStringLiteral("1.%1").arg(day)},
                                  {"size", 3},
-                                 {"checksum", zt_trup::md5Hex("abc")},
+                                 {"checksum", zt_trup_codec::md5Hex("abc")},
                                  {"link", "/tool"}});
     m_server->setReply("/api/files", {200, json({{"data", items}})});
     m_server->setReply("/dl/tool", {200, "abc", "application/octet-stream"});
@@ -412,10 +412,10 @@ void tst_trupclient::fileListBodyAndChoice()
     QVERIFY(offset < -80000000);
 
     rig.client->setAutoDownload(true);
-    const qint64 before = zt_trup::currentRequestTimeStamp() + offset;
+    const qint64 before = zt_trup_codec::currentRequestTimeStamp() + offset;
     emit rig.client->doQueryServerFileList(kCustomer, "tool_linux");
     QVERIFY(replies.wait(kWaitMs));
-    const qint64 after = zt_trup::currentRequestTimeStamp() + offset;
+    const qint64 after = zt_trup_codec::currentRequestTimeStamp() + offset;
     QCOMPARE(replies.at(1).at(0).toInt(), 0);
 
     const TlsRequest &request = m_server->requests().at(1);
@@ -434,7 +434,7 @@ void tst_trupclient::fileListBodyAndChoice()
     QVERIFY(ok);
     QVERIFY(stamp >= before && stamp <= after);
     QCOMPARE(a.mid(68), QString::number(stamp, 16));
-    QCOMPARE(random, QStringLiteral("%1").arg(zt_trup::MsvcRand(quint32(stamp)).next(), 4, 16,
+    QCOMPARE(random, QStringLiteral("%1").arg(zt_trup_codec::MsvcRand(quint32(stamp)).next(), 4, 16,
                                               QLatin1Char('0')));
     QCOMPARE(digest,
              QString::fromLatin1(QCryptographicHash::hash((kCustomer + random + a.mid(68)).toUtf8(),
@@ -476,7 +476,7 @@ void tst_trupclient::download_data()
     QTest::addColumn<QString>("checksum");
     QTest::addColumn<int>("code");
     const QByteArray payload(5000, 'p');
-    const QString md5 = zt_trup::md5Hex(payload);
+    const QString md5 = zt_trup_codec::md5Hex(payload);
     QTest::newRow("good") << "/dl"
                           << "/fw.bin" << payload.size() << md5 << 0;
     QTest::newRow("upper-case checksum") << "/dl"
@@ -485,7 +485,7 @@ void tst_trupclient::download_data()
                                     << "/fw.bin" << payload.size() + 1 << md5 << -51;
     QTest::newRow("wrong checksum")
         << "/dl"
-        << "/fw.bin" << payload.size() << zt_trup::md5Hex("other") << -51;
+        << "/fw.bin" << payload.size() << zt_trup_codec::md5Hex("other") << -51;
     QTest::newRow("size sent as text") << "/dl"
                                        << "/fw.bin" << 0 << md5 << -51;
     QTest::newRow("not on server")
@@ -690,7 +690,7 @@ void tst_trupclient::stalledServer()
     if (request == "download") {
         ZT_FILE_LIST_ITEM item;
         item.size = reply.body.size();
-        item.checksum = zt_trup::md5Hex(reply.body);
+        item.checksum = zt_trup_codec::md5Hex(reply.body);
         item.link = "/fw.bin";
         QTest::ignoreMessage(QtWarningMsg,
                              "ERROR: The download did not complete within 500 ms and was given up");
@@ -743,7 +743,7 @@ void tst_trupclient::oversizedAnswer()
     if (request == "download") {
         ZT_FILE_LIST_ITEM item;
         item.size = payload.size();
-        item.checksum = zt_trup::md5Hex(payload);
+        item.checksum = zt_trup_codec::md5Hex(payload);
         item.link = "/fw.bin";
         QTest::ignoreMessage(QtWarningMsg, "ERROR: The download is larger than the 5000 bytes "
                                            "announced and was stopped");
@@ -798,7 +798,7 @@ void tst_trupclient::redirects()
 
     ZT_FILE_LIST_ITEM item;
     item.size = payload.size();
-    item.checksum = zt_trup::md5Hex(payload);
+    item.checksum = zt_trup_codec::md5Hex(payload);
     item.link = "/fw.bin";
     if (elsewhere)
         QTest::ignoreMessage(QtWarningMsg, "ERROR: The download was redirected away from the "

@@ -296,7 +296,7 @@ void tst_two_wire_worker::sequences()
     QCOMPARE(rig.worker()->errorCode(), 0);
     // The typed outcome says the same as the lines.
     QTRY_COMPARE(rig.results().size(), 1);
-    const zt_test::Result result = rig.results().first();
+    const zt_test_result::Result result = rig.results().first();
     QCOMPARE(result.code, 0);
     QCOMPARE(result.packetCount.has_value(), count >= 0);
     if (count >= 0)
@@ -351,7 +351,7 @@ void tst_two_wire_worker::packetCount()
     QCOMPARE(rig.lines().last().colour, kRed);
     QCOMPARE(rig.worker()->errorMessage(), rig.lines().last().text);
     QTRY_COMPARE(rig.results().size(), 1);
-    const zt_test::Result result = rig.results().first();
+    const zt_test_result::Result result = rig.results().first();
     QCOMPARE(result.code, -51);
     QVERIFY(result.saturated);
     QVERIFY(!result.packetCount);
@@ -606,13 +606,13 @@ void tst_two_wire_worker::typedRequest()
     device.setCount(4242);
     QSignalSpy results(rig.worker(), &zt_sondry_test::testResult);
 
-    zt_test::Request request;
+    zt_test_result::Request request;
     request.id = 7;
     request.command = hciFrame(BleCommand::TestEnd);
     request.expectedHeader = zt_hci::bleExpectedHeader(BleCommand::TestEnd);
     emit rig.worker()->startRequest(request);
     QVERIFY(results.wait(30000));
-    const auto result = results.first().first().value<zt_test::Result>();
+    const auto result = results.first().first().value<zt_test_result::Result>();
     QCOMPARE(result.id, quint64(7));
     QCOMPARE(result.code, 0);
     QCOMPARE(result.packetCount, std::optional<quint16>(4242));

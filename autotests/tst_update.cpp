@@ -182,12 +182,13 @@ void tst_update::chain()
         m_written << target;
     }
 
-    if (!zt_trup::isSafeVersion(version))
+    if (!zt_trup_codec::isSafeVersion(version))
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ERROR: .*version text"));
     configure();
     ZT_MainWindow window;
     quietBoxes(&window);
-    const QString checksum = programChecksum ? window.programChecksum() : zt_trup::md5Hex(payload);
+    const QString checksum
+        = programChecksum ? window.programChecksum() : zt_trup_codec::md5Hex(payload);
     QVERIFY(!window.programChecksum().isEmpty());
     const QJsonObject item{{"size", payload.size() + sizeDelta},
                            {"checksum", checksum},
@@ -195,7 +196,7 @@ void tst_update::chain()
                            {"uptime", uptime},
                            {"link", "/program.bin"}};
     const QJsonObject older{{"size", 1},
-                            {"checksum", zt_trup::md5Hex("x")},
+                            {"checksum", zt_trup_codec::md5Hex("x")},
                             {"version", "0.1"},
                             {"uptime", "2001-01-01T00:00:00Z"},
                             {"link", "/old.bin"}};
@@ -281,7 +282,7 @@ void tst_update::unwritableProgramFolder()
 
     ZT_FILE_LIST_ITEM download;
     download.version = m_version;
-    download.checksum = zt_trup::md5Hex(payload);
+    download.checksum = zt_trup_codec::md5Hex(payload);
     download.data = payload;
     if (offered) {
         const QJsonObject item{{"size", payload.size()},

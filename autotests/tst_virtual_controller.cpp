@@ -289,7 +289,7 @@ void tst_virtual_controller::describe()
     QFETCH(QByteArray, packet);
     QFETCH(QString, text);
 
-    QCOMPARE(zt_sim::describePacket(packet), text);
+    QCOMPARE(zt_hci_decode::describePacket(packet), text);
 }
 
 void tst_virtual_controller::answersWhileCallerBlocks()

@@ -683,7 +683,7 @@ void tst_worker::typedResultMirrorsTheLines()
 
     QCOMPARE(rig.results().size(), 1);
     QVERIFY(rig.resultsBeforeFinish());
-    const zt_test::Result result = rig.results().first();
+    const zt_test_result::Result result = rig.results().first();
     QCOMPARE(result.id, quint64(0));
     QCOMPARE(result.code, code);
     QCOMPARE(result.status ? int(*result.status) : -1, status);
@@ -695,7 +695,7 @@ void tst_worker::typedResultMirrorsTheLines()
     QCOMPARE(result.lines.size(), shown.size());
     for (int i = 0; i < shown.size(); ++i) {
         QCOMPARE(result.lines.at(i).text, shown.at(i).text);
-        QCOMPARE(zt_test::colourOf(result.lines.at(i).severity), shown.at(i).colour);
+        QCOMPARE(zt_test_result::colourOf(result.lines.at(i).severity), shown.at(i).colour);
     }
     const QList<WorkerRig::Line> replies = rig.linesStartingWith(QStringLiteral("reply data: "));
     QCOMPARE(result.reply.isEmpty(), replies.isEmpty());

@@ -12,25 +12,25 @@
 
 using Fault = zt_virtual_controller::Fault;
 using zt_hci::BleCommand;
-using zt_test::Severity;
+using zt_test_result::Severity;
 
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(zt_serial_line::Interface)
 
 namespace {
 
-zt_test::Request bleRequest(BleCommand command)
+zt_test_result::Request bleRequest(BleCommand command)
 {
-    zt_test::Request request;
+    zt_test_result::Request request;
     request.command = zt_hci::bleFrame(command, zt_hci::BleParameters());
     request.expectedHeader = zt_hci::bleExpectedHeader(command);
     return request;
 }
 
-zt_test::Request edrRequest()
+zt_test_result::Request edrRequest()
 {
-    zt_test::Request request;
-    request.exchange = zt_test::Exchange::Edr;
+    zt_test_result::Request request;
+    request.exchange = zt_test_result::Exchange::Edr;
     request.command = zt_hci::edrFrame(zt_hci::EdrParameters());
     request.expectedHeader = zt_hci::edrExpectedHeader();
     return request;
@@ -54,19 +54,20 @@ public:
     zt_worker_client *client() { return m_host.client(); }
 
     // The result, or one with code NoResult when none came in time.
-    zt_test::Result run(const zt_test::Request &request, QList<zt_test::Line> *lines = nullptr)
+    zt_test_result::Result run(const zt_test_result::Request &request,
+                               QList<zt_test_result::Line> *lines = nullptr)
     {
         QSignalSpy finished(client(), &zt_worker_client::finished);
         QSignalSpy shown(client(), &zt_worker_client::line);
-        zt_test::Result result;
+        zt_test_result::Result result;
         result.code = NoResult;
         if (!client()->run(request) || !finished.wait(30000))
             return result;
         if (lines) {
             for (const QList<QVariant> &arguments : qAsConst(shown))
-                *lines << arguments.first().value<zt_test::Line>();
+                *lines << arguments.first().value<zt_test_result::Line>();
         }
-        return finished.first().first().value<zt_test::Result>();
+        return finished.first().first().value<zt_test_result::Result>();
     }
 
     static constexpr qint32 NoResult = -1001;
@@ -76,10 +77,10 @@ private:
     bool m_ok = false;
 };
 
-QList<int> severities(const QList<zt_test::Line> &lines)
+QList<int> severities(const QList<zt_test_result::Line> &lines)
 {
     QList<int> out;
-    for (const zt_test::Line &line : lines)
+    for (const zt_test_result::Line &line : lines)
         out << int(line.severity);
     return out;
 }
@@ -120,7 +121,7 @@ void tst_worker_client::result_data()
     QTest::addColumn<int>("value");
     QTest::addColumn<bool>("leOnly");
     QTest::addColumn<int>("fixedCount");
-    QTest::addColumn<zt_test::Request>("request");
+    QTest::addColumn<zt_test_result::Request>("request");
     QTest::addColumn<qint32>("code");
     QTest::addColumn<int>("status"); // -1: none
     QTest::addColumn<int>("count");  // -1: none
@@ -128,8 +129,8 @@ void tst_worker_client::result_data()
     QTest::addColumn<QList<int>>("severities");
     QTest::addColumn<QString>("last");
 
-    const zt_test::Request rx = bleRequest(BleCommand::RxTest);
-    const zt_test::Request end = bleRequest(BleCommand::TestEnd);
+    const zt_test_result::Request rx = bleRequest(BleCommand::RxTest);
+    const zt_test_result::Request end = bleRequest(BleCommand::TestEnd);
     QTest::newRow("success") << Fault::None << 0 << false << -1 << rx << 0 << 0 << -1 << false
                              << QList<int>{Info, Info, Success} << "Sent successfully!";
     QTest::newRow("edr success") << Fault::None << 0 << false << -1 << edrRequest() << 0 << 0 << -1
@@ -155,8 +156,9 @@ void tst_worker_client::result_data()
     QTest::newRow("wrong header") << Fault::WrongHeader << 0 << false << -1 << rx << -51 << -1 << -1
                                   << false << QList<int>{Info, Info, Error}
                                   << "ERROR: Device response data error, please try again!";
-    QTest::newRow("no command") << Fault::None << 0 << false << -1 << zt_test::Request() << -1 << -1
-                                << -1 << false << QList<int>{Info} << "ERROR: Invalid test command";
+    QTest::newRow("no command") << Fault::None << 0 << false << -1 << zt_test_result::Request()
+                                << -1 << -1 << -1 << false << QList<int>{Info}
+                                << "ERROR: Invalid test command";
 }
 
 void tst_worker_client::result()
@@ -165,7 +167,7 @@ void tst_worker_client::result()
     QFETCH(int, value);
     QFETCH(bool, leOnly);
     QFETCH(int, fixedCount);
-    QFETCH(zt_test::Request, request);
+    QFETCH(zt_test_result::Request, request);
     QFETCH(qint32, code);
     QFETCH(int, status);
     QFETCH(int, count);
@@ -181,8 +183,8 @@ void tst_worker_client::result()
     Rig rig(device);
     QVERIFY(rig.ok());
 
-    QList<zt_test::Line> shown;
-    const zt_test::Result result = rig.run(request, &shown);
+    QList<zt_test_result::Line> shown;
+    const zt_test_result::Result result = rig.run(request, &shown);
     QCOMPARE(result.code, code);
     QCOMPARE(result.exchange, request.exchange);
     QCOMPARE(result.status ? int(*result.status) : -1, status);
@@ -203,15 +205,15 @@ void tst_worker_client::probe()
     QVERIFY(device.start());
     Rig rig(device);
     QVERIFY(rig.ok());
-    zt_test::Request request;
-    request.exchange = zt_test::Exchange::Probe;
-    const zt_test::Result result = rig.run(request);
-    QCOMPARE(result.exchange, zt_test::Exchange::Probe);
+    zt_test_result::Request request;
+    request.exchange = zt_test_result::Exchange::Probe;
+    const zt_test_result::Result result = rig.run(request);
+    QCOMPARE(result.exchange, zt_test_result::Exchange::Probe);
     QCOMPARE(result.code, 0);
     QVERIFY(result.device.answered());
     QCOMPARE(result.device.hasAddress, true);
     QVERIFY(!result.lines.isEmpty());
-    for (const zt_test::Line &line : result.lines)
+    for (const zt_test_result::Line &line : result.lines)
         QCOMPARE(line.severity, Severity::Info);
 }
 
@@ -230,7 +232,7 @@ void tst_worker_client::stoppedRequest()
     QVERIFY(attempts.wait(10000));
     rig.client()->stop();
     QVERIFY(finished.wait(10000));
-    const zt_test::Result stopped = finished.first().first().value<zt_test::Result>();
+    const zt_test_result::Result stopped = finished.first().first().value<zt_test_result::Result>();
     QCOMPARE(stopped.code, zt_sondry_test::StoppedCode);
     QCOMPARE(stopped.stopped, true);
     QCOMPARE(stopped.status.has_value(), false);
@@ -239,7 +241,7 @@ void tst_worker_client::stoppedRequest()
 
     // The stop was spent on its own request: the next one runs its course.
     device.setFault(Fault::None);
-    const zt_test::Result next = rig.run(bleRequest(BleCommand::RxTest));
+    const zt_test_result::Result next = rig.run(bleRequest(BleCommand::RxTest));
     QCOMPARE(next.code, 0);
     QCOMPARE(next.stopped, false);
 }
@@ -258,7 +260,7 @@ void tst_worker_client::secondRequestWhileBusyIsRefused()
     QVERIFY(rig.client()->isBusy());
     QVERIFY(!rig.client()->run(bleRequest(BleCommand::TestEnd)));
     QVERIFY(finished.wait(10000));
-    const zt_test::Result result = finished.first().first().value<zt_test::Result>();
+    const zt_test_result::Result result = finished.first().first().value<zt_test_result::Result>();
     QCOMPARE(result.reply.mid(4, 2), QByteArray::fromHex("1D20"));
     // Only the first went out.
     QVERIFY(!frames.isEmpty());
@@ -278,7 +280,7 @@ void tst_worker_client::sharedWorkerGivesEachClientItsOwn()
     QSignalSpy otherFinished(&other, &zt_worker_client::finished);
     QSignalSpy otherLines(&other, &zt_worker_client::line);
 
-    const zt_test::Result mine = rig.run(bleRequest(BleCommand::TestEnd));
+    const zt_test_result::Result mine = rig.run(bleRequest(BleCommand::TestEnd));
     QCOMPARE(mine.code, 0);
     QCOMPARE(mine.packetCount.value_or(0), quint16(7));
     QCOMPARE(otherFinished.count(), 0);
@@ -294,7 +296,7 @@ void tst_worker_client::sharedWorkerGivesEachClientItsOwn()
 
     QVERIFY(other.run(bleRequest(BleCommand::RxTest)));
     QVERIFY(otherFinished.wait(10000));
-    QCOMPARE(otherFinished.first().first().value<zt_test::Result>().code, 0);
+    QCOMPARE(otherFinished.first().first().value<zt_test_result::Result>().code, 0);
 }
 
 void tst_worker_client::lineBaudRate_data()

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace zt_platform {
+namespace zt_company {
 
 namespace {
 
@@ -33,4 +33,4 @@ QString companyName(quint16 identifier)
     return QString::fromUtf8(name);
 }
 
-} // namespace zt_platform
+} // namespace zt_company

@@ -1,6 +1,6 @@
 #include "zt_company.h"
 
-namespace zt_platform {
+namespace zt_company {
 
 // No system table of company identifiers here: the identifier is shown as it is.
 QString companyName(quint16 identifier)
@@ -9,4 +9,4 @@ QString companyName(quint16 identifier)
     return QString();
 }
 
-} // namespace zt_platform
+} // namespace zt_company

@@ -279,7 +279,7 @@ QString addressText(const QByteArray &qbaAddress)
 QString companyText(quint16 identifier)
 {
     const QString code = QStringLiteral("0x%1").arg(uint(identifier), 4, 16, QLatin1Char('0'));
-    const QString name = zt_platform::companyName(identifier);
+    const QString name = zt_company::companyName(identifier);
     return name.isEmpty() ? code : QStringLiteral("%1 (%2)").arg(name, code);
 }
 

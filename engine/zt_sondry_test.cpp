@@ -45,9 +45,10 @@ qint64 nowUs()
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-zt_test::Exchange exchangeOf(zt_hci::ReplyKind kind)
+zt_test_result::Exchange exchangeOf(zt_hci::ReplyKind kind)
 {
-    return kind == zt_hci::ReplyKind::Edr ? zt_test::Exchange::Edr : zt_test::Exchange::Ble;
+    return kind == zt_hci::ReplyKind::Edr ? zt_test_result::Exchange::Edr
+                                          : zt_test_result::Exchange::Ble;
 }
 
 } // namespace
@@ -72,9 +73,9 @@ zt_sondry_test::zt_sondry_test(SettingsUse use, QObject *parent)
     connect(this, &zt_sondry_test::closeDevice, this, &zt_sondry_test::deviceClose);
     qRegisterMetaType<zt_probe::DeviceInfo>("zt_probe::DeviceInfo");
     connect(this, &zt_sondry_test::startProbe, this, &zt_sondry_test::probeSlot);
-    qRegisterMetaType<zt_test::Severity>("zt_test::Severity");
-    qRegisterMetaType<zt_test::Request>("zt_test::Request");
-    qRegisterMetaType<zt_test::Result>("zt_test::Result");
+    qRegisterMetaType<zt_test_result::Severity>("zt_test_result::Severity");
+    qRegisterMetaType<zt_test_result::Request>("zt_test_result::Request");
+    qRegisterMetaType<zt_test_result::Result>("zt_test_result::Result");
     connect(this, &zt_sondry_test::startRequest, this, &zt_sondry_test::requestSlot);
     setReadBufferSize(ReadBufferSize);
     connect(this, &QIODevice::readyRead, this, &zt_sondry_test::dropIdleBytes);
@@ -106,7 +107,7 @@ void zt_sondry_test::prepareCapture()
             say(tr("ERROR: No capture is written on a 2-wire line (the capture format holds "
                    "HCI packets); %1 stays as it is")
                     .arg(m_captureFileName),
-                zt_test::Severity::Error);
+                zt_test_result::Severity::Error);
         }
         return;
     }
@@ -117,7 +118,7 @@ void zt_sondry_test::prepareCapture()
         if (!m_capture.open(m_captureFileName, &error)) {
             say(QStringLiteral("ERROR: Cannot write the capture file %1: %2")
                     .arg(m_captureFileName, error),
-                zt_test::Severity::Error);
+                zt_test_result::Severity::Error);
             return;
         }
         m_openCaptureName = m_captureFileName;
@@ -133,22 +134,22 @@ QByteArray zt_sondry_test::readAndCapture(qint64 maxBytes)
     return bytes;
 }
 
-void zt_sondry_test::say(const QString &qsText, zt_test::Severity severity)
+void zt_sondry_test::say(const QString &qsText, zt_test_result::Severity severity)
 {
-    emit testMessage(qsText, zt_test::colourOf(severity));
+    emit testMessage(qsText, zt_test_result::colourOf(severity));
     emit testLine(qsText, severity);
-    m_result.lines << zt_test::Line{qsText, severity};
+    m_result.lines << zt_test_result::Line{qsText, severity};
 }
 
-void zt_sondry_test::requestSlot(const zt_test::Request &request)
+void zt_sondry_test::requestSlot(const zt_test_result::Request &request)
 {
     m_requestId = request.id;
-    if (request.exchange == zt_test::Exchange::Probe) {
+    if (request.exchange == zt_test_result::Exchange::Probe) {
         probeSlot();
     } else {
         m_commandBytes = request.command;
         m_expectedHeader = request.expectedHeader;
-        if (request.exchange == zt_test::Exchange::Edr)
+        if (request.exchange == zt_test_result::Exchange::Edr)
             startEdrTestSlot();
         else
             startBleTestSlot();
@@ -190,7 +191,7 @@ void zt_sondry_test::reportIdleBytes()
                                        .arg(portName()));
     say(tr("WARNING: The device sent %1 bytes while no test ran; they were dropped")
             .arg(m_idleBytes.load()),
-        zt_test::Severity::Info);
+        zt_test_result::Severity::Info);
     m_idleBytes = 0;
 }
 
@@ -210,7 +211,7 @@ void zt_sondry_test::deviceClose()
 
 void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
 {
-    m_result = zt_test::Result();
+    m_result = zt_test_result::Result();
     m_result.id = m_requestId;
     m_result.exchange = exchangeOf(kind);
     m_attemptStatus.reset();
@@ -220,7 +221,7 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
         m_abortRequested = false;
         const QString message = QStringLiteral("ERROR: Invalid test command");
         setError(-1, message);
-        say(message, zt_test::Severity::Info);
+        say(message, zt_test_result::Severity::Info);
         m_result.code = -1;
         emit testResult(m_result);
         emit testFinish(-1);
@@ -236,7 +237,7 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
             m_abortRequested = false;
             const QString message = translation.refusal;
             setError(-51, message);
-            say(message, zt_test::Severity::Error);
+            say(message, zt_test_result::Severity::Error);
             m_result.code = -51;
             emit testResult(m_result);
             emit testFinish(-51);
@@ -271,12 +272,12 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
 
     quietHungUpLine();
     if (errorCode() != 0) {
-        say(errorMessage(), zt_test::Severity::Error);
+        say(errorMessage(), zt_test_result::Severity::Error);
         if (!m_failureDetail.isEmpty())
-            say(m_failureDetail, zt_test::Severity::Info);
+            say(m_failureDetail, zt_test_result::Severity::Info);
         m_result.packetCount.reset();
     } else {
-        say(qsSuccess, zt_test::Severity::Success);
+        say(qsSuccess, zt_test_result::Severity::Success);
     }
     m_result.code = errorCode();
     m_result.status = m_attemptStatus;
@@ -423,7 +424,7 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
         return setError(-51, zt_hci::responseTimeoutMessage());
 
     m_result.reply = reply;
-    say(QStringLiteral("reply data: ") + zt_hci::hexText(reply), zt_test::Severity::Info);
+    say(QStringLiteral("reply data: ") + zt_hci::hexText(reply), zt_test_result::Severity::Info);
     const zt_hci::ReplyCheck check = zt_hci::checkReply(kind, reply, m_expectedHeader, timedOut);
     m_failureDetail = check.detail;
     if (check.outcome == zt_hci::ReplyOutcome::Success
@@ -433,10 +434,10 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
         return setError(-51, check.message);
 
     say(QStringLiteral("return code: 0x%1").arg(uint(check.status), 0, 16),
-        zt_test::Severity::Info);
+        zt_test_result::Severity::Info);
     if (check.hasPacketCount) {
         say(QStringLiteral("Number_Of_Packets: %1").arg(check.packetCount),
-            zt_test::Severity::Info);
+            zt_test_result::Severity::Info);
         m_result.packetCount = check.packetCount;
     }
     return setError(0, QString());
@@ -478,7 +479,7 @@ void zt_sondry_test::dropPendingInput(bool bTell)
                "dropped")
                 .arg(dropped.size())
                 .arg(zt_hci::hexText(dropped.left(16))),
-            zt_test::Severity::Info);
+            zt_test_result::Severity::Info);
 }
 
 bool zt_sondry_test::twoWireReply(const QByteArray &qbaCommand,
@@ -491,7 +492,7 @@ bool zt_sondry_test::twoWireReply(const QByteArray &qbaCommand,
     dropPendingInput(bTest);
     if (bTest)
         say(tr("2-wire command: %1 (%2)").arg(qsWords, zt_hci::hexText(qbaCommand)),
-            zt_test::Severity::Info);
+            zt_test_result::Severity::Info);
     qbaReply->clear();
     if (!writeFrame(qbaCommand)) {
         setError(-51, zt_hci::sendFailedMessage());
@@ -507,7 +508,8 @@ bool zt_sondry_test::twoWireReply(const QByteArray &qbaCommand,
         *qbaReply += takePendingInput();
     if (bTest && !qbaReply->isEmpty()) {
         m_result.reply = *qbaReply;
-        say(QStringLiteral("reply data: ") + zt_hci::hexText(*qbaReply), zt_test::Severity::Info);
+        say(QStringLiteral("reply data: ") + zt_hci::hexText(*qbaReply),
+            zt_test_result::Severity::Info);
     }
     return true;
 }
@@ -547,7 +549,7 @@ qint32 zt_sondry_test::twoWireExchange(const QList<QByteArray> &qbaCommands, qui
         }
         const quint16 eventWord = zt_two_wire::word(reply).value_or(0);
         say(tr("2-wire event: %1").arg(zt_two_wire::describeEvent(eventWord, commandWord)),
-            zt_test::Severity::Info);
+            zt_test_result::Severity::Info);
         if (check.outcome == zt_two_wire::EventOutcome::WrongKind) {
             m_failureDetail = tr("The device answered %1 with %2")
                                   .arg(words, zt_two_wire::describeEvent(eventWord, commandWord));
@@ -571,7 +573,7 @@ qint32 zt_sondry_test::twoWireExchange(const QList<QByteArray> &qbaCommands, qui
                                          .arg(zt_two_wire::MaxPacketCount));
             }
             say(QStringLiteral("Number_Of_Packets: %1").arg(check.event.packetCount),
-                zt_test::Severity::Info);
+                zt_test_result::Severity::Info);
             m_result.packetCount = check.event.packetCount;
         }
     }
@@ -623,9 +625,9 @@ void zt_sondry_test::twoWireProbe(int attempts,
 
 void zt_sondry_test::probeSlot()
 {
-    m_result = zt_test::Result();
+    m_result = zt_test_result::Result();
     m_result.id = m_requestId;
-    m_result.exchange = zt_test::Exchange::Probe;
+    m_result.exchange = zt_test_result::Exchange::Probe;
     dropIdleBytes();
     reportIdleBytes();
     m_testRunning = true;
@@ -661,7 +663,7 @@ void zt_sondry_test::probeSlot()
     if (!info.answered())
         lines << zt_probe::noAnswerLine();
     for (const QString &line : qAsConst(lines))
-        say(line, zt_test::Severity::Info);
+        say(line, zt_test_result::Severity::Info);
     m_result.device = info;
     emit testResult(m_result);
     emit probeFinished(info);

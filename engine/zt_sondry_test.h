@@ -97,9 +97,9 @@ signals:
     // the worker's thread, so nothing is set across threads. Each line comes as testLine too
     // (after its testMessage), and the whole test as testResult just before testFinish (or
     // probeFinished).
-    void startRequest(zt_test::Request request);
-    void testLine(QString qsText, zt_test::Severity severity);
-    void testResult(zt_test::Result result);
+    void startRequest(zt_test_result::Request request);
+    void testLine(QString qsText, zt_test_result::Severity severity);
+    void testResult(zt_test_result::Result result);
 
 private slots:
     void startEdrTestSlot();
@@ -107,11 +107,11 @@ private slots:
     void deviceOpen(OpenMode mode);
     void deviceClose();
     void probeSlot();
-    void requestSlot(const zt_test::Request &request);
+    void requestSlot(const zt_test_result::Request &request);
 
 private:
     // Every line of a test: testMessage in the severity's colour, testLine, and the result.
-    void say(const QString &qsText, zt_test::Severity severity);
+    void say(const QString &qsText, zt_test_result::Severity severity);
     void runTest(zt_hci::ReplyKind kind, const QString &qsSuccess);
     qint32 exchange(zt_hci::ReplyKind kind, quint32 attempt);
     // True as soon as bytes are ready; false at the deadline, on a stop or a vanished line.
@@ -166,7 +166,7 @@ private:
     // Set by a failure no further attempt can mend (a saturated count: the test has ended).
     bool m_finalFailure = false;
     // The test being run, as testResult will carry it.
-    zt_test::Result m_result;
+    zt_test_result::Result m_result;
     quint64 m_requestId = 0;
     std::optional<quint8> m_attemptStatus;
     std::atomic<qint64> m_idleBytes{0};

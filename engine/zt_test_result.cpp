@@ -1,6 +1,6 @@
 #include "zt_test_result.h"
 
-namespace zt_test {
+namespace zt_test_result {
 
 QColor colourOf(Severity severity)
 {
@@ -17,4 +17,4 @@ QColor colourOf(Severity severity)
     return QColor(QStringLiteral("black"));
 }
 
-} // namespace zt_test
+} // namespace zt_test_result

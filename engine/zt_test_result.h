@@ -12,7 +12,7 @@
 
 // One test as a value in and a value out: what runners and tools hand the worker and read back,
 // instead of setting its members and reading colours and texts.
-namespace zt_test {
+namespace zt_test_result {
 
 // What a line is; the colour is chosen where the line is shown.
 enum class Severity { Info, Success, Error, Echo };
@@ -60,9 +60,9 @@ struct Result
     zt_probe::DeviceInfo device;
 };
 
-} // namespace zt_test
+} // namespace zt_test_result
 
-Q_DECLARE_METATYPE(zt_test::Severity)
-Q_DECLARE_METATYPE(zt_test::Line)
-Q_DECLARE_METATYPE(zt_test::Request)
-Q_DECLARE_METATYPE(zt_test::Result)
+Q_DECLARE_METATYPE(zt_test_result::Severity)
+Q_DECLARE_METATYPE(zt_test_result::Line)
+Q_DECLARE_METATYPE(zt_test_result::Request)
+Q_DECLARE_METATYPE(zt_test_result::Result)

@@ -90,11 +90,11 @@ void ZT_MainWindow::fileListReply(qint32 i32Error, QString)
         return;
     const ZT_FILE_LIST_ITEM &item = items.first();
     // The version becomes part of a file name; it must not lead anywhere else.
-    if (!zt_trup::isSafeVersion(item.version)) {
+    if (!zt_trup_codec::isSafeVersion(item.version)) {
         qWarning("ERROR: The offered program has an unusable version text, it is not downloaded");
         return;
     }
-    if (zt_trup::sameHexDigest(item.checksum, programChecksum()))
+    if (zt_trup_codec::sameHexDigest(item.checksum, programChecksum()))
         return;
     if (item.uptimeMs <= m_buildTime)
         return;
@@ -105,7 +105,7 @@ void ZT_MainWindow::fileListReply(qint32 i32Error, QString)
         ZT_File existing;
         const QByteArray data = existing.readFile(path);
         if (existing.errorCode() == 0
-            && zt_trup::sameHexDigest(zt_trup::md5Hex(data), item.checksum)) {
+            && zt_trup_codec::sameHexDigest(zt_trup_codec::md5Hex(data), item.checksum)) {
             newProgramExists(name);
             return;
         }
@@ -122,8 +122,8 @@ void ZT_MainWindow::handleFileDownloadDone(qint32 i32Error, ZT_FILE_LIST_ITEM fw
 {
     if (i32Error != 0)
         return;
-    if (!zt_trup::isSafeVersion(fwItem.version)
-        || !zt_trup::sameHexDigest(zt_trup::md5Hex(fwItem.data), fwItem.checksum)) {
+    if (!zt_trup_codec::isSafeVersion(fwItem.version)
+        || !zt_trup_codec::sameHexDigest(zt_trup_codec::md5Hex(fwItem.data), fwItem.checksum)) {
         setError(-51, QStringLiteral("ERROR: The downloaded program is not written: its version "
                                      "text or checksum is unusable"));
         qWarning("%s", qPrintable(m_errorMessage));

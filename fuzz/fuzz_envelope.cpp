@@ -21,14 +21,14 @@ namespace {
 void serverTime(const QJsonObject &object)
 {
     qint64 serverMs = 0;
-    if (!zt_trup::serverTimeMs(object.value(QLatin1String("data")), &serverMs))
+    if (!zt_trup_codec::serverTimeMs(object.value(QLatin1String("data")), &serverMs))
         return;
     // Marks as the client takes them: around now, the reply a little after the request.
     const qint64 requestMark = 1767139200000;
-    const qint64 offset = zt_trup::clockOffset(serverMs, requestMark, requestMark + 850);
+    const qint64 offset = zt_trup_codec::clockOffset(serverMs, requestMark, requestMark + 850);
     require(offset == serverMs - requestMark - 425);
     const qint64 stamp = requestMark + offset;
-    require(!zt_trup::fileListToken(QStringLiteral("C0001"), stamp).isEmpty());
+    require(!zt_trup_codec::fileListToken(QStringLiteral("C0001"), stamp).isEmpty());
 }
 
 void fileList(const QJsonObject &object)
@@ -37,7 +37,7 @@ void fileList(const QJsonObject &object)
     if (!data.isArray())
         return;
     const QJsonArray array = data.toArray();
-    const QList<ZT_FILE_LIST_ITEM> items = zt_trup::orderFileItems(array);
+    const QList<ZT_FILE_LIST_ITEM> items = zt_trup_codec::orderFileItems(array);
     require(items.size() == array.size());
     bool unknownSeen = false;
     qint64 previous = std::numeric_limits<qint64>::max();
@@ -50,24 +50,25 @@ void fileList(const QJsonObject &object)
             require(item.uptimeMs <= previous);
             previous = item.uptimeMs;
         }
-        const bool safe = zt_trup::isSafeVersion(item.version);
+        const bool safe = zt_trup_codec::isSafeVersion(item.version);
         require(!safe
                 || (!item.version.contains(QLatin1Char('/'))
                     && !item.version.contains(QLatin1String(".."))));
-        require(zt_trup::downloadPercent(item.size / 2, -1, item.size) <= 100);
-        require(!zt_trup::sameHexDigest(QString(), item.checksum));
+        require(zt_trup_codec::downloadPercent(item.size / 2, -1, item.size) <= 100);
+        require(!zt_trup_codec::sameHexDigest(QString(), item.checksum));
     }
 }
 
 void remoteCall(const QJsonObject &object)
 {
-    const qint32 retcode = zt_trup::integralValue(object.value(QLatin1String("retcode")), -51);
+    const qint32 retcode
+        = zt_trup_codec::integralValue(object.value(QLatin1String("retcode")), -51);
     const QJsonValue retValue = object.value(QLatin1String("retcode"));
     if (!retValue.isDouble())
         require(retcode == -51);
-    zt_trup::valueText(object.value(QLatin1String("output")));
-    zt_trup::valueText(object.value(QLatin1String("data")));
-    zt_trup::valueText(object.value(QLatin1String("code")));
+    zt_trup_codec::valueText(object.value(QLatin1String("output")));
+    zt_trup_codec::valueText(object.value(QLatin1String("data")));
+    zt_trup_codec::valueText(object.value(QLatin1String("code")));
 }
 
 } // namespace
@@ -76,9 +77,9 @@ void remoteCall(const QJsonObject &object)
 // input so that this one-time allocation is not taken for a leak of that input.
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    zt_trup::parseFileItem(
+    zt_trup_codec::parseFileItem(
         QJsonObject{{QStringLiteral("uptime"), QStringLiteral("2026-11-02T10:00:00Z")}});
-    zt_trup::parseFileItem(
+    zt_trup_codec::parseFileItem(
         QJsonObject{{QStringLiteral("uptime"), QStringLiteral("2026-11-02T10:00:00+08:00")}});
     return 0;
 }
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray body(reinterpret_cast<const char *>(data), int(size));
-    const QJsonDocument document = zt_trup::parseEnvelope(body);
+    const QJsonDocument document = zt_trup_codec::parseEnvelope(body);
     const QJsonObject object = document.object();
     serverTime(object);
     fileList(object);
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (document.isArray()) {
         const QJsonArray array = document.array();
         if (!array.isEmpty())
-            zt_trup::parseFileItem(array.first());
+            zt_trup_codec::parseFileItem(array.first());
     }
     return 0;
 }

@@ -31,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // Every answer is one whole event, as the worker's reply check expects.
             require(!answer.isEmpty() && quint8(answer.at(0)) == zt_hci::EventPacket);
             require(zt_hci::completeEventLength(answer) == answer.size());
-            require(!zt_sim::describePacket(packet).isEmpty());
-            require(!zt_sim::describeEvent(answer).isEmpty());
+            require(!zt_hci_decode::describePacket(packet).isEmpty());
+            require(!zt_hci_decode::describeEvent(answer).isEmpty());
         }
         // What is left can only be the start of a packet still to come.
         require(parser.pendingBytes() < 4 + 255);
     }
-    zt_sim::describePacket(stream);
-    zt_sim::describeEvent(stream);
+    zt_hci_decode::describePacket(stream);
+    zt_hci_decode::describeEvent(stream);
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "zt_sweep.h"
 #include "zt_worker_client.h"
 
-using zt_test::Severity;
+using zt_test_result::Severity;
 
 namespace {
 
@@ -48,9 +48,9 @@ zt_worker_client *zt_per_runner::client(Target target) const
     return target == Target::Dut ? m_dutClient : m_referenceClient;
 }
 
-void zt_per_runner::say(const QString &qsText, zt_test::Severity severity)
+void zt_per_runner::say(const QString &qsText, zt_test_result::Severity severity)
 {
-    emit message(qsText, zt_test::colourOf(severity));
+    emit message(qsText, zt_test_result::colourOf(severity));
     emit line(qsText, severity);
 }
 
@@ -129,7 +129,7 @@ void zt_per_runner::connectWorker(Target target)
 {
     m_connections << connect(
         client(target), &zt_worker_client::finished, this,
-        [this, target](const zt_test::Result &result) { onResult(target, result); });
+        [this, target](const zt_test_result::Result &result) { onResult(target, result); });
 }
 
 void zt_per_runner::stop()
@@ -297,14 +297,14 @@ void zt_per_runner::send(const Action &action)
 
     m_current = action;
     m_waiting = true;
-    zt_test::Request request;
+    zt_test_result::Request request;
     request.command = frame;
     request.expectedHeader = zt_hci::bleExpectedHeader(command);
     m_sentUs = nowUs();
     client(action.target)->run(request);
 }
 
-void zt_per_runner::onResult(Target target, const zt_test::Result &result)
+void zt_per_runner::onResult(Target target, const zt_test_result::Result &result)
 {
     if (!m_running || !m_waiting || target != m_current.target)
         return;
@@ -312,7 +312,7 @@ void zt_per_runner::onResult(Target target, const zt_test::Result &result)
     const qint64 doneUs = nowUs();
     const Role role = m_current.role;
     QString lastError;
-    for (const zt_test::Line &line : result.lines) {
+    for (const zt_test_result::Line &line : result.lines) {
         if (line.severity == Severity::Error)
             lastError = line.text;
     }

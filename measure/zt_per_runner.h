@@ -77,7 +77,7 @@ signals:
     // The runner's own log lines (frames it sends, each channel's result), in the log view's
     // colours and as what they are.
     void message(QString qsText, QColor qColor);
-    void line(QString qsText, zt_test::Severity severity);
+    void line(QString qsText, zt_test_result::Severity severity);
     void finished(bool bStopped);
 
 private:
@@ -92,11 +92,11 @@ private:
 
     void connectWorker(Target target);
     zt_worker_client *client(Target target) const;
-    void say(const QString &qsText, zt_test::Severity severity);
+    void say(const QString &qsText, zt_test_result::Severity severity);
     void planChannel();
     void next();
     void send(const Action &action);
-    void onResult(Target target, const zt_test::Result &result);
+    void onResult(Target target, const zt_test_result::Result &result);
     void failChannel(const QString &qsError);
     void channelDone();
     void finish();

@@ -15,7 +15,7 @@
 
 using zt_plan::StepKind;
 using zt_plan::Verdict;
-using zt_test::Severity;
+using zt_test_result::Severity;
 
 namespace {
 
@@ -67,11 +67,11 @@ void zt_plan_runner::show(const QString &qsGiven, Severity severity)
             m_logFailed = true;
             const QString error = QStringLiteral("ERROR: Cannot write the log file %1: %2")
                                       .arg(m_log.fileName(), m_log.errorString());
-            emit message(error, zt_test::colourOf(Severity::Error));
+            emit message(error, zt_test_result::colourOf(Severity::Error));
             emit line(error, Severity::Error);
         }
     }
-    emit message(qsText, zt_test::colourOf(severity));
+    emit message(qsText, zt_test_result::colourOf(severity));
     emit line(qsText, severity);
 }
 
@@ -238,8 +238,8 @@ void zt_plan_runner::showEcho(const QStringList &lines)
 
 void zt_plan_runner::sendFrame(bool bEdr, const QByteArray &qbaFrame, const QByteArray &qbaHeader)
 {
-    zt_test::Request request;
-    request.exchange = bEdr ? zt_test::Exchange::Edr : zt_test::Exchange::Ble;
+    zt_test_result::Request request;
+    request.exchange = bEdr ? zt_test_result::Exchange::Edr : zt_test_result::Exchange::Ble;
     request.command = qbaFrame;
     request.expectedHeader = qbaHeader;
     m_busy = true;
@@ -291,7 +291,7 @@ void zt_plan_runner::probeAnswered(qint32 i32ErrorCode)
     completeStep(Verdict::Pass, lines.join(QStringLiteral("; ")));
 }
 
-void zt_plan_runner::onWorkerResult(const zt_test::Result &result)
+void zt_plan_runner::onWorkerResult(const zt_test_result::Result &result)
 {
     // A sweep's exchanges are the sweep's own.
     if (!m_busy || m_sweep)
@@ -299,7 +299,7 @@ void zt_plan_runner::onWorkerResult(const zt_test::Result &result)
     m_busy = false;
     if (!result.reply.isEmpty())
         m_lastReply = result.reply;
-    for (const zt_test::Line &line : result.lines) {
+    for (const zt_test_result::Line &line : result.lines) {
         if (line.severity == Severity::Error)
             m_lastError = line.text;
     }
@@ -437,7 +437,7 @@ void zt_plan_runner::probeReference()
     m_busy = true;
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = connect(m_reference->client(), &zt_worker_client::finished, this,
-                          [this, connection](const zt_test::Result &result) {
+                          [this, connection](const zt_test_result::Result &result) {
                               disconnect(*connection);
                               const zt_probe::DeviceInfo &info = result.device;
                               m_busy = false;
@@ -451,8 +451,8 @@ void zt_plan_runner::probeReference()
                               else
                                   startSweepOnWorkers(m_plan.steps.at(m_next));
                           });
-    zt_test::Request request;
-    request.exchange = zt_test::Exchange::Probe;
+    zt_test_result::Request request;
+    request.exchange = zt_test_result::Exchange::Probe;
     m_reference->run(request);
 }
 

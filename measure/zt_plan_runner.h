@@ -60,14 +60,14 @@ signals:
     // Every line of the run, also written to the port's log file: in the log view's colours,
     // and as what it is.
     void message(QString qsText, QColor qColor);
-    void line(QString qsText, zt_test::Severity severity);
+    void line(QString qsText, zt_test_result::Severity severity);
     void stepStarted(int i32Index);
     void stepFinished(zt_plan::StepResult step);
     void finished(zt_plan::RunResult run);
 
 private:
     void onOpened(qint32 i32ErrorCode, const QString &qsErrorMessage);
-    void onWorkerResult(const zt_test::Result &result);
+    void onWorkerResult(const zt_test_result::Result &result);
     void runStep();
     void sendFrame(bool bEdr, const QByteArray &qbaFrame, const QByteArray &qbaHeader);
     void startSweep(const zt_plan::Step &step);
@@ -80,7 +80,7 @@ private:
     void endDeviceTest();
     bool portGone() const;
     void finish(const QString &qsFailure);
-    void show(const QString &qsText, zt_test::Severity severity);
+    void show(const QString &qsText, zt_test_result::Severity severity);
     void showEcho(const QStringList &lines);
 
     zt_plan::Plan m_plan;

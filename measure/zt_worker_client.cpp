@@ -19,23 +19,23 @@ zt_worker_client::zt_worker_client(zt_sondry_test *worker, QObject *parent)
     : QObject(parent)
     , m_worker(worker)
 {
-    qRegisterMetaType<zt_test::Line>("zt_test::Line");
-    qRegisterMetaType<zt_test::Result>("zt_test::Result");
+    qRegisterMetaType<zt_test_result::Line>("zt_test_result::Line");
+    qRegisterMetaType<zt_test_result::Result>("zt_test_result::Result");
     if (!worker)
         return;
     connect(worker, &zt_sondry_test::testLine, this,
-            [this](const QString &qsText, zt_test::Severity severity) {
+            [this](const QString &qsText, zt_test_result::Severity severity) {
                 if (m_pending != 0)
-                    emit line(zt_test::Line{qsText, severity});
+                    emit line(zt_test_result::Line{qsText, severity});
             });
     connect(worker, &zt_sondry_test::testResult, this, &zt_worker_client::onResult);
 }
 
-bool zt_worker_client::run(const zt_test::Request &request)
+bool zt_worker_client::run(const zt_test_result::Request &request)
 {
     if (!m_worker || m_pending != 0)
         return false;
-    zt_test::Request sent = request;
+    zt_test_result::Request sent = request;
     sent.id = nextRequestId();
     m_pending = sent.id;
     m_stopSent = false;
@@ -51,7 +51,7 @@ void zt_worker_client::stop()
     m_stopSent = true;
 }
 
-void zt_worker_client::onResult(const zt_test::Result &result)
+void zt_worker_client::onResult(const zt_test_result::Result &result)
 {
     if (m_pending == 0 || result.id != m_pending)
         return;

@@ -18,7 +18,7 @@ public:
     zt_sondry_test *worker() const { return m_worker; }
     // Queues the request in the worker's thread; finished() brings its result. False, with
     // nothing sent, while this client's last request is on its way or without a worker.
-    bool run(const zt_test::Request &request);
+    bool run(const zt_test_result::Request &request);
     // Cuts the running request short: its wait ends at once and it comes back stopped (or as
     // it was, when it had ended already). Nothing to do while idle.
     void stop();
@@ -26,11 +26,11 @@ public:
 
 signals:
     // A line of the running request as it comes; the result holds them all as well.
-    void line(zt_test::Line line);
-    void finished(zt_test::Result result);
+    void line(zt_test_result::Line line);
+    void finished(zt_test_result::Result result);
 
 private:
-    void onResult(const zt_test::Result &result);
+    void onResult(const zt_test_result::Result &result);
 
     QPointer<zt_sondry_test> m_worker;
     quint64 m_pending = 0;

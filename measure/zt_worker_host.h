@@ -32,7 +32,7 @@ public:
 
     // The worker's requests and results (see zt_worker_client).
     zt_worker_client *client() { return m_client; }
-    bool run(const zt_test::Request &request) { return m_client->run(request); }
+    bool run(const zt_test_result::Request &request) { return m_client->run(request); }
     void stop() { m_client->stop(); }
 
 signals:

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-namespace zt_trup {
+namespace zt_trup_codec {
 
 qint64 requestTimeStamp(qint64 i64UtcMs, int i32OffsetFromUtcSeconds)
 {
@@ -168,4 +168,4 @@ bool sameHexDigest(const QString &qsA, const QString &qsB)
     return !qsA.isEmpty() && qsA.compare(qsB, Qt::CaseInsensitive) == 0;
 }
 
-} // namespace zt_trup
+} // namespace zt_trup_codec

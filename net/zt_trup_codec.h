@@ -10,7 +10,7 @@
 #include <QString>
 
 // Pure pieces of the web service protocol: no I/O, no clock, no settings.
-namespace zt_trup {
+namespace zt_trup_codec {
 
 // The C runtime generator of the original platform, so every build derives the same numbers
 // from the same seed: 0 to 32767.
@@ -69,4 +69,4 @@ uint downloadPercent(qint64 i64Received, qint64 i64Total, qint64 i64ItemSize);
 QString md5Hex(const QByteArray &qbaData);
 bool sameHexDigest(const QString &qsA, const QString &qsB);
 
-} // namespace zt_trup
+} // namespace zt_trup_codec

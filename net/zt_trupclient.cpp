@@ -330,7 +330,7 @@ void ZT_trupClient::quertServerTime()
     }
     {
         QMutexLocker lock(&m_dataMutex);
-        m_requestMark = zt_trup::currentRequestTimeStamp();
+        m_requestMark = zt_trup_codec::currentRequestTimeStamp();
     }
     ensureManagers();
     QNetworkReply *reply = m_serverTimeManager->get(request(m_timePath));
@@ -350,15 +350,16 @@ void ZT_trupClient::serverTimeFinished(QNetworkReply *pReply)
         done(pReply);
         return;
     }
-    const qint64 replyMark = zt_trup::currentRequestTimeStamp();
+    const qint64 replyMark = zt_trup_codec::currentRequestTimeStamp();
     {
         QMutexLocker lock(&m_dataMutex);
         m_replyMark = replyMark;
     }
-    const QJsonDocument document = zt_trup::parseEnvelope(pReply->readAll());
+    const QJsonDocument document = zt_trup_codec::parseEnvelope(pReply->readAll());
     qint64 serverMs = 0;
     if (document.isEmpty() || document.isNull() || document.object().isEmpty()
-        || !zt_trup::serverTimeMs(document.object().value(QLatin1String("data")), &serverMs)) {
+        || !zt_trup_codec::serverTimeMs(document.object().value(QLatin1String("data")),
+                                        &serverMs)) {
         report(&ZT_trupClient::serverTimeReply, -51, QString::fromLatin1(kNoTime));
         done(pReply);
         return;
@@ -366,7 +367,7 @@ void ZT_trupClient::serverTimeFinished(QNetworkReply *pReply)
     {
         QMutexLocker lock(&m_dataMutex);
         m_serverTime = serverMs;
-        m_serverClockOffset = zt_trup::clockOffset(serverMs, m_requestMark, replyMark);
+        m_serverClockOffset = zt_trup_codec::clockOffset(serverMs, m_requestMark, replyMark);
     }
     report(&ZT_trupClient::serverTimeReply, 0, QString());
     done(pReply);
@@ -380,13 +381,13 @@ void ZT_trupClient::queryServerFileList(QString qsCustomerID, QString qsFileName
         report(&ZT_trupClient::fileListReply, -51, m_configError);
         return;
     }
-    const qint64 stamp = zt_trup::currentRequestTimeStamp() + serverClockOffset();
+    const qint64 stamp = zt_trup_codec::currentRequestTimeStamp() + serverClockOffset();
     QNetworkRequest fileListRequest = request(m_fileListPath);
     fileListRequest.setHeader(QNetworkRequest::ContentTypeHeader,
                               QStringLiteral("application/x-www-form-urlencoded"));
     ensureManagers();
     QNetworkReply *reply = m_fileListManager->post(
-        fileListRequest, zt_trup::fileListBody(qsCustomerID, stamp, qsFileName));
+        fileListRequest, zt_trup_codec::fileListBody(qsCustomerID, stamp, qsFileName));
     if (!reply) {
         report(&ZT_trupClient::fileListReply, -7, QString::fromLatin1(kNoMemory));
         return;
@@ -404,13 +405,13 @@ void ZT_trupClient::fileListFinished(QNetworkReply *pReply)
         return;
     }
     const QJsonValue data
-        = zt_trup::parseEnvelope(pReply->readAll()).object().value(QLatin1String("data"));
+        = zt_trup_codec::parseEnvelope(pReply->readAll()).object().value(QLatin1String("data"));
     if (!data.isArray()) {
         report(&ZT_trupClient::fileListReply, -19, QString::fromLatin1(kNoFile));
         done(pReply);
         return;
     }
-    QList<ZT_FILE_LIST_ITEM> items = zt_trup::orderFileItems(data.toArray());
+    QList<ZT_FILE_LIST_ITEM> items = zt_trup_codec::orderFileItems(data.toArray());
     bool autoDownload = false;
     {
         QMutexLocker lock(&m_dataMutex);
@@ -484,11 +485,11 @@ void ZT_trupClient::invokeServerCall(QString qsFunc, QString qsArgs)
                QStringLiteral("ERROR: No API key or signing secret is configured"));
         return;
     }
-    const qint64 seconds = zt_trup::currentRequestTimeStamp() / 1000;
+    const qint64 seconds = zt_trup_codec::currentRequestTimeStamp() / 1000;
     auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     multiPart->append(formPart(QStringLiteral("apikey"), m_apiKey));
-    multiPart->append(
-        formPart(QStringLiteral("verify"), zt_trup::signature(m_apiKey, m_apiSecret, seconds)));
+    multiPart->append(formPart(QStringLiteral("verify"),
+                               zt_trup_codec::signature(m_apiKey, m_apiSecret, seconds)));
     multiPart->append(formPart(QStringLiteral("ts"), QStringLiteral("%1").arg(seconds)));
     multiPart->append(formPart(QStringLiteral("args"), qsArgs));
     QMap<QString, QString> extraFields;
@@ -519,7 +520,7 @@ void ZT_trupClient::remoteCallFinished(QNetworkReply *pReply)
         done(pReply);
         return;
     }
-    const QJsonObject object = zt_trup::parseEnvelope(pReply->readAll()).object();
+    const QJsonObject object = zt_trup_codec::parseEnvelope(pReply->readAll()).object();
     const QJsonValue data = object.value(QLatin1String("data"));
     const QJsonValue code = object.value(QLatin1String("code"));
     if (!object.contains(QLatin1String("data")) && !object.contains(QLatin1String("code"))) {
@@ -527,7 +528,7 @@ void ZT_trupClient::remoteCallFinished(QNetworkReply *pReply)
         done(pReply);
         return;
     }
-    const QString text = zt_trup::valueText(data);
+    const QString text = zt_trup_codec::valueText(data);
     // A missing code is not a zero code: such a reply succeeds only on "ok".
     const bool codeZero = code.isDouble() && code.toDouble() == 0.0;
     if (!isOk(text) && !codeZero) {
@@ -539,8 +540,8 @@ void ZT_trupClient::remoteCallFinished(QNetworkReply *pReply)
     }
     {
         QMutexLocker lock(&m_dataMutex);
-        m_remoteRetcode = zt_trup::integralValue(object.value(QLatin1String("retcode")), -51);
-        m_remoteOutput = zt_trup::valueText(object.value(QLatin1String("output")));
+        m_remoteRetcode = zt_trup_codec::integralValue(object.value(QLatin1String("retcode")), -51);
+        m_remoteOutput = zt_trup_codec::valueText(object.value(QLatin1String("output")));
     }
     report(&ZT_trupClient::invokeServerCallReply, 0, QString());
     done(pReply);
@@ -557,8 +558,8 @@ void ZT_trupClient::dataUploadFinished(QNetworkReply *pReply)
     QString message;
     int result = networkOutcome(pReply, &message);
     if (result == 0) {
-        const QJsonObject object = zt_trup::parseEnvelope(pReply->readAll()).object();
-        const QString text = zt_trup::valueText(object.value(QLatin1String("data")));
+        const QJsonObject object = zt_trup_codec::parseEnvelope(pReply->readAll()).object();
+        const QString text = zt_trup_codec::valueText(object.value(QLatin1String("data")));
         if (!object.contains(QLatin1String("data"))) {
             result = -51;
             message = QString::fromLatin1(kUnknown);
@@ -584,12 +585,12 @@ int ZT_trupClient::handlePasswordReply(QNetworkReply *pReply, QString *pqsMessag
     const int error = networkOutcome(pReply, pqsMessage);
     if (error != 0)
         return error;
-    const QJsonObject object = zt_trup::parseEnvelope(pReply->readAll()).object();
+    const QJsonObject object = zt_trup_codec::parseEnvelope(pReply->readAll()).object();
     if (!object.contains(QLatin1String("data"))) {
         *pqsMessage = QString::fromLatin1(kUnknown);
         return -51;
     }
-    const QString text = zt_trup::valueText(object.value(QLatin1String("data")));
+    const QString text = zt_trup_codec::valueText(object.value(QLatin1String("data")));
     if (isOk(text))
         return 0;
     *pqsMessage = text;

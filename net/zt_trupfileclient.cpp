@@ -66,7 +66,7 @@ void ZT_trupFileClient::downloadProgress(qint64 i64Received, qint64 i64Total)
 {
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     const qint64 size = m_items.value(reply).size;
-    emit fileDownloadProgress(zt_trup::downloadPercent(i64Received, i64Total, size),
+    emit fileDownloadProgress(zt_trup_codec::downloadPercent(i64Received, i64Total, size),
                               QString::fromLatin1(kDownloading));
 }
 

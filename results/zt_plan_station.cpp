@@ -21,14 +21,16 @@ zt_plan_station::zt_plan_station(zt_results_store *store, QObject *parent)
     connect(m_store, &zt_results_store::failed, this,
             [this](const QString &qsError, const QString &qsPort) {
                 m_storeFailed = true;
-                say(qsPort, qsError, zt_test::Severity::Error);
+                say(qsPort, qsError, zt_test_result::Severity::Error);
             });
     connect(m_store, &zt_results_store::drained, this, &zt_plan_station::onDrained);
 }
 
-void zt_plan_station::say(const QString &qsPort, const QString &qsText, zt_test::Severity severity)
+void zt_plan_station::say(const QString &qsPort,
+                          const QString &qsText,
+                          zt_test_result::Severity severity)
 {
-    emit message(qsPort, qsText, zt_test::colourOf(severity));
+    emit message(qsPort, qsText, zt_test_result::colourOf(severity));
     emit line(qsPort, qsText, severity);
 }
 
@@ -159,7 +161,7 @@ bool zt_plan_station::start(const zt_plan::Plan &plan,
         auto *runner = new zt_plan_runner(plan, ports.at(i), context);
         const QString port = ports.at(i);
         connect(runner, &zt_plan_runner::line, this,
-                [this, port](const QString &qsText, zt_test::Severity severity) {
+                [this, port](const QString &qsText, zt_test_result::Severity severity) {
                     say(port, qsText, severity);
                 });
         connect(runner, &zt_plan_runner::stepStarted, this,
@@ -241,10 +243,11 @@ void zt_plan_station::onReportWritten(const zt_plan::RunResult &run,
 {
     if (!bWritten) {
         m_reportFailed = true;
-        say(run.port, qsError, zt_test::Severity::Error);
+        say(run.port, qsError, zt_test_result::Severity::Error);
     }
     for (const QString &file : files)
-        say(run.port, QStringLiteral("Report written: %1").arg(file), zt_test::Severity::Info);
+        say(run.port, QStringLiteral("Report written: %1").arg(file),
+            zt_test_result::Severity::Info);
     m_reportFiles << files;
     m_results << run;
     emit runFinished(run);
@@ -267,10 +270,10 @@ void zt_plan_station::onDrained()
     // Said once more at the end, where a step failure's lines would otherwise cover it.
     if (m_storeFailed)
         say(QString(), tr("ERROR: Not every result of this plan reached the results database"),
-            zt_test::Severity::Error);
+            zt_test_result::Severity::Error);
     if (m_reportFailed)
         say(QString(), tr("ERROR: Not every report of this plan was written"),
-            zt_test::Severity::Error);
+            zt_test_result::Severity::Error);
     emit finished();
 }
 

@@ -64,14 +64,14 @@ public:
 signals:
     void message(QString qsPort, QString qsText, QColor qColor);
     // The same lines as what they are, for a front end that picks its own colours.
-    void line(QString qsPort, QString qsText, zt_test::Severity severity);
+    void line(QString qsPort, QString qsText, zt_test_result::Severity severity);
     void stepStarted(QString qsPort, int i32Index);
     void stepFinished(QString qsPort, zt_plan::StepResult step);
     void runFinished(zt_plan::RunResult run);
     void finished();
 
 private:
-    void say(const QString &qsPort, const QString &qsText, zt_test::Severity severity);
+    void say(const QString &qsPort, const QString &qsText, zt_test_result::Severity severity);
     void onStepFinished(zt_plan_runner *runner, const zt_plan::StepResult &step);
     void onRunFinished(zt_plan_runner *runner, const zt_plan::RunResult &run);
     void onReportWritten(const zt_plan::RunResult &run,

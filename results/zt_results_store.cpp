@@ -145,7 +145,7 @@ zt_results_store::zt_results_store(const Config &config, QObject *parent)
     , m_config(config)
 {
     // Its lines cross from the writer thread.
-    qRegisterMetaType<zt_test::Severity>("zt_test::Severity");
+    qRegisterMetaType<zt_test_result::Severity>("zt_test_result::Severity");
     const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_localName = QStringLiteral("results-local-") + tag;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_localName);
@@ -478,7 +478,7 @@ void zt_results_store::serverFailed(const QString &qsReason, bool bTimeout)
     const QString warning
         = text.arg(m_config.serverName(), qsReason.simplified(), m_config.localFile);
     emit message(warning, warningColour());
-    emit line(warning, zt_test::Severity::Info);
+    emit line(warning, zt_test_result::Severity::Info);
 }
 
 void zt_results_store::serverRejected(int i32Rows, const QString &qsReason)
@@ -491,8 +491,8 @@ void zt_results_store::serverRejected(int i32Rows, const QString &qsReason)
                               .arg(m_config.serverName())
                               .arg(i32Rows)
                               .arg(qsReason.simplified(), m_config.localFile);
-    emit message(error, zt_test::colourOf(zt_test::Severity::Error));
-    emit line(error, zt_test::Severity::Error);
+    emit message(error, zt_test_result::colourOf(zt_test_result::Severity::Error));
+    emit line(error, zt_test_result::Severity::Error);
 }
 
 bool zt_results_store::sendEach(const QList<zt_result_row> &rows,
@@ -590,7 +590,7 @@ bool zt_results_store::sendKeptRows(QString *qsError, bool *more)
                                  .arg(m_config.serverName())
                                  .arg(m_sentKept);
         emit message(text, QColor(Qt::black));
-        emit line(text, zt_test::Severity::Info);
+        emit line(text, zt_test_result::Severity::Info);
         m_sentKept = 0;
     }
     return true;
@@ -786,7 +786,7 @@ void zt_results_store::flushPending()
                                          .arg(m_config.localFile);
                 toOwner([this, text] {
                     emit message(text, warningColour());
-                    emit line(text, zt_test::Severity::Info);
+                    emit line(text, zt_test_result::Severity::Info);
                 });
             }
             w->retry->start(200);

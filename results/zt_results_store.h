@@ -120,7 +120,7 @@ signals:
     void message(QString qsText, QColor qColor);
     // The same lines as what they are, for a front end that picks its own colours (a warning
     // shows as information there).
-    void line(QString qsText, zt_test::Severity severity);
+    void line(QString qsText, zt_test_result::Severity severity);
     // Rows posted that could not be stored at all, the port they came from.
     void failed(QString qsError, QString qsPort);
     void drained();

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-namespace zt_sim {
+namespace zt_hci_decode {
 
 namespace {
 
@@ -164,4 +164,4 @@ QString describePacket(const QByteArray &qbaPacket)
     return describeCommand(qbaPacket);
 }
 
-} // namespace zt_sim
+} // namespace zt_hci_decode

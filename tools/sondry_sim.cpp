@@ -107,14 +107,14 @@ void printTraffic(zt_virtual_controller *controller, const QString &qsName)
                          printLine(QStringLiteral("%1<- %2    %3")
                                        .arg(prefix, zt_hci::hexText(qbaFrame),
                                             twoWire ? twoWire->command(qbaFrame)
-                                                    : zt_sim::describePacket(qbaFrame)));
+                                                    : zt_hci_decode::describePacket(qbaFrame)));
                      });
     QObject::connect(controller, &zt_virtual_controller::replySent, controller,
                      [prefix, twoWire](const QByteArray &qbaReply) {
                          printLine(QStringLiteral("%1-> %2    %3")
                                        .arg(prefix, zt_hci::hexText(qbaReply),
                                             twoWire ? twoWire->event(qbaReply)
-                                                    : zt_sim::describePacket(qbaReply)));
+                                                    : zt_hci_decode::describePacket(qbaReply)));
                      });
     QObject::connect(controller, &zt_virtual_controller::lineClosed, controller,
                      [prefix] { printLine(prefix + QStringLiteral("line closed")); });

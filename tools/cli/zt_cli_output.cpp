@@ -100,7 +100,7 @@ QByteArray probeJson(const zt_probe::DeviceInfo &info, const QStringList &lines,
         object.insert(QStringLiteral("lmp_subversion"), info.lmpSubversion);
         object.insert(QStringLiteral("manufacturer"), info.manufacturer);
         object.insert(QStringLiteral("manufacturer_name"),
-                      zt_platform::companyName(info.manufacturer));
+                      zt_company::companyName(info.manufacturer));
     }
     if (info.hasAddress)
         object.insert(QStringLiteral("address"), zt_probe::addressText(info.address));

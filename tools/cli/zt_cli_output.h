@@ -11,7 +11,7 @@
 // or JSON.
 namespace zt_cli {
 
-using Severity = zt_test::Severity;
+using Severity = zt_test_result::Severity;
 
 QString severityName(Severity severity);
 

@@ -105,8 +105,8 @@ void zt_cli_per::start()
                     show(bReference ? QStringLiteral("Reference: ") + qsText : qsText, severity);
                 });
         connect(host->client(), &zt_worker_client::finished, this,
-                [this, bReference](const zt_test::Result &result) {
-                    if (result.exchange == zt_test::Exchange::Probe)
+                [this, bReference](const zt_test_result::Result &result) {
+                    if (result.exchange == zt_test_result::Exchange::Probe)
                         onProbed(bReference, result.device);
                 });
         connect(host, &zt_worker_host::opened, this,
@@ -152,8 +152,8 @@ void zt_cli_per::onOpened(bool bReference, qint32 i32ErrorCode, const QString &q
         return;
     // What each device can do decides before anything is sent; a silent probe allows all.
     m_pendingProbes = m_reference ? 2 : 1;
-    zt_test::Request probe;
-    probe.exchange = zt_test::Exchange::Probe;
+    zt_test_result::Request probe;
+    probe.exchange = zt_test_result::Exchange::Probe;
     for (zt_worker_host *host : {m_dut, m_reference}) {
         if (host)
             host->run(probe);

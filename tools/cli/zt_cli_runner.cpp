@@ -138,8 +138,8 @@ void zt_cli_runner::onOpenResult(qint32 i32ErrorCode, const QString &qsErrorMess
                 .arg(QDir::toNativeSeparators(QFileInfo(m_request.captureFile).absoluteFilePath())),
             Severity::Info);
     if (m_request.kind == zt_cli::Kind::Probe || m_request.kind == zt_cli::Kind::Sweep) {
-        zt_test::Request probe;
-        probe.exchange = zt_test::Exchange::Probe;
+        zt_test_result::Request probe;
+        probe.exchange = zt_test_result::Exchange::Probe;
         m_client->run(probe);
         return;
     }
@@ -221,8 +221,8 @@ void zt_cli_runner::runNext()
     const zt_cli::Step &step = m_plan.at(m_next).step;
     m_lastCount = -1;
     m_lastStatus = -1;
-    zt_test::Request request;
-    request.exchange = step.bEdr ? zt_test::Exchange::Edr : zt_test::Exchange::Ble;
+    zt_test_result::Request request;
+    request.exchange = step.bEdr ? zt_test_result::Exchange::Edr : zt_test_result::Exchange::Ble;
     request.command = step.frame;
     request.expectedHeader = step.expectedHeader;
     m_client->run(request);
@@ -232,9 +232,9 @@ void zt_cli_runner::runNext()
         show(step.echo.at(i), i == 0 ? Severity::Echo : Severity::Info);
 }
 
-void zt_cli_runner::onResult(const zt_test::Result &result)
+void zt_cli_runner::onResult(const zt_test_result::Result &result)
 {
-    if (result.exchange == zt_test::Exchange::Probe) {
+    if (result.exchange == zt_test_result::Exchange::Probe) {
         onProbeFinished(result.device);
         return;
     }

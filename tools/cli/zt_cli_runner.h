@@ -39,12 +39,12 @@ private:
         bool bMayFail = false; // the Test End that only brings the device to a known state
     };
 
-    void onResult(const zt_test::Result &result);
+    void onResult(const zt_test_result::Result &result);
     void onOpenResult(qint32 i32ErrorCode, const QString &qsErrorMessage);
     // A probe comes first for probe and sweep: a sweep the device cannot run is refused.
     void onProbeFinished(const zt_probe::DeviceInfo &info);
     bool jsonProbe() const;
-    void show(const QString &qsText, zt_test::Severity severity);
+    void show(const QString &qsText, zt_test_result::Severity severity);
     void plan();
     void runNext();
     void end(int exitCode);
