@@ -92,6 +92,9 @@ void zt_plan_runner::start()
     m_result.started
         = m_context.started.isValid() ? m_context.started.toUTC() : QDateTime::currentDateTimeUtc();
     m_result.logFile = m_context.logFile;
+    // A BTSnoop capture holds HCI packets: a 2-wire line has none to record.
+    if (m_plan.settings.line.testInterface == zt_serial_line::Interface::TwoWire)
+        m_context.captureFile.clear();
     m_result.captureFile = m_context.captureFile;
 
     if (!m_context.logFile.isEmpty()) {
@@ -402,7 +405,9 @@ void zt_plan_runner::startSweep(const zt_plan::Step &step)
     m_referenceInfo = zt_probe::DeviceInfo();
     m_result.referencePort = reference;
     // The golden unit's frames are part of the run's record as much as the unit's.
-    if (!m_context.captureFile.isEmpty()) {
+    const zt_serial_line::Settings referenceLine = m_plan.settings.referenceLine(reference);
+    if (!m_context.captureFile.isEmpty()
+        && referenceLine.testInterface == zt_serial_line::Interface::Hci) {
         m_result.referenceCaptureFile = zt_plan::referenceCaptureName(m_context.captureFile);
         m_reference->worker()->setCaptureFile(m_result.referenceCaptureFile);
     }
@@ -423,7 +428,7 @@ void zt_plan_runner::startSweep(const zt_plan::Step &step)
                     probeReference();
             });
     QString error;
-    if (!m_reference->open(lineOf(m_plan.settings, reference), &error)) {
+    if (!m_reference->open(referenceLine, &error)) {
         m_busy = false;
         completeStep(Verdict::Error,
                      QStringLiteral("ERROR: Failed to open the reference device[%1], %2")
