@@ -1,5 +1,7 @@
 #include "zt_sweep.h"
 
+#include "zt_two_wire.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -22,7 +24,7 @@ int maxPacketRate(quint8 phy)
 
 int counterLimit(zt_serial_line::Interface lineInterface)
 {
-    return lineInterface == zt_serial_line::Interface::TwoWire ? TwoWireCounterLimit : CounterLimit;
+    return lineInterface == zt_serial_line::Interface::TwoWire ? int(zt_two_wire::MaxPacketCount) : CounterLimit;
 }
 
 int safePackets(int counterLimit)

@@ -14,10 +14,8 @@ constexpr int CounterLimit = 65535;
 // Packets a segment may be planned for: below the counter's limit with room for a tester that
 // sends a little faster than the nominal rate.
 constexpr int SafePackets = 60000;
-// The 2-wire packet report's counter is 15 bits wide.
-constexpr int TwoWireCounterLimit = 32767;
-
-// The top of the receiver's counter on the interface the device speaks.
+// The top of the receiver's counter on the interface the device speaks: the 2-wire packet
+// report's is 15 bits wide.
 int counterLimit(zt_serial_line::Interface lineInterface);
 // Packets a segment may be planned for below a counter's top, with SafePackets' margin.
 int safePackets(int counterLimit);
