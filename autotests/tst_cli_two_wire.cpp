@@ -50,8 +50,7 @@ Run runCli(const QStringList &arguments)
 
 QString interfaceOption(Interface lineInterface)
 {
-    return lineInterface == Interface::TwoWire ? QStringLiteral("two-wire")
-                                               : QStringLiteral("hci");
+    return lineInterface == Interface::TwoWire ? QStringLiteral("two-wire") : QStringLiteral("hci");
 }
 
 } // namespace
@@ -116,14 +115,14 @@ void tst_cli_two_wire::testsOverTwoWire_data()
     QTest::addColumn<QString>("line"); // a line the run prints
 
     QTest::newRow("transmitter")
-        << QStringList{"ble", "TX_TEST_CMD", "--channel", "19", "--length", "0x25", "--payload",
-                       "10101010"}
+        << QStringList{"ble",      "TX_TEST_CMD", "--channel", "19",
+                       "--length", "0x25",        "--payload", "10101010"}
         << 0 << "2-wire command: LE_Transmitter_Test channel 19, length 37, payload 10101010";
     QTest::newRow("receiver on LE 2M")
         << QStringList{"ble", "EN_RX_TEST_CMD", "--channel", "5", "--phy", "LE 2M PHY"} << 0
         << "2-wire command: LE_Receiver_Test channel 5";
-    QTest::newRow("test end counts") << QStringList{"ble", "TEST_END_CMD"} << 0
-                                     << "2-wire event: LE_Packet_Report";
+    QTest::newRow("test end counts")
+        << QStringList{"ble", "TEST_END_CMD"} << 0 << "2-wire event: LE_Packet_Report";
     QTest::newRow("reset") << QStringList{"ble", "LE_RESET_CMD"} << 0
                            << "2-wire command: LE_Test_Setup reset (00 00)";
     QTest::newRow("vendor power refused")
@@ -136,8 +135,8 @@ void tst_cli_two_wire::testsOverTwoWire_data()
         << QStringList{"ble", "TEST_END_CMD", "--capture", "run.btsnoop"} << 2
         << "ERROR: --capture cannot be written on a two-wire line";
     QTest::newRow("capture refused for a 2-wire reference")
-        << QStringList{"--interface", "hci",         "per",      "--reference", "REF",
-                       "--reference-interface",      "two-wire", "--capture",   "run.btsnoop"}
+        << QStringList{"--interface",           "hci",      "per",       "--reference", "REF",
+                       "--reference-interface", "two-wire", "--capture", "run.btsnoop"}
         << 2 << "ERROR: --capture cannot be written for a two-wire reference";
     QTest::newRow("unknown interface")
         << QStringList{"--interface", "2wire", "ble", "TEST_END_CMD"} << 2
@@ -161,8 +160,8 @@ void tst_cli_two_wire::testsOverTwoWire()
     arguments.replaceInStrings(QStringLiteral("REF"), m_reference);
     arguments.replaceInStrings(QStringLiteral("run.btsnoop"), dir.filePath("run.btsnoop"));
     // A later --interface goes over the first.
-    const Run run
-        = runCli(QStringList{"-p", m_dut, "--interface", "two-wire", "--color", "never"} + arguments);
+    const Run run = runCli(QStringList{"-p", m_dut, "--interface", "two-wire", "--color", "never"}
+                           + arguments);
     QVERIFY2(run.out.contains(line.toUtf8()), run.out.constData());
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY(!QFile::exists(dir.filePath("run.btsnoop")));
@@ -177,13 +176,15 @@ void tst_cli_two_wire::probeSaysWhatTheInterfaceCan_data()
 
     QTest::newRow("2-wire: PHYs and longest packets, no HCI questions")
         << Interface::TwoWire
-        << QStringList{"le_2m_phy", "le_coded_phy", "le_stable_modulation_index", "max_tx_octets",
-                       "max_tx_time_us", "max_rx_octets", "max_rx_time_us"}
+        << QStringList{"le_2m_phy",     "le_coded_phy",   "le_stable_modulation_index",
+                       "max_tx_octets", "max_tx_time_us", "max_rx_octets",
+                       "max_rx_time_us"}
         << QStringList{"hci_version", "manufacturer", "address", "test_commands"};
     QTest::newRow("HCI: all it asks, no 2-wire maximums")
         << Interface::Hci
-        << QStringList{"le_2m_phy", "le_coded_phy", "le_stable_modulation_index", "hci_version",
-                       "manufacturer", "address", "test_commands"}
+        << QStringList{"le_2m_phy",    "le_coded_phy", "le_stable_modulation_index",
+                       "hci_version",  "manufacturer", "address",
+                       "test_commands"}
         << QStringList{"max_tx_octets", "max_rx_time_us"};
 }
 
@@ -194,8 +195,8 @@ void tst_cli_two_wire::probeSaysWhatTheInterfaceCan()
     QFETCH(QStringList, absent);
 
     setInterfaces(lineInterface, Interface::Hci);
-    const Run run = runCli(
-        {"-p", m_dut, "--interface", interfaceOption(lineInterface), "probe", "--json"});
+    const Run run
+        = runCli({"-p", m_dut, "--interface", interfaceOption(lineInterface), "probe", "--json"});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.objects.size(), 1);
     const QJsonObject probe = run.objects.first();
@@ -218,8 +219,7 @@ void tst_cli_two_wire::perOnEitherInterface_data()
         << Interface::TwoWire << Interface::Hci
         << QStringList{"--interface", "two-wire", "--reference-interface", "hci"};
     QTest::newRow("HCI DUT, 2-wire reference")
-        << Interface::Hci << Interface::TwoWire
-        << QStringList{"--reference-interface", "two-wire"};
+        << Interface::Hci << Interface::TwoWire << QStringList{"--reference-interface", "two-wire"};
     QTest::newRow("both 2-wire, the reference follows the DUT")
         << Interface::TwoWire << Interface::TwoWire << QStringList{"--interface", "two-wire"};
 }
@@ -235,8 +235,8 @@ void tst_cli_two_wire::perOnEitherInterface()
     QVector<double> loss(40, 0.0);
     loss[4] = 1.0; // channel 4 hears nothing
     m_pair.setLoss(loss);
-    const Run run = runCli(QStringList{"-p", m_dut, "per", "--reference", m_reference,
-                                       "--channels", "3,4", "--dwell", "200", "--json"}
+    const Run run = runCli(QStringList{"-p", m_dut, "per", "--reference", m_reference, "--channels",
+                                       "3,4", "--dwell", "200", "--json"}
                            + options);
     QCOMPARE(run.exitCode, 1);
     const QList<QJsonObject> rows = run.ofType("channel");
@@ -312,8 +312,8 @@ void tst_cli_two_wire::sweepSplitByTheCounter()
     setInterfaces(lineInterface, Interface::Hci);
     m_pair.controller(zt_virtual_pair::DeviceUnderTest)->setFixedCount(count);
     const Run run = runCli({"-p", m_dut, "--interface", interfaceOption(lineInterface), "sweep",
-                            "RX_TEST_CMD", "--channels", "7", "--dwell-ms", "2000",
-                            "--packet-rate", "20000", "--json"});
+                            "RX_TEST_CMD", "--channels", "7", "--dwell-ms", "2000", "--packet-rate",
+                            "20000", "--json"});
     QCOMPARE(run.exitCode, saturated ? 1 : 0);
     const QList<QJsonObject> rows = run.ofType("channel");
     QCOMPARE(rows.size(), 1);
@@ -371,9 +371,9 @@ void tst_cli_two_wire::planOnTwoWire()
         {"type": "test_end", "expect": {"min": 321, "max": 321}}]})");
     file.close();
     const QString reports = dir.filePath(QStringLiteral("reports"));
-    const Run run = runCli(QStringList{"plan", planFile, "--port", m_dut, "--report-dir", reports,
-                                       "--json"}
-                           + options);
+    const Run run
+        = runCli(QStringList{"plan", planFile, "--port", m_dut, "--report-dir", reports, "--json"}
+                 + options);
     QVERIFY2(run.out.contains(text.toUtf8()), run.out.constData());
     QCOMPARE(run.exitCode, exitCode);
     if (exitCode == 0) {

@@ -1,8 +1,8 @@
 #include "box_closer.h"
 #include "window_rig.h"
 #include "workdir.h"
-#include "zt_measurement_panel.h"
 #include "zt_log_view.h"
+#include "zt_measurement_panel.h"
 #include "zt_per_chart.h"
 #include "zt_serial_line.h"
 #include "zt_settings.h"
@@ -626,9 +626,8 @@ void tst_MeasurementPanel::settingsKept()
 
     if (hostile) {
         m_window.reset();
-        for (const char *key :
-             {"MEASURE/mode", "MEASURE/phy", "MEASURE/dwell", "MEASURE/length", "MEASURE/expected",
-              "MEASURE/reference_interface"})
+        for (const char *key : {"MEASURE/mode", "MEASURE/phy", "MEASURE/dwell", "MEASURE/length",
+                                "MEASURE/expected", "MEASURE/reference_interface"})
             writeSetting(QString::fromLatin1(key), QStringLiteral("99999999999"));
         writeSetting(QStringLiteral("MEASURE/channels"), QStringLiteral("0-99"));
         writeSetting(QStringLiteral("MEASURE/limit"), QStringLiteral("-3"));

@@ -291,8 +291,8 @@ void tst_plan::interfaces_data()
         << QByteArray(R"({"interface": "two-wire", "reference_interface": "hci"})") << twoWire
         << hci << 19200;
     QTest::newRow("HCI device, 2-wire reference in the window's words")
-        << QByteArray(R"({"interface": "HCI", "reference_interface": "2-wire"})") << hci
-        << twoWire << 57600;
+        << QByteArray(R"({"interface": "HCI", "reference_interface": "2-wire"})") << hci << twoWire
+        << 57600;
 }
 
 void tst_plan::interfaces()
@@ -301,8 +301,8 @@ void tst_plan::interfaces()
     QFETCH(int, line);
     QFETCH(int, reference);
     QFETCH(int, baud);
-    const zt_plan::LoadResult result = zt_plan::parse(
-        R"({"name": "p", "settings": )" + settings + R"(, "steps": [{"type": "reset"}]})");
+    const zt_plan::LoadResult result = zt_plan::parse(R"({"name": "p", "settings": )" + settings
+                                                      + R"(, "steps": [{"type": "reset"}]})");
     QCOMPARE(result.errors, QStringList());
     QCOMPARE(int(result.plan.settings.line.testInterface), line);
     QCOMPARE(result.plan.settings.line.lineBaudRate(), baud);

@@ -46,8 +46,8 @@ void tst_sweep::segmentsCannotWrapTheCounter_data()
     QTest::newRow("longest dwell") << std::numeric_limits<int>::max() << 1600 << hci << 57267;
     QTest::newRow("2-wire: 20 s at 1M, split where HCI is not") << 20000 << 1600 << twoWire << 2;
     QTest::newRow("2-wire: one minute at 1M") << 60000 << 1600 << twoWire << 4;
-    QTest::newRow("2-wire: one minute coded") << 60000 << zt_sweep::maxPacketRate(3) << twoWire
-                                              << 2;
+    QTest::newRow("2-wire: one minute coded")
+        << 60000 << zt_sweep::maxPacketRate(3) << twoWire << 2;
     QTest::newRow("2-wire: short dwell, one segment") << 1000 << 1600 << twoWire << 1;
 }
 

@@ -24,7 +24,8 @@ int maxPacketRate(quint8 phy)
 
 int counterLimit(zt_serial_line::Interface lineInterface)
 {
-    return lineInterface == zt_serial_line::Interface::TwoWire ? int(zt_two_wire::MaxPacketCount) : CounterLimit;
+    return lineInterface == zt_serial_line::Interface::TwoWire ? int(zt_two_wire::MaxPacketCount)
+                                                               : CounterLimit;
 }
 
 int safePackets(int counterLimit)
