@@ -366,6 +366,7 @@ void tst_cli_two_wire::planOnTwoWire()
     QFile file(planFile);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(R"({"name": "two-wire", "settings": )" + settings + R"(, "steps": [
+        {"type": "probe"},
         {"type": "reset"},
         {"type": "ble_rx", "channel": 12},
         {"type": "test_end", "expect": {"min": 321, "max": 321}}]})");

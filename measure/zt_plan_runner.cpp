@@ -210,6 +210,14 @@ void zt_plan_runner::runStep()
     case StepKind::Probe:
         m_probeQuery = 0;
         m_probing = zt_probe::DeviceInfo();
+        // The HCI questions have no 2-wire form: the worker asks LE_Test_Setup's instead.
+        if (m_plan.settings.line.testInterface == zt_serial_line::Interface::TwoWire) {
+            zt_test::Request request;
+            request.exchange = zt_test::Exchange::Probe;
+            m_busy = true;
+            m_host->run(request);
+            return;
+        }
         sendProbeQuery();
         return;
     case StepKind::Edr: {
@@ -261,7 +269,6 @@ void zt_plan_runner::sendProbeQuery()
 
 void zt_plan_runner::probeAnswered(qint32 i32ErrorCode)
 {
-    const zt_plan::Step &step = m_plan.steps.at(m_next);
     const zt_probe::Query query = zt_probe::queries().at(m_probeQuery);
     if (i32ErrorCode == 0) {
         const zt_probe::Decoded decoded = zt_probe::decode(query, m_lastReply, &m_probing);
@@ -280,6 +287,12 @@ void zt_plan_runner::probeAnswered(qint32 i32ErrorCode)
         sendProbeQuery();
         return;
     }
+    probeDone();
+}
+
+void zt_plan_runner::probeDone()
+{
+    const zt_plan::Step &step = m_plan.steps.at(m_next);
     if (!m_probing.answered()) {
         show(zt_probe::noAnswerLine(), Severity::Info);
         completeStep(step.probeRequired ? Verdict::Error : Verdict::Pass, zt_probe::noAnswerLine());
@@ -322,6 +335,11 @@ void zt_plan_runner::onWorkerResult(const zt_test::Result &result)
     }
     const zt_plan::Step &step = m_plan.steps.at(m_next);
     m_current.code = i32ErrorCode;
+    if (step.kind == StepKind::Probe && result.exchange == zt_test::Exchange::Probe) {
+        m_probing = result.device;
+        probeDone();
+        return;
+    }
     if (step.kind == StepKind::Probe) {
         probeAnswered(i32ErrorCode);
         return;

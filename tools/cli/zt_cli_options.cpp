@@ -116,7 +116,7 @@ void addOptions(QCommandLineParser *parser)
         {option(P::Interface),
          "Test interface the device speaks: hci, or two-wire (the 2-wire UART test interface: "
          "LE tests only, no capture; 19200 baud unless --baud is given). Default hci.",
-         "interface"},
+         "type"},
         {option(P::RepeatCount),
          "Attempts per test and wait rounds per attempt, 1..100. Default: the settings file's "
          "repeat_count (3).",
@@ -171,7 +171,7 @@ void addOptions(QCommandLineParser *parser)
         {option(P::ReferenceInterface),
          "PER with --reference: the test interface the reference speaks, hci or two-wire. "
          "Default: the --interface of the device under test.",
-         "interface"},
+         "type"},
         {option(P::Packets),
          "PER against an external tester: packets the tester sends on each channel, e.g. "
          "1500.",

@@ -57,11 +57,11 @@ const QList<QCommandLineOption> &planOptions()
         {zt_plan_keys::option(zt_plan_keys::Parameter::Interface),
          "plan: the test interface of every port, hci or two-wire, over the plan's "
          "\"interface\".",
-         "interface"},
+         "type"},
         {zt_plan_keys::option(zt_plan_keys::Parameter::ReferenceInterface),
          "plan: the reference's test interface, hci or two-wire, over the plan's "
          "\"reference_interface\". Default: the ports' interface.",
-         "interface"},
+         "type"},
         {"no-capture", "plan: write no BTSnoop capture beside each port's log."},
         {"since",
          "results: rows recorded at or after this date or date and time (UTC unless a zone is "
