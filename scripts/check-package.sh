@@ -109,7 +109,7 @@ for case in "--pari=--parity" "-b 9600 sw=sweep" "-p /dev/ttyUSB0 ble TEST_E=TES
             "edr =" "--flow H=Hardware" " =ble edr sweep per probe plan results" \
             "-p /dev/ttyUSB0 =ble edr sweep per probe plan results" "-p /dev/ttyUSB0 pl=plan" \
             "r=results" "pro=probe" "pe=per" "e=edr" "sweep EN_T=EN_TX_TEST_CMD" \
-            "ble POWER=POWER_TEST_CMD" "per --ref=--reference" "probe --js=--json" \
+            "ble POWER=POWER_TEST_CMD" "per --ref=--reference --reference-interface" "probe --js=--json" \
             "plan --=$plan_options" "-p /dev/ttyUSB0 plan x.json --=$plan_options" \
             "results --=$results_options" "results --csv --v=--verdict" \
             "results --verdict f=fail" "plan x.json --color n=never" "--vers=--version" \
