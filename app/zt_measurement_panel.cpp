@@ -48,6 +48,7 @@ const QString kLengthKey = QStringLiteral("MEASURE/length");
 const QString kLimitKey = QStringLiteral("MEASURE/limit");
 const QString kStopOnErrorKey = QStringLiteral("MEASURE/stop_on_error");
 const QString kUnitKey = QStringLiteral("MEASURE/unit");
+const QString kReferenceInterfaceKey = QStringLiteral("MEASURE/reference_interface");
 const QString kSettingsShownKey = QStringLiteral("MEASURE/settings_shown");
 const QString kSplitterKey = QStringLiteral("MEASURE/splitter");
 
@@ -121,6 +122,11 @@ zt_measurement_panel::zt_measurement_panel(zt_sondry_test *dut, QWidget *parent)
     m_referenceCombo->setCompleter(nullptr);
     connect(m_referenceCombo, &QComboBox::currentTextChanged, m_referenceCombo,
             &QWidget::setToolTip);
+    m_referenceInterfaceLabel = new QLabel(this);
+    m_referenceInterfaceCombo = new QComboBox(this);
+    m_referenceInterfaceCombo->setObjectName(QStringLiteral("perReferenceInterfaceCombo"));
+    // In the order of zt_serial_line::Interface.
+    m_referenceInterfaceCombo->addItems({QString(), QString()});
     m_expectedLabel = new QLabel(this);
     m_expectedSpin = new QSpinBox(this);
     m_expectedSpin->setObjectName(QStringLiteral("perExpectedSpin"));
@@ -168,6 +174,7 @@ zt_measurement_panel::zt_measurement_panel(zt_sondry_test *dut, QWidget *parent)
     form->addRow(m_unitLabel, m_unitEdit);
     form->addRow(m_modeLabel, m_modeCombo);
     form->addRow(m_referenceLabel, m_referenceCombo);
+    form->addRow(m_referenceInterfaceLabel, m_referenceInterfaceCombo);
     form->addRow(m_expectedLabel, m_expectedSpin);
     form->addRow(m_channelsLabel, m_channelsEdit);
     form->addRow(m_dwellLabel, m_dwellSpin);
@@ -264,6 +271,7 @@ void zt_measurement_panel::restoreSettings()
 {
     restoreIndex(m_modeCombo, kModeKey);
     restoreIndex(m_phyCombo, kPhyKey);
+    restoreIndex(m_referenceInterfaceCombo, kReferenceInterfaceKey);
     restoreSpin(m_expectedSpin, kExpectedKey);
     restoreSpin(m_dwellSpin, kDwellKey);
     restoreSpin(m_lengthSpin, kLengthKey);
@@ -296,6 +304,8 @@ void zt_measurement_panel::saveSettings() const
     m_screeningBox->saveSettings();
     writeSetting(kModeKey, QString::number(m_modeCombo->currentIndex()));
     writeSetting(kPhyKey, QString::number(m_phyCombo->currentIndex()));
+    writeSetting(kReferenceInterfaceKey,
+                 QString::number(m_referenceInterfaceCombo->currentIndex()));
     writeSetting(kExpectedKey, QString::number(m_expectedSpin->value()));
     writeSetting(kDwellKey, QString::number(m_dwellSpin->value()));
     writeSetting(kLengthKey, QString::number(m_lengthSpin->value()));
@@ -336,6 +346,13 @@ void zt_measurement_panel::retranslateUi()
     m_modeCombo->setItemText(0, tr("External tester"));
     m_modeCombo->setItemText(1, tr("Golden unit"));
     m_referenceLabel->setText(tr("Reference port"));
+    m_referenceInterfaceLabel->setText(tr("Interface"));
+    m_referenceInterfaceCombo->setItemText(0, tr("HCI"));
+    m_referenceInterfaceCombo->setItemText(1, tr("2-wire"));
+    m_referenceInterfaceCombo->setToolTip(
+        tr("The test interface the reference speaks. On the interface of the device under test "
+           "it takes that device's baud rate; on the other, 57600 baud for HCI and 19200 for "
+           "2-wire"));
     m_expectedLabel->setText(tr("Packets sent per channel"));
     m_channelsLabel->setText(tr("Channels"));
     m_dwellLabel->setText(tr("Dwell"));
@@ -371,6 +388,7 @@ void zt_measurement_panel::updateModeFields()
 {
     const bool golden = m_modeCombo->currentIndex() == 1;
     m_referenceCombo->setEnabled(golden && !isRunning());
+    m_referenceInterfaceCombo->setEnabled(golden && !isRunning());
     m_expectedSpin->setEnabled(!golden && !isRunning());
 }
 
@@ -509,10 +527,16 @@ void zt_measurement_panel::startMeasurement()
                     runSweep();
                 });
     }
-    // The reference shares the line settings of the device under test.
+    // The reference shares the line settings of the device under test; on another interface
+    // it runs at that interface's usual rate instead of the device's.
     zt_worker_host::Line line;
     line.port = port;
-    line.baudRate = m_dut->baudRate();
+    line.testInterface = m_referenceInterfaceCombo->currentIndex() == 1
+                             ? zt_serial_line::Interface::TwoWire
+                             : zt_serial_line::Interface::Hci;
+    line.baudChosen = line.testInterface == m_dut->testInterface();
+    if (line.baudChosen)
+        line.baudRate = m_dut->baudRate();
     line.dataBits = m_dut->dataBits();
     line.parity = m_dut->parity();
     line.stopBits = m_dut->stopBits();

@@ -128,6 +128,8 @@ private:
     QComboBox *m_modeCombo = nullptr;
     QLabel *m_referenceLabel = nullptr;
     QComboBox *m_referenceCombo = nullptr;
+    QLabel *m_referenceInterfaceLabel = nullptr;
+    QComboBox *m_referenceInterfaceCombo = nullptr; // HCI, 2-wire: what the reference speaks
     QLabel *m_expectedLabel = nullptr;
     QSpinBox *m_expectedSpin = nullptr;
     QLabel *m_channelsLabel = nullptr;

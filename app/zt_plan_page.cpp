@@ -177,7 +177,12 @@ bool zt_plan_page::loadPlan(const QString &qsFileName)
     m_plan = loaded.plan;
     m_planFile = QFileInfo(qsFileName).absoluteFilePath();
     m_planLoaded = true;
-    m_planName->setText(tr("%1 (%2 steps)").arg(m_plan.name).arg(m_plan.steps.size()));
+    // The plan's interface is its own, whatever the window's serial group says.
+    m_planName->setText((m_plan.settings.line.testInterface == zt_serial_line::Interface::TwoWire
+                             ? tr("%1 (%2 steps, 2-wire interface)")
+                             : tr("%1 (%2 steps)"))
+                            .arg(m_plan.name)
+                            .arg(m_plan.steps.size()));
     m_planName->setToolTip(m_planFile);
     emit testMessage(QStringLiteral("Plan \"%1\" loaded from %2").arg(m_plan.name, m_planFile),
                      QColor(Qt::black));

@@ -108,6 +108,8 @@ const QList<ExampleRow> &exampleRows()
         {"tester PER on the simulator", "per-tester.json", "simulator",
          QStringList{"--packet-rate", "1240"}, "pass"},
         {"golden PER on the pair", "per-golden.json", "pair", pair, "pass"},
+        {"2-wire golden PER on the mixed pair", "two-wire-golden.json", "pair",
+         QStringList{"--pair", "--two-wire"}, "pass"},
         // Not its device: without a tester the receiver counts nothing, as the README says.
         {"production on the virtual device fails", "production-ble.json", "virtual device", pair,
          "fail"},

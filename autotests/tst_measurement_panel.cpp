@@ -1,8 +1,10 @@
 #include "box_closer.h"
 #include "window_rig.h"
 #include "workdir.h"
+#include "zt_log_view.h"
 #include "zt_measurement_panel.h"
 #include "zt_per_chart.h"
+#include "zt_serial_line.h"
 #include "zt_settings.h"
 #include "zt_virtual_controller.h"
 #include "zt_virtual_pair.h"
@@ -45,6 +47,8 @@
 
 using namespace QtCharts;
 
+Q_DECLARE_METATYPE(zt_serial_line::Interface)
+
 class tst_MeasurementPanel : public WindowRig
 {
     Q_OBJECT
@@ -53,6 +57,8 @@ private slots:
     void cleanup();
 
     void goldenUnitFillsChartAndTable();
+    void goldenUnitOnEitherInterface_data();
+    void goldenUnitOnEitherInterface();
     void screeningMarksUndecided();
     void overCountIsRedError_data();
     void overCountIsRedError();
@@ -207,6 +213,58 @@ void tst_MeasurementPanel::goldenUnitFillsChartAndTable()
     QVERIFY(!image.isNull());
     QVERIFY(image.width() >= 1600 && image.height() > 100);
     QVERIFY(!m_window->measurementPanel()->exportCsv(out.filePath("missing/per.csv"), &error));
+}
+
+void tst_MeasurementPanel::goldenUnitOnEitherInterface_data()
+{
+    QTest::addColumn<zt_serial_line::Interface>("dut");
+    QTest::addColumn<zt_serial_line::Interface>("reference");
+    QTest::addColumn<QString>("line"); // a line of the 2-wire side in the log
+
+    QTest::newRow("2-wire device, HCI reference")
+        << zt_serial_line::Interface::TwoWire << zt_serial_line::Interface::Hci
+        << "2-wire command: LE_Receiver_Test channel 3";
+    QTest::newRow("HCI device, 2-wire reference")
+        << zt_serial_line::Interface::Hci << zt_serial_line::Interface::TwoWire
+        << "Reference: 2-wire command: LE_Transmitter_Test channel 3";
+}
+
+// The device under test speaks the window's interface, the reference the panel's choice.
+void tst_MeasurementPanel::goldenUnitOnEitherInterface()
+{
+    QFETCH(zt_serial_line::Interface, dut);
+    QFETCH(zt_serial_line::Interface, reference);
+    QFETCH(QString, line);
+
+    zt_virtual_pair *pair = m_window->virtualPair();
+    pair->controller(zt_virtual_pair::DeviceUnderTest)->setTestInterface(dut);
+    pair->controller(zt_virtual_pair::Reference)->setTestInterface(reference);
+    QVector<double> loss(zt_sim_air::ChannelCount, 0.0);
+    loss[4] = 1.0;
+    pair->setLoss(loss);
+    auto *window = child<QComboBox>("interfaceCombo");
+    window->setCurrentIndex(window->findText(zt_serial_line::interfaceText(dut)));
+    auto *combo = child<QComboBox>("perReferenceInterfaceCombo");
+    QVERIFY(combo->isEnabled());
+    combo->setCurrentIndex(reference == zt_serial_line::Interface::TwoWire ? 1 : 0);
+    QCOMPARE(combo->currentText(), zt_serial_line::interfaceText(reference));
+    QVERIFY(prepare(QStringLiteral("3,4"), 200));
+    QVERIFY(runToEnd());
+
+    const QList<zt_per::ChannelRow> rows = m_window->measurementPanel()->rows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).verdict, zt_per::Verdict::Pass);
+    QVERIFY(rows.at(0).received > 0);
+    QCOMPARE(rows.at(1).verdict, zt_per::Verdict::Fail);
+    auto *log = child<zt_log_view>("logList");
+    log->flushPending();
+    bool said = false;
+    for (int row = 0; row < log->count() && !said; ++row)
+        said = log->text(row).startsWith(line);
+    QVERIFY2(said, qPrintable(line));
+    QVERIFY(indexOf(QStringLiteral("PER sweep finished: 1 of 2 channels passed")) >= 0);
+    QVERIFY(!pair->testRunning(zt_virtual_pair::Reference));
+    QVERIFY(!pair->testRunning(zt_virtual_pair::DeviceUnderTest));
 }
 
 // Screening from the panel: the clean channel is decided early, the one at the limit runs to
@@ -568,8 +626,8 @@ void tst_MeasurementPanel::settingsKept()
 
     if (hostile) {
         m_window.reset();
-        for (const char *key :
-             {"MEASURE/mode", "MEASURE/phy", "MEASURE/dwell", "MEASURE/length", "MEASURE/expected"})
+        for (const char *key : {"MEASURE/mode", "MEASURE/phy", "MEASURE/dwell", "MEASURE/length",
+                                "MEASURE/expected", "MEASURE/reference_interface"})
             writeSetting(QString::fromLatin1(key), QStringLiteral("99999999999"));
         writeSetting(QStringLiteral("MEASURE/channels"), QStringLiteral("0-99"));
         writeSetting(QStringLiteral("MEASURE/limit"), QStringLiteral("-3"));
@@ -579,6 +637,7 @@ void tst_MeasurementPanel::settingsKept()
     } else {
         child<QComboBox>("perModeCombo")->setCurrentIndex(0);
         child<QComboBox>("perPhyCombo")->setCurrentIndex(3);
+        child<QComboBox>("perReferenceInterfaceCombo")->setCurrentIndex(1);
         child<QLineEdit>("perChannelsEdit")->setText(QStringLiteral("0-38:2"));
         child<QSpinBox>("perDwellSpin")->setValue(2500);
         child<QSpinBox>("perLengthSpin")->setValue(255);
@@ -594,6 +653,7 @@ void tst_MeasurementPanel::settingsKept()
     QVERIFY(startWindow(true));
     QCOMPARE(child<QComboBox>("perModeCombo")->currentIndex(), hostile ? 1 : 0);
     QCOMPARE(child<QComboBox>("perPhyCombo")->currentIndex(), hostile ? 0 : 3);
+    QCOMPARE(child<QComboBox>("perReferenceInterfaceCombo")->currentIndex(), hostile ? 0 : 1);
     QCOMPARE(child<QLineEdit>("perChannelsEdit")->text(), hostile ? "0-39" : "0-38:2");
     QCOMPARE(child<QSpinBox>("perDwellSpin")->value(), hostile ? 1000 : 2500);
     QCOMPARE(child<QSpinBox>("perLengthSpin")->value(), hostile ? 37 : 255);

@@ -23,6 +23,8 @@ private slots:
     void sweepPhy_data();
     void sweepPhy();
     void settings();
+    void interfaces_data();
+    void interfaces();
     void olderSpellings_data();
     void olderSpellings();
     void everyFaultReported();
@@ -150,6 +152,18 @@ void tst_plan::faults_data()
         R"({"name": "p", "settings": {"parity": "none"}, "steps": [{"type": "reset"}]})")
                             << "settings: parity \"none\" is not one of None, Even, Odd, Mark, "
                                "Space";
+    QTest::newRow("interface unknown") << QByteArray(
+        R"({"name": "p", "settings": {"interface": "usb"}, "steps": [{"type": "reset"}]})")
+                                       << "settings: interface \"usb\" is not one of \"hci\", "
+                                          "\"two-wire\"";
+    QTest::newRow("interface a number") << QByteArray(
+        R"({"name": "p", "settings": {"interface": 2}, "steps": [{"type": "reset"}]})")
+                                        << "settings: interface a number is not one of \"hci\", "
+                                           "\"two-wire\"";
+    QTest::newRow("reference interface unknown")
+        << QByteArray(R"({"name": "p", "settings": {"reference_interface": "Two-Wire"},
+                          "steps": [{"type": "reset"}]})")
+        << "settings: reference_interface \"Two-Wire\" is not one of \"hci\", \"two-wire\"";
     QTest::newRow("repeat count") << QByteArray(
         R"({"name": "p", "settings": {"repeat_count": 0}, "steps": [{"type": "reset"}]})")
                                   << "settings: repeat_count 0 is outside 1..100";
@@ -257,6 +271,45 @@ void tst_plan::sweepPhy()
     }
     QCOMPARE(result.errors, QStringList());
     QCOMPARE(int(result.plan.steps.first().ble.phy), phy);
+}
+
+void tst_plan::interfaces_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<int>("line");      // zt_serial_line::Interface
+    QTest::addColumn<int>("reference"); // of the golden unit's line
+    QTest::addColumn<int>("baud");      // what the device's line runs at
+
+    const int hci = int(zt_serial_line::Interface::Hci);
+    const int twoWire = int(zt_serial_line::Interface::TwoWire);
+    QTest::newRow("none given: HCI") << QByteArray("{}") << hci << hci << 57600;
+    QTest::newRow("two-wire, the reference follows")
+        << QByteArray(R"({"interface": "two-wire"})") << twoWire << twoWire << 19200;
+    QTest::newRow("two-wire at a chosen rate")
+        << QByteArray(R"({"interface": "two-wire", "baud": 9600})") << twoWire << twoWire << 9600;
+    QTest::newRow("two-wire device, HCI reference")
+        << QByteArray(R"({"interface": "two-wire", "reference_interface": "hci"})") << twoWire
+        << hci << 19200;
+    QTest::newRow("HCI device, 2-wire reference in the window's words")
+        << QByteArray(R"({"interface": "HCI", "reference_interface": "2-wire"})") << hci << twoWire
+        << 57600;
+}
+
+void tst_plan::interfaces()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(int, line);
+    QFETCH(int, reference);
+    QFETCH(int, baud);
+    const zt_plan::LoadResult result = zt_plan::parse(R"({"name": "p", "settings": )" + settings
+                                                      + R"(, "steps": [{"type": "reset"}]})");
+    QCOMPARE(result.errors, QStringList());
+    QCOMPARE(int(result.plan.settings.line.testInterface), line);
+    QCOMPARE(result.plan.settings.line.lineBaudRate(), baud);
+    const zt_serial_line::Settings golden
+        = result.plan.settings.referenceLine(QStringLiteral("/dev/ttyUSB1"));
+    QCOMPARE(int(golden.testInterface), reference);
+    QCOMPARE(golden.port, QStringLiteral("/dev/ttyUSB1"));
 }
 
 void tst_plan::settings()

@@ -56,6 +56,8 @@ class tst_plan_page : public WindowRig
 
 private slots:
     void runOnTwoDevices();
+    void planInterfaceReachesTheDevice_data();
+    void planInterfaceReachesTheDevice();
     void faultyPlanNotRun();
     void oneDeviceListedTwice_data();
     void oneDeviceListedTwice();
@@ -167,6 +169,56 @@ void tst_plan_page::runOnTwoDevices()
     QVERIFY(!page.saveReportPdf("none.pdf", "/dev/ttyS99", &error));
     QCOMPARE(error, QStringLiteral("ERROR: No finished run on /dev/ttyS99"));
     QVERIFY(!messages.isEmpty());
+}
+
+void tst_plan_page::planInterfaceReachesTheDevice_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("twoWire"); // the device's interface
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("captures"); // BTSnoop files the run leaves
+
+    QTest::newRow("2-wire plan, 2-wire device")
+        << QByteArray(R"({"interface": "two-wire"})") << true
+        << "line plan (3 steps, 2-wire interface)" << 0;
+    QTest::newRow("HCI plan, HCI device")
+        << QByteArray(R"({"interface": "hci"})") << false << "line plan (3 steps)" << 1;
+}
+
+// The page runs a plan on its own interface, whatever the window's serial group says.
+void tst_plan_page::planInterfaceReachesTheDevice()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, twoWire);
+    QFETCH(QString, caption);
+    QFETCH(int, captures);
+
+    WorkDir workDir;
+    zt_virtual_controller device;
+    device.setTestInterface(twoWire ? zt_serial_line::Interface::TwoWire
+                                    : zt_serial_line::Interface::Hci);
+    device.setFixedCount(77);
+    QVERIFY(device.start());
+    QVERIFY(
+        putFile("plan.json", R"({"name": "line plan", "settings": )" + settings + R"(, "steps": [
+          {"type": "probe"},
+          {"type": "ble_rx", "channel": 7},
+          {"type": "test_end", "expect": {"min": 77, "max": 77}}]})"));
+
+    zt_plan_page page;
+    QVERIFY(page.loadPlan("plan.json"));
+    QCOMPARE(page.findChild<QLabel *>("planName")->text(), caption);
+    page.setPortItems({device.portPath()});
+    page.setPortChecked(device.portPath(), true);
+    page.setReportFolder("reports");
+    QSignalSpy done(&page, &zt_plan_page::runFinished);
+    auto *unit = page.findChild<QLineEdit *>("unitEdit");
+    QVERIFY(unit);
+    unit->setText(QStringLiteral("SN-2W"));
+    QTest::mouseClick(page.findChild<QPushButton *>("runPlanButton"), Qt::LeftButton);
+    QVERIFY(done.wait(60000));
+    QCOMPARE(column(page.progressTable(), 0), (QStringList{"PASS", "PASS", "PASS", "PASS"}));
+    QCOMPARE(QDir("reports").entryList({"*.btsnoop"}, QDir::Files).size(), captures);
 }
 
 // The device list takes another name of a listed device (a link to it, its path spelt another

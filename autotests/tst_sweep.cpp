@@ -32,28 +32,37 @@ void tst_sweep::segmentsCannotWrapTheCounter_data()
 {
     QTest::addColumn<int>("dwellMs");
     QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("limit"); // the counter's top
     QTest::addColumn<int>("segments");
 
-    QTest::newRow("short dwell, one segment") << 1000 << 1600 << 1;
-    QTest::newRow("one minute at 1M") << 60000 << zt_sweep::maxPacketRate(1) << 2;
-    QTest::newRow("one minute coded") << 60000 << zt_sweep::maxPacketRate(3) << 1;
-    QTest::newRow("ten minutes at 1M") << 600000 << 1600 << 16;
-    QTest::newRow("uneven split") << 100001 << 1600 << 3;
-    QTest::newRow("very high rate") << 1000 << 10000000 << 167;
-    QTest::newRow("longest dwell") << std::numeric_limits<int>::max() << 1600 << 57267;
+    const int hci = zt_sweep::counterLimit(zt_serial_line::Interface::Hci);
+    const int twoWire = zt_sweep::counterLimit(zt_serial_line::Interface::TwoWire);
+    QTest::newRow("short dwell, one segment") << 1000 << 1600 << hci << 1;
+    QTest::newRow("one minute at 1M") << 60000 << zt_sweep::maxPacketRate(1) << hci << 2;
+    QTest::newRow("one minute coded") << 60000 << zt_sweep::maxPacketRate(3) << hci << 1;
+    QTest::newRow("ten minutes at 1M") << 600000 << 1600 << hci << 16;
+    QTest::newRow("uneven split") << 100001 << 1600 << hci << 3;
+    QTest::newRow("very high rate") << 1000 << 10000000 << hci << 167;
+    QTest::newRow("longest dwell") << std::numeric_limits<int>::max() << 1600 << hci << 57267;
+    QTest::newRow("2-wire: 20 s at 1M, split where HCI is not") << 20000 << 1600 << twoWire << 2;
+    QTest::newRow("2-wire: one minute at 1M") << 60000 << 1600 << twoWire << 4;
+    QTest::newRow("2-wire: one minute coded")
+        << 60000 << zt_sweep::maxPacketRate(3) << twoWire << 2;
+    QTest::newRow("2-wire: short dwell, one segment") << 1000 << 1600 << twoWire << 1;
 }
 
 void tst_sweep::segmentsCannotWrapTheCounter()
 {
     QFETCH(int, dwellMs);
     QFETCH(int, rate);
+    QFETCH(int, limit);
     QFETCH(int, segments);
-    const QList<int> planned = zt_sweep::segments(dwellMs, rate);
+    const QList<int> planned = zt_sweep::segments(dwellMs, rate, limit);
     QCOMPARE(planned.size(), segments);
     int sum = 0;
     for (const int segment : planned) {
         QVERIFY(segment > 0);
-        QVERIFY(qint64(segment) * rate / 1000 < zt_sweep::CounterLimit);
+        QVERIFY(qint64(segment) * rate / 1000 < limit);
         sum += segment;
     }
     QCOMPARE(sum, dwellMs);

@@ -1,5 +1,7 @@
 #include "zt_sweep.h"
 
+#include "zt_two_wire.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -20,19 +22,30 @@ int maxPacketRate(quint8 phy)
     return phy >= 3 ? 800 : 1600;
 }
 
-int segmentLimitMs(int packetsPerSecond)
+int counterLimit(zt_serial_line::Interface lineInterface)
+{
+    return lineInterface == zt_serial_line::Interface::TwoWire ? int(zt_two_wire::MaxPacketCount)
+                                                               : CounterLimit;
+}
+
+int safePackets(int counterLimit)
+{
+    return int(qint64(counterLimit) * SafePackets / CounterLimit);
+}
+
+int segmentLimitMs(int packetsPerSecond, int counterLimit)
 {
     if (packetsPerSecond <= 0)
         return 0;
-    return int(qMax<qint64>(1, qint64(SafePackets) * 1000 / packetsPerSecond));
+    return int(qMax<qint64>(1, qint64(safePackets(counterLimit)) * 1000 / packetsPerSecond));
 }
 
-QList<int> segments(int dwellMs, int packetsPerSecond)
+QList<int> segments(int dwellMs, int packetsPerSecond, int counterLimit)
 {
     QList<int> out;
     if (dwellMs <= 0)
         return out;
-    const int limit = segmentLimitMs(packetsPerSecond);
+    const int limit = segmentLimitMs(packetsPerSecond, counterLimit);
     const int count = limit <= 0 ? 1 : int((qint64(dwellMs) + limit - 1) / limit);
     for (int i = 0; i < count; ++i)
         out << dwellMs / count + (i < dwellMs % count ? 1 : 0);
@@ -80,13 +93,13 @@ int packetCountFromLine(const QString &qsLine)
     return ok && count <= CounterLimit ? int(count) : -1;
 }
 
-QString saturatedError(int channel)
+QString saturatedError(int channel, int counterLimit)
 {
     // No comma, so the text is one CSV field as it stands.
     return QStringLiteral("ERROR: Channel %1: the packet counter reached %2; the count is not "
                           "usable")
         .arg(channel)
-        .arg(CounterLimit);
+        .arg(counterLimit);
 }
 
 QString table(const QList<ChannelResult> &results)

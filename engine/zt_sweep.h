@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zt_serial_line.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -12,6 +14,11 @@ constexpr int CounterLimit = 65535;
 // Packets a segment may be planned for: below the counter's limit with room for a tester that
 // sends a little faster than the nominal rate.
 constexpr int SafePackets = 60000;
+// The top of the receiver's counter on the interface the device speaks: the 2-wire packet
+// report's is 15 bits wide.
+int counterLimit(zt_serial_line::Interface lineInterface);
+// Packets a segment may be planned for below a counter's top, with SafePackets' margin.
+int safePackets(int counterLimit);
 
 int bleChannelMhz(int channel); // 2402 + 2n
 int edrChannelMhz(int channel); // 2402 + n
@@ -21,10 +28,11 @@ int edrChannelMhz(int channel); // 2402 + n
 // the coded PHY.
 int maxPacketRate(quint8 phy);
 
-// Dwell per segment, in ms, so that a segment at the given rate stays within SafePackets.
-int segmentLimitMs(int packetsPerSecond);
+// Dwell per segment, in ms, so that a segment at the given rate stays within
+// safePackets(counterLimit).
+int segmentLimitMs(int packetsPerSecond, int counterLimit = CounterLimit);
 // The dwell split into equal-as-possible segments of at most segmentLimitMs.
-QList<int> segments(int dwellMs, int packetsPerSecond);
+QList<int> segments(int dwellMs, int packetsPerSecond, int counterLimit = CounterLimit);
 
 // "0-39", "0,12,39", "10-20:2" (step) or mixtures of them; false on a malformed list or a
 // channel outside 0..maxChannel.
@@ -44,8 +52,8 @@ struct ChannelResult
     bool saturated = false;
 };
 
-// "ERROR: ..." for a channel whose count cannot be used, empty otherwise.
-QString saturatedError(int channel);
+// "ERROR: ..." for a channel whose counter stopped at its top.
+QString saturatedError(int channel, int counterLimit = CounterLimit);
 
 QString table(const QList<ChannelResult> &results);
 // Header "channel,frequency_mhz,packets,error", then one line per channel; error holds

@@ -88,6 +88,10 @@ bool zt_per_runner::start(const zt_per_setup &setup, QString *qsError)
     }
     if (error.isEmpty())
         error = capabilityRefusal(setup);
+    // The DUT's counter decides how long one receiver run may last: 16 bits on HCI, 15 on
+    // 2-wire.
+    if (error.isEmpty())
+        m_counterLimit = zt_sweep::counterLimit(m_dut->testInterface());
     if (error.isEmpty())
         error = prepareScreening(setup);
     if (!error.isEmpty()) {
@@ -101,7 +105,7 @@ bool zt_per_runner::start(const zt_per_setup &setup, QString *qsError)
     // the interval of its own packets.
     const int rate = golden ? int(1000000 / zt_le_timing::packetIntervalUs(phy, setup.dataLength))
                             : zt_sweep::maxPacketRate(receiverPhy(setup.phy));
-    m_segments = zt_sweep::segments(setup.dwellMs, rate);
+    m_segments = zt_sweep::segments(setup.dwellMs, rate, m_counterLimit);
     m_rows.clear();
     m_connections.clear();
     connectWorker(Target::Dut);
@@ -411,7 +415,7 @@ void zt_per_runner::channelDone()
             row.error = QStringLiteral("ERROR: DUT on channel %1: the packet counter reached %2, "
                                        "the count is not usable")
                             .arg(channel)
-                            .arg(zt_sweep::CounterLimit);
+                            .arg(m_counterLimit);
         }
     }
     row.segments = m_segments.size();

@@ -43,7 +43,8 @@ struct zt_per_setup
 // Runs a PER sweep on workers that live in threads of their own, from the caller's thread:
 // each step is one queued test on one worker, the next begins when its result arrives.
 // Per channel: receiver start, reference transmitter start, dwell, reference end, receiver
-// end; long dwells are split so the 16-bit counter cannot wrap.
+// end; long dwells are split so the DUT's counter (16 bits on HCI, 15 on 2-wire) cannot
+// wrap.
 class zt_per_runner : public QObject
 {
     Q_OBJECT
@@ -122,6 +123,7 @@ private:
     QList<QMetaObject::Connection> m_connections;
     zt_per_setup m_setup;
     QList<int> m_segments;
+    int m_counterLimit = 65535; // the DUT's packet counter's top
     QList<Action> m_actions;
     Action m_current;
     bool m_waiting = false; // an exchange is on its way

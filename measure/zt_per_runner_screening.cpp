@@ -38,7 +38,7 @@ QString zt_per_runner::prepareScreening(const zt_per_setup &setup)
         return error;
     const qint64 intervalUs = zt_le_timing::packetIntervalUs(phyOf(setup), setup.dataLength);
     m_maxDwellMs = setup.screening.maxDwellMs > 0 ? setup.screening.maxDwellMs : setup.dwellMs;
-    m_sliceLimitMs = zt_sweep::segmentLimitMs(int(1000000 / intervalUs));
+    m_sliceLimitMs = zt_sweep::segmentLimitMs(int(1000000 / intervalUs), m_counterLimit);
     // Long enough that a channel losing little passes in the first slice.
     const qint64 packets = zt_screening::packetsToPass(setup.screening, setup.limitPercent);
     const qint64 clearMs = (packets * 13 / 10 * intervalUs + 999) / 1000;

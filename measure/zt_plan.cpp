@@ -650,9 +650,15 @@ void parseSettings(Checker &check, const QJsonValue &value, Settings *settings)
         check.fault(QStringLiteral("must be an object, not %1").arg(typeOf(value)));
         return;
     }
-    const QStringList known{
-        key(P::Baud), key(P::DataBits),    key(P::Parity),          key(P::StopBits),
-        key(P::Flow), key(P::RepeatCount), key(P::RepeatIntervalMs)};
+    const QStringList known{key(P::Baud),
+                            key(P::DataBits),
+                            key(P::Parity),
+                            key(P::StopBits),
+                            key(P::Flow),
+                            key(P::RepeatCount),
+                            key(P::RepeatIntervalMs),
+                            key(P::Interface),
+                            key(P::ReferenceInterface)};
     const QJsonObject object = canonicalKeys(check, value.toObject(), known);
     check.unknownKeys(object, known, QString());
     if (object.contains(key(P::Baud))) {
@@ -678,6 +684,25 @@ void parseSettings(Checker &check, const QJsonValue &value, Settings *settings)
                 zt_serial_line::stopBitsFromText, &settings->line.stopBits);
     lineSetting(check, object, key(P::Flow), zt_serial_line::flowControlTexts(),
                 zt_serial_line::flowControlFromText, &settings->line.flowControl);
+    // The command line's spellings; the window's texts too, as its settings file has them.
+    for (const P parameter : {P::Interface, P::ReferenceInterface}) {
+        if (!object.contains(key(parameter)))
+            continue;
+        const QJsonValue value = object.value(key(parameter));
+        const std::optional<zt_serial_line::Interface> parsed
+            = value.isString() ? zt_serial_line::interfaceFromText(value.toString()) : std::nullopt;
+        if (!parsed) {
+            check.fault(QStringLiteral("%1 %2 is not one of \"hci\", \"two-wire\"")
+                            .arg(key(parameter),
+                                 value.isString()
+                                     ? QLatin1Char('"') + value.toString() + QLatin1Char('"')
+                                     : typeOf(value)));
+        } else if (parameter == P::Interface) {
+            settings->line.testInterface = *parsed;
+        } else {
+            settings->referenceInterface = *parsed;
+        }
+    }
     qint64 number = 0;
     if (object.contains(key(P::RepeatCount))
         && check.number(object.value(key(P::RepeatCount)), key(P::RepeatCount), 1, 100, &number))
@@ -1048,6 +1073,14 @@ QStringList kindNames()
     for (const KindInfo &info : kinds())
         names << QLatin1String(info.name);
     return names;
+}
+
+zt_serial_line::Settings Settings::referenceLine(const QString &qsPort) const
+{
+    zt_serial_line::Settings out = line;
+    out.port = qsPort;
+    out.testInterface = referenceInterface.value_or(line.testInterface);
+    return out;
 }
 
 LoadResult parse(const QByteArray &qbaJson)

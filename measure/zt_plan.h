@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <optional>
+
 // A test plan: the same sequence of steps for every unit, read from a JSON file and checked
 // whole before a byte is sent. Pure: no port, no widget.
 namespace zt_plan {
@@ -32,6 +34,11 @@ struct Settings
     zt_serial_line::Settings line;
     quint32 repeatCount = 0;      // 0: the worker's own value
     quint32 repeatIntervalMs = 0; // 0: the worker's own value
+    // The golden unit's interface, when "reference_interface" gives one: else the line's.
+    std::optional<zt_serial_line::Interface> referenceInterface;
+
+    // The line of a golden unit's port, on its interface.
+    zt_serial_line::Settings referenceLine(const QString &qsPort) const;
 };
 
 struct Step

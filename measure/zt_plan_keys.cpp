@@ -47,6 +47,8 @@ const Row kRows[] = {
     {Parameter::RiskPercent, "risk_percent", "risk"},
     {Parameter::BandPercent, "band_percent", "band"},
     {Parameter::MaxDwellMs, "max_dwell_ms", "max_dwell"},
+    {Parameter::Interface, "interface"},
+    {Parameter::ReferenceInterface, "reference_interface"},
 };
 
 const Row &row(Parameter parameter)

@@ -38,6 +38,8 @@ enum class Parameter {
     RiskPercent,
     BandPercent,
     MaxDwellMs,
+    Interface,          // "hci" or "two-wire": what every device of the run speaks
+    ReferenceInterface, // the golden unit's, when it differs from the device under test's
 };
 
 // "packet_type": the plan's key.

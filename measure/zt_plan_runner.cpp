@@ -92,6 +92,9 @@ void zt_plan_runner::start()
     m_result.started
         = m_context.started.isValid() ? m_context.started.toUTC() : QDateTime::currentDateTimeUtc();
     m_result.logFile = m_context.logFile;
+    // A BTSnoop capture holds HCI packets: a 2-wire line has none to record.
+    if (m_plan.settings.line.testInterface == zt_serial_line::Interface::TwoWire)
+        m_context.captureFile.clear();
     m_result.captureFile = m_context.captureFile;
 
     if (!m_context.logFile.isEmpty()) {
@@ -207,6 +210,14 @@ void zt_plan_runner::runStep()
     case StepKind::Probe:
         m_probeQuery = 0;
         m_probing = zt_probe::DeviceInfo();
+        // The HCI questions have no 2-wire form: the worker asks LE_Test_Setup's instead.
+        if (m_plan.settings.line.testInterface == zt_serial_line::Interface::TwoWire) {
+            zt_test::Request request;
+            request.exchange = zt_test::Exchange::Probe;
+            m_busy = true;
+            m_host->run(request);
+            return;
+        }
         sendProbeQuery();
         return;
     case StepKind::Edr: {
@@ -258,7 +269,6 @@ void zt_plan_runner::sendProbeQuery()
 
 void zt_plan_runner::probeAnswered(qint32 i32ErrorCode)
 {
-    const zt_plan::Step &step = m_plan.steps.at(m_next);
     const zt_probe::Query query = zt_probe::queries().at(m_probeQuery);
     if (i32ErrorCode == 0) {
         const zt_probe::Decoded decoded = zt_probe::decode(query, m_lastReply, &m_probing);
@@ -277,6 +287,12 @@ void zt_plan_runner::probeAnswered(qint32 i32ErrorCode)
         sendProbeQuery();
         return;
     }
+    probeDone();
+}
+
+void zt_plan_runner::probeDone()
+{
+    const zt_plan::Step &step = m_plan.steps.at(m_next);
     if (!m_probing.answered()) {
         show(zt_probe::noAnswerLine(), Severity::Info);
         completeStep(step.probeRequired ? Verdict::Error : Verdict::Pass, zt_probe::noAnswerLine());
@@ -319,6 +335,11 @@ void zt_plan_runner::onWorkerResult(const zt_test_result::Result &result)
     }
     const zt_plan::Step &step = m_plan.steps.at(m_next);
     m_current.code = i32ErrorCode;
+    if (step.kind == StepKind::Probe && result.exchange == zt_test::Exchange::Probe) {
+        m_probing = result.device;
+        probeDone();
+        return;
+    }
     if (step.kind == StepKind::Probe) {
         probeAnswered(i32ErrorCode);
         return;
@@ -402,7 +423,9 @@ void zt_plan_runner::startSweep(const zt_plan::Step &step)
     m_referenceInfo = zt_probe::DeviceInfo();
     m_result.referencePort = reference;
     // The golden unit's frames are part of the run's record as much as the unit's.
-    if (!m_context.captureFile.isEmpty()) {
+    const zt_serial_line::Settings referenceLine = m_plan.settings.referenceLine(reference);
+    if (!m_context.captureFile.isEmpty()
+        && referenceLine.testInterface == zt_serial_line::Interface::Hci) {
         m_result.referenceCaptureFile = zt_plan::referenceCaptureName(m_context.captureFile);
         m_reference->worker()->setCaptureFile(m_result.referenceCaptureFile);
     }
@@ -423,7 +446,7 @@ void zt_plan_runner::startSweep(const zt_plan::Step &step)
                     probeReference();
             });
     QString error;
-    if (!m_reference->open(lineOf(m_plan.settings, reference), &error)) {
+    if (!m_reference->open(referenceLine, &error)) {
         m_busy = false;
         completeStep(Verdict::Error,
                      QStringLiteral("ERROR: Failed to open the reference device[%1], %2")

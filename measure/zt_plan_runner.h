@@ -76,6 +76,8 @@ private:
     void sweepFinished(bool bStopped);
     void sendProbeQuery();
     void probeAnswered(qint32 i32ErrorCode);
+    // What the probe learned, as the step's verdict and the later steps' limits.
+    void probeDone();
     void completeStep(zt_plan::Verdict verdict, const QString &qsMessage);
     void endDeviceTest();
     bool portGone() const;

@@ -747,6 +747,22 @@
         <source>ERROR: Cannot write the PNG file %1: %2</source>
         <translation>错误：无法写入 PNG 文件 %1：%2</translation>
     </message>
+    <message>
+        <source>Interface</source>
+        <translation>接口</translation>
+    </message>
+    <message>
+        <source>HCI</source>
+        <translation>HCI</translation>
+    </message>
+    <message>
+        <source>2-wire</source>
+        <translation>2 线</translation>
+    </message>
+    <message>
+        <source>The test interface the reference speaks. On the interface of the device under test it takes that device&apos;s baud rate; on the other, 57600 baud for HCI and 19200 for 2-wire</source>
+        <translation>参考设备使用的测试接口。与被测设备接口相同时沿用该设备的波特率；否则 HCI 为 57600 波特，2 线为 19200 波特</translation>
+    </message>
 </context>
 <context>
     <name>zt_per_chart</name>
@@ -1008,6 +1024,10 @@
     <message>
         <source>ERROR: Port %1 is open in the window; close it there or untick it</source>
         <translation>错误：端口 %1 已在窗口中打开；请在那里关闭它或取消勾选</translation>
+    </message>
+    <message>
+        <source>%1 (%2 steps, 2-wire interface)</source>
+        <translation>%1（%2 个步骤，2 线接口）</translation>
     </message>
 </context>
 <context>

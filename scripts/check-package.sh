@@ -103,16 +103,18 @@ complete_words() {
   PATH="$bin:$PATH" bash -c 'source "$0"; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
     _sondry_cli; echo "${COMPREPLY[*]}"' "$share/bash-completion/completions/sondry-cli" "$@"
 }
-plan_options="--help --port --unit --report-dir --reference --no-capture --json --color"
+plan_options="--help --port --unit --report-dir --reference --interface --reference-interface --no-capture --json --color"
 results_options="--help --unit --since --verdict --csv --json"
 for case in "--pari=--parity" "-b 9600 sw=sweep" "-p /dev/ttyUSB0 ble TEST_E=TEST_END_CMD" \
             "edr =" "--flow H=Hardware" " =ble edr sweep per probe plan results" \
             "-p /dev/ttyUSB0 =ble edr sweep per probe plan results" "-p /dev/ttyUSB0 pl=plan" \
             "r=results" "pro=probe" "pe=per" "e=edr" "sweep EN_T=EN_TX_TEST_CMD" \
-            "ble POWER=POWER_TEST_CMD" "per --ref=--reference" "probe --js=--json" \
+            "ble POWER=POWER_TEST_CMD" "per --ref=--reference --reference-interface" "probe --js=--json" \
             "plan --=$plan_options" "-p /dev/ttyUSB0 plan x.json --=$plan_options" \
             "results --=$results_options" "results --csv --v=--verdict" \
-            "results --verdict f=fail" "plan x.json --color n=never" "--vers=--version"; do
+            "results --verdict f=fail" "plan x.json --color n=never" "--vers=--version" \
+            "--interface t=two-wire" "--interface =hci two-wire" \
+            "plan x.json --reference-interface h=hci"; do
   read -ra words <<<"${case%%=*}"
   [[ ${case%%=*} == *" " ]] && words+=("")
   [ ${#words[@]} -eq 0 ] && words=("")
@@ -141,14 +143,18 @@ simulator() { # simulator NAME ARGUMENTS...: starts sondry-sim, its ports in $wo
 simulator sim
 simulator tester --packet-rate 1240
 simulator pair --pair
+simulator pair2w --pair --two-wire
 sim=$(sed -n 1p "$work/sim.ports")
 tester=$(sed -n 1p "$work/tester.ports")
 reference=$(sed -n 1p "$work/pair.ports")
 device=$(sed -n 2p "$work/pair.ports")
+reference2w=$(sed -n 1p "$work/pair2w.ports")
+device2w=$(sed -n 2p "$work/pair2w.ports")
 for example in "$doc"/examples/*.json; do
   case $(basename "$example") in
     per-tester.json) ports=(--port "$tester") ;;
     per-golden.json) ports=(--port "$device" --reference "$reference") ;;
+    two-wire-golden.json) ports=(--port "$device2w" --reference "$reference2w") ;;
     first-plan.json) ports=(--port "$device") ;;
     *) ports=(--port "$sim") ;;
   esac

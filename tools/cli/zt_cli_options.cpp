@@ -113,6 +113,10 @@ void addOptions(QCommandLineParser *parser)
         {option(P::Parity), "Parity: None, Even, Odd, Mark or Space. Default None.", "parity"},
         {option(P::StopBits), "Stop bits: 1, 1.5 or 2. Default 1.", "bits"},
         {option(P::Flow), "Flow control: NoFlow, Hardware or Software. Default NoFlow.", "type"},
+        {option(P::Interface),
+         "Test interface the device speaks: hci, or two-wire (the 2-wire UART test interface: "
+         "LE tests only, no capture; 19200 baud unless --baud is given). Default hci.",
+         "type"},
         {option(P::RepeatCount),
          "Attempts per test and wait rounds per attempt, 1..100. Default: the settings file's "
          "repeat_count (3).",
@@ -153,8 +157,8 @@ void addOptions(QCommandLineParser *parser)
         {option(P::DwellMs), "Sweep: time on each channel in ms, 1..3600000. Default 1000.", "ms"},
         {"packet-rate",
          "Sweep: highest packet rate per second the receiver can see, used to split long "
-         "dwells so the 16-bit packet counter cannot wrap. Default: the PHY's (1600, coded "
-         "800).",
+         "dwells so the packet counter (16 bits, 15 on two-wire) cannot wrap. Default: the "
+         "PHY's (1600, coded 800).",
          "n"},
         {"csv",
          "Sweep: write channel, frequency in MHz and packets to this file. PER: channel, MHz, "
@@ -164,6 +168,10 @@ void addOptions(QCommandLineParser *parser)
          "PER: serial port of the reference device (golden unit) that transmits while the "
          "device under test receives; same line settings as --port.",
          "name"},
+        {option(P::ReferenceInterface),
+         "PER with --reference: the test interface the reference speaks, hci or two-wire. "
+         "Default: the --interface of the device under test.",
+         "type"},
         {option(P::Packets),
          "PER against an external tester: packets the tester sends on each channel, e.g. "
          "1500.",
@@ -271,6 +279,10 @@ bool parseLine(const QCommandLineParser &parser, zt_serial_line::Settings *line,
         || !lineSetting(parser, option(P::Flow), "Flow Type", zt_serial_line::flowControlTexts(),
                         zt_serial_line::flowControlFromText, &flowControl, error))
         return false;
+    if (isSet(parser, option(P::Interface))
+        && !parseInterface(option(P::Interface), optionValue(parser, option(P::Interface)),
+                           &line->testInterface, error))
+        return false;
     line->dataBits = QSerialPort::DataBits(dataBits);
     line->parity = QSerialPort::Parity(parity);
     line->stopBits = QSerialPort::StopBits(stopBits);
@@ -365,6 +377,18 @@ bool parsePer(const QCommandLineParser &parser, Request *request, QString *error
 {
     zt_per_setup &per = request->per;
     request->referencePort = optionValue(parser, option(P::Reference));
+    request->referenceInterface = request->line.testInterface;
+    const QString referenceInterface = option(P::ReferenceInterface);
+    if (isSet(parser, referenceInterface)) {
+        if (request->referencePort.isEmpty()) {
+            *error = QStringLiteral("ERROR: --%1 goes with --%2")
+                         .arg(referenceInterface, option(P::Reference));
+            return false;
+        }
+        if (!parseInterface(referenceInterface, optionValue(parser, referenceInterface),
+                            &request->referenceInterface, error))
+            return false;
+    }
     per.mode = request->referencePort.isEmpty() ? zt_per_setup::Mode::ExternalTester
                                                 : zt_per_setup::Mode::GoldenUnit;
     for (const P parameter :
@@ -495,6 +519,28 @@ bool isSweepCommand(BleCommand command)
 
 } // namespace
 
+bool parseInterface(const QString &qsOption,
+                    const QString &qsText,
+                    zt_serial_line::Interface *lineInterface,
+                    QString *qsError)
+{
+    const std::optional<zt_serial_line::Interface> parsed
+        = zt_serial_line::interfaceFromText(qsText);
+    if (!parsed) {
+        *qsError = QStringLiteral("ERROR: Invalid --%1 \"%2\", accepted: hci, two-wire")
+                       .arg(qsOption, qsText);
+        return false;
+    }
+    *lineInterface = *parsed;
+    return true;
+}
+
+QString twoWireCaptureError()
+{
+    return QStringLiteral("ERROR: --capture cannot be written on a two-wire line: a BTSnoop "
+                          "capture holds HCI packets, the 2-wire interface has none");
+}
+
 bool parseBaud(const QString &qsText, qint32 *baud)
 {
     const std::optional<quint32> value = zt_serial_line::parseBaudText(qsText);
@@ -604,11 +650,16 @@ ParseResult parseArguments(const QStringList &arguments)
     request.bOverwrite = isSet(parser, "overwrite");
     if (request.bOverwrite && request.captureFile.isEmpty())
         return refuse(QStringLiteral("ERROR: --overwrite goes with --capture"));
+    // Asked for what cannot be: refused like any impossible pair of options, before a port
+    // is opened.
+    if (!request.captureFile.isEmpty()
+        && request.line.testInterface == zt_serial_line::Interface::TwoWire)
+        return refuse(twoWireCaptureError());
 
     if (request.kind == Kind::Probe) {
         QStringList testOptions{"packet-rate", "csv", "stop-on-error", "screen"};
-        const QList<P> lineParameters{P::Baud, P::DataBits,    P::Parity,          P::StopBits,
-                                      P::Flow, P::RepeatCount, P::RepeatIntervalMs};
+        const QList<P> lineParameters{P::Baud, P::DataBits,    P::Parity,           P::StopBits,
+                                      P::Flow, P::RepeatCount, P::RepeatIntervalMs, P::Interface};
         for (const P parameter : zt_plan_keys::parameters()) {
             if (!lineParameters.contains(parameter))
                 testOptions << option(parameter);
@@ -624,13 +675,10 @@ ParseResult parseArguments(const QStringList &arguments)
         return result;
     }
 
-    const QStringList perOptions{option(P::Reference),
-                                 option(P::Packets),
-                                 option(P::LimitPercent),
-                                 "stop-on-error",
-                                 "screen",
-                                 option(P::RiskPercent),
-                                 option(P::BandPercent),
+    const QStringList perOptions{option(P::Reference),   option(P::ReferenceInterface),
+                                 option(P::Packets),     option(P::LimitPercent),
+                                 "stop-on-error",        "screen",
+                                 option(P::RiskPercent), option(P::BandPercent),
                                  option(P::MaxDwellMs)};
     for (const QString &name : perOptions) {
         if (request.kind != Kind::Per && isSet(parser, name))
@@ -643,6 +691,11 @@ ParseResult parseArguments(const QStringList &arguments)
             return refuse(error);
         if (request.line.port.isEmpty())
             return refuse(QStringLiteral("ERROR: Missing --port"));
+        if (!request.captureFile.isEmpty() && !request.referencePort.isEmpty()
+            && request.referenceInterface == zt_serial_line::Interface::TwoWire)
+            return refuse(QStringLiteral("ERROR: --capture cannot be written for a two-wire "
+                                         "reference: a BTSnoop capture holds HCI packets, the "
+                                         "2-wire interface has none"));
         if (request.referencePort == request.line.port)
             return refuse(QStringLiteral("ERROR: --reference names the --port of the device "
                                          "under test"));
@@ -724,6 +777,11 @@ QString helpText()
         "  sondry-cli -p /dev/ttyUSB1 per --reference /dev/ttyUSB0 --screen --risk-percent 0.1 "
         "--band-percent 5 --max-dwell-ms 2000\n"
         "  sondry-cli -p /dev/ttyUSB0 probe --json\n"
+        "  sondry-cli -p /dev/ttyUSB0 --interface two-wire ble TX_TEST_CMD --channel 19 "
+        "--length 0x25 --payload 10101010\n"
+        "  sondry-cli -p /dev/ttyUSB0 --interface two-wire -b 9600 probe --json\n"
+        "  sondry-cli -p /dev/ttyUSB1 --interface two-wire per --reference /dev/ttyUSB0 "
+        "--reference-interface hci --channels 0-39 --dwell-ms 500\n"
         "  sondry-cli -p /dev/ttyUSB0 plan production-ble.json --unit SN0001\n"
         "  sondry-cli results --unit SN0001\n"
         "\nJSON output (--json), one object per line, each naming what it is in \"type\": "
@@ -735,7 +793,8 @@ QString helpText()
         "  sweep channel   channel; frequency_mhz; packets: packets counted on the channel; "
         "segments: receiver runs the dwell was split into; ok: false when a step failed or the "
         "count "
-        "is not usable; saturated: true when the 16-bit counter stopped at 65535\n"
+        "is not usable; saturated: true when the counter stopped at its top (65535; 32767 on "
+        "two-wire)\n"
         "  per channel     channel; frequency_mhz; expected, expected_min, expected_max: the "
         "packets the reference sent while the receiver listened (a screened channel: the "
         "packets it took) and their range; received; per_percent, per_min_percent, "
@@ -749,17 +808,26 @@ QString helpText()
         "  per channel     channel; frequency_mhz; expected, expected_min, expected_max: packets "
         "sent and their range; received; per_percent, per_min_percent, per_max_percent; excess; "
         "verdict: pass, fail or error; segments; transmit_us; error\n"
+        "  probe           type \"summary\"; result; answered; lines; interface: hci or "
+        "two-wire; le_features, le_2m_phy, le_coded_phy, le_stable_modulation_index: from the LE "
+        "features (two-wire: its test features); max_tx_octets, max_tx_time_us, max_rx_octets, "
+        "max_rx_time_us: the longest test packets, where the device said them (two-wire); "
+        "hci_version, hci_version_name, hci_revision, lmp_version, lmp_version_name, "
+        "lmp_subversion, manufacturer, manufacturer_name, address, test_commands: HCI only, "
+        "absent on two-wire, which cannot ask them\n"
         "  per summary     result, code as above; once the sweep ran also channels (asked), "
         "measured, passed, stopped, and text, the summary line a text run ends with (\"PER sweep "
         "finished: 38 of 40 channels passed\")\n"
         "\nThe sweep table lists per channel: channel, MHz, packets, and segments, the number of "
         "receiver runs (each with its own TEST_END_CMD) the dwell was split into so that the "
-        "16-bit packet counter cannot wrap; \"failed\" marks a channel with a failed step, "
-        "\"saturated\" one whose counter stopped at 65535 (exit code 1).\n"
+        "packet counter (16 bits; 15 on two-wire) cannot wrap; \"failed\" marks a channel with a "
+        "failed step, \"saturated\" one whose counter stopped at 65535 (32767 on two-wire; "
+        "exit code 1).\n"
         "\nExit codes: 0 success (per: every channel passed; probe: the device answered), 1 the "
-        "test failed (per: a channel failed or could not be measured; probe: no answer), 2 bad "
-        "arguments, 3 the port cannot be opened, 4 a "
-        "file cannot be written.\n"
+        "test failed (per: a channel failed or could not be measured; probe: no answer; also a "
+        "test the two-wire interface cannot carry, refused with an ERROR line before a byte is "
+        "sent), 2 bad arguments (also --capture with two-wire), 3 the port cannot be opened, 4 "
+        "a file cannot be written.\n"
         "\nTest plans on several devices at once and the results database: sondry-cli plan "
         "--help.\n");
     // Each value's option is its plan key with '-' for '_'; the older spellings stay accepted.

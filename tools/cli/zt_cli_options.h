@@ -57,6 +57,8 @@ struct Request
 
     // per: the golden unit's reference port (empty for an external tester) and the sweep.
     QString referencePort;
+    // per: what the reference speaks; the device under test's unless --reference-interface.
+    zt_serial_line::Interface referenceInterface = zt_serial_line::Interface::Hci;
     zt_per_setup per;
 };
 
@@ -76,5 +78,14 @@ Step edrStep(const zt_hci::EdrParameters &parameters);
 
 // Baud text read as the serial group reads it (zt_serial_line::parseBaudText).
 bool parseBaud(const QString &qsText, qint32 *baud);
+
+// "hci" or "two-wire" (and the window's "HCI", "2-wire"); false with an "ERROR: ..." naming
+// the option otherwise.
+bool parseInterface(const QString &qsOption,
+                    const QString &qsText,
+                    zt_serial_line::Interface *lineInterface,
+                    QString *qsError);
+// The error for --capture on a 2-wire line, said before any port is opened.
+QString twoWireCaptureError();
 
 } // namespace zt_cli

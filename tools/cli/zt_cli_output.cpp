@@ -83,12 +83,19 @@ QByteArray jsonResult(int exitCode, qint32 i32TestCode, int status, qint64 packe
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-QByteArray probeJson(const zt_probe::DeviceInfo &info, const QStringList &lines, int exitCode)
+QByteArray probeJson(const zt_probe::DeviceInfo &info,
+                     const QStringList &lines,
+                     int exitCode,
+                     zt_serial_line::Interface lineInterface)
 {
-    QJsonObject object{{QStringLiteral("type"), QStringLiteral("summary")},
-                       {QStringLiteral("result"), exitCode},
-                       {QStringLiteral("answered"), info.answered()},
-                       {QStringLiteral("lines"), QJsonArray::fromStringList(lines)}};
+    QJsonObject object{
+        {QStringLiteral("type"), QStringLiteral("summary")},
+        {QStringLiteral("result"), exitCode},
+        {QStringLiteral("answered"), info.answered()},
+        {QStringLiteral("interface"), lineInterface == zt_serial_line::Interface::TwoWire
+                                          ? QStringLiteral("two-wire")
+                                          : QStringLiteral("hci")},
+        {QStringLiteral("lines"), QJsonArray::fromStringList(lines)}};
     if (info.hasVersion) {
         object.insert(QStringLiteral("hci_version"), info.hciVersion);
         object.insert(QStringLiteral("hci_version_name"),
@@ -111,6 +118,19 @@ QByteArray probeJson(const zt_probe::DeviceInfo &info, const QStringList &lines,
                       zt_probe::phySupport(info, 2) == zt_probe::Support::Yes);
         object.insert(QStringLiteral("le_coded_phy"),
                       zt_probe::phySupport(info, 3) == zt_probe::Support::Yes);
+        // The transmitter's stable modulation index: the bit a 2-wire device's features fill.
+        object.insert(QStringLiteral("le_stable_modulation_index"),
+                      (info.leFeatures & (quint64(1) << 12)) != 0);
+    }
+    // Only a 2-wire device says these; 0 is a maximum it did not tell.
+    if (info.hasMaxValues) {
+        for (const auto &[name, value] : {std::make_pair("max_tx_octets", info.maxTxOctets),
+                                          std::make_pair("max_tx_time_us", info.maxTxTime),
+                                          std::make_pair("max_rx_octets", info.maxRxOctets),
+                                          std::make_pair("max_rx_time_us", info.maxRxTime)}) {
+            if (value)
+                object.insert(QLatin1String(name), int(value));
+        }
     }
     if (info.hasCommands) {
         QJsonObject commands;

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "zt_probe.h"
+#include "zt_serial_line.h"
 #include "zt_test_result.h"
 
 // How sondry-cli shows a log line: its severity as a terminal colour (the window's colours),
@@ -26,7 +27,10 @@ QByteArray jsonLine(const QString &qsText, Severity severity, int status = -1);
 QByteArray jsonResult(int exitCode, qint32 i32TestCode, int status = -1, qint64 packets = -1);
 
 // The probe's one object ("type": "summary"): "result", "answered", the decoded fields it learned,
-// and "lines", the log lines in the order they came.
-QByteArray probeJson(const zt_probe::DeviceInfo &info, const QStringList &lines, int exitCode);
+// and "lines", the log lines in the order they came; "interface" names the line's.
+QByteArray probeJson(const zt_probe::DeviceInfo &info,
+                     const QStringList &lines,
+                     int exitCode,
+                     zt_serial_line::Interface lineInterface = zt_serial_line::Interface::Hci);
 
 } // namespace zt_cli

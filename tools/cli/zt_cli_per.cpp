@@ -16,11 +16,14 @@ using zt_cli::Severity;
 
 namespace {
 
-// Both devices take the line settings of --port.
-zt_serial_line::Settings hostLine(const zt_serial_line::Settings &line, const QString &qsPort)
+// Both devices take the line settings of --port; the reference may speak another interface.
+zt_serial_line::Settings hostLine(const zt_serial_line::Settings &line,
+                                  const QString &qsPort,
+                                  zt_serial_line::Interface lineInterface)
 {
     zt_serial_line::Settings out = line;
     out.port = qsPort;
+    out.testInterface = lineInterface;
     return out;
 }
 
@@ -118,9 +121,13 @@ void zt_cli_per::start()
     for (zt_worker_host *host : {m_dut, m_reference}) {
         if (!host)
             continue;
-        const QString port = host == m_reference ? m_request.referencePort : m_request.line.port;
+        const bool bReference = host == m_reference;
+        const QString port = bReference ? m_request.referencePort : m_request.line.port;
         QString error;
-        if (!host->open(hostLine(m_request.line, port), &error)) {
+        if (!host->open(
+                hostLine(m_request.line, port,
+                         bReference ? m_request.referenceInterface : m_request.line.testInterface),
+                &error)) {
             show(QStringLiteral("ERROR: Failed to open device[%1], %2").arg(port, error),
                  Severity::Error);
             end(zt_cli::ExitPortFailed);

@@ -4,6 +4,7 @@
 #include "zt_cli_output.h"
 #include "zt_interrupt.h"
 #include "zt_plan.h"
+#include "zt_plan_keys.h"
 #include "zt_plan_station.h"
 #include "zt_results_store.h"
 #include "zt_text.h"
@@ -53,6 +54,14 @@ const QList<QCommandLineOption> &planOptions()
          "plan: folder for the reports, logs and captures. Default: the working directory.",
          "folder"},
         {"reference", "plan: the reference device's port for golden-unit PER sweeps.", "name"},
+        {zt_plan_keys::option(zt_plan_keys::Parameter::Interface),
+         "plan: the test interface of every port, hci or two-wire, over the plan's "
+         "\"interface\".",
+         "type"},
+        {zt_plan_keys::option(zt_plan_keys::Parameter::ReferenceInterface),
+         "plan: the reference's test interface, hci or two-wire, over the plan's "
+         "\"reference_interface\". Default: the ports' interface.",
+         "type"},
         {"no-capture", "plan: write no BTSnoop capture beside each port's log."},
         {"since",
          "results: rows recorded at or after this date or date and time (UTC unless a zone is "
@@ -156,6 +165,24 @@ int runPlan(const QCommandLineParser &parser)
             writeError(QStringLiteral("ERROR: %1: %2").arg(file, error));
         return ExitBadArguments;
     }
+    zt_plan::Plan plan = loaded.plan;
+    // The command line's choice goes over the plan's, as --reference does.
+    for (const auto parameter :
+         {zt_plan_keys::Parameter::Interface, zt_plan_keys::Parameter::ReferenceInterface}) {
+        const QString name = zt_plan_keys::option(parameter);
+        if (!parser.isSet(name))
+            continue;
+        zt_serial_line::Interface chosen = zt_serial_line::Interface::Hci;
+        QString error;
+        if (!parseInterface(name, parser.value(name), &chosen, &error)) {
+            writeError(error);
+            return ExitBadArguments;
+        }
+        if (parameter == zt_plan_keys::Parameter::Interface)
+            plan.settings.line.testInterface = chosen;
+        else
+            plan.settings.referenceInterface = chosen;
+    }
     const QStringList ports = parser.values("port");
     if (ports.isEmpty()) {
         writeError(QStringLiteral("ERROR: Missing --port"));
@@ -217,7 +244,7 @@ int runPlan(const QCommandLineParser &parser)
     options.bCapture = !parser.isSet("no-capture");
 
     QString error;
-    if (!station.start(loaded.plan, ports, options, &error)) {
+    if (!station.start(plan, ports, options, &error)) {
         writeError(error);
         return ExitBadArguments;
     }
@@ -253,7 +280,8 @@ int listResults(const QCommandLineParser &parser)
                        .arg(parser.positionalArguments().at(1)));
         return ExitBadArguments;
     }
-    for (const char *name : {"port", "report-dir", "reference", "no-capture", "color"}) {
+    for (const char *name : {"port", "report-dir", "reference", "no-capture", "color", "interface",
+                             "reference-interface"}) {
         if (parser.isSet(name)) {
             writeError(QStringLiteral("ERROR: --%1 belongs to sondry-cli plan").arg(name));
             return ExitBadArguments;
@@ -418,6 +446,8 @@ QString planHelpText()
         "  sondry-cli plan line.json --port /dev/ttyUSB0 --port /dev/ttyUSB1 --unit SN7 --unit "
         "SN8 --report-dir reports\n"
         "  sondry-cli plan per-golden.json --port /dev/ttyUSB0 --reference /dev/ttyUSB1\n"
+        "  sondry-cli plan two-wire-golden.json --port /dev/ttyUSB0 --reference /dev/ttyUSB1 "
+        "--reference-interface hci\n"
         "  sondry-cli results --unit SN0001\n"
         "  sondry-cli results --since 2026-12-01 --verdict fail --csv > failed.csv\n"
         "\nJSON output (--json), one object per line:\n"

@@ -56,6 +56,8 @@ void zt_cli_runner::createWorker()
 {
     m_worker = new zt_sondry_test(zt_sondry_test::SettingsUse::ReadOnly);
     m_client = new zt_worker_client(m_worker, this);
+    // apply() below sets only the port's own settings; the interface is the worker's.
+    m_worker->setInterface(m_request.line.testInterface);
     // A value not given keeps what the worker took from the settings file.
     m_worker->setRepeat(
         m_request.repeatCount ? quint32(m_request.repeatCount) : m_worker->repeatCount(),
@@ -188,9 +190,9 @@ void zt_cli_runner::plan()
     const zt_hci::BleCommand command = m_request.test.command;
     const bool bReceiver
         = command == zt_hci::BleCommand::RxTest || command == zt_hci::BleCommand::EnRxTest;
-    const QList<int> segments = bReceiver
-                                    ? zt_sweep::segments(m_request.dwellMs, m_request.packetRate)
-                                    : QList<int>{m_request.dwellMs};
+    const QList<int> segments
+        = bReceiver ? zt_sweep::segments(m_request.dwellMs, m_request.packetRate, counterLimit())
+                    : QList<int>{m_request.dwellMs};
     for (int i = 0; i < m_request.channels.size(); ++i) {
         zt_sweep::ChannelResult result;
         result.channel = m_request.channels.at(i);
@@ -255,15 +257,15 @@ void zt_cli_runner::onResult(const zt_test_result::Result &result)
         if (i32ErrorCode != 0)
             channel.ok = false;
         // A count after a refused start says nothing about this channel.
-        if (current.bCollect && i32ErrorCode == 0 && m_lastCount >= 0 && !m_segmentFailed) {
+        if (current.bCollect && i32ErrorCode == 0 && m_lastCount >= 0 && !m_segmentFailed)
             channel.packets += quint64(m_lastCount);
-            // A counter at its top hides how many came, as per and plans say too.
-            if (result.saturated && !channel.saturated) {
-                channel.saturated = true;
-                channel.ok = false;
-                m_failed = true;
-                show(zt_sweep::saturatedError(channel.channel), Severity::Error);
-            }
+        // A counter at its top hides how many came, as per and plans say too; a 2-wire one
+        // fails its Test End and brings no count at all.
+        if (current.bCollect && result.saturated && !m_segmentFailed && !channel.saturated) {
+            channel.saturated = true;
+            channel.ok = false;
+            m_failed = true;
+            show(zt_sweep::saturatedError(channel.channel, counterLimit()), Severity::Error);
         }
         m_segmentFailed = !current.bCollect && i32ErrorCode != 0;
     }
@@ -305,6 +307,11 @@ bool zt_cli_runner::writeSweepOutput()
     return true;
 }
 
+int zt_cli_runner::counterLimit() const
+{
+    return zt_sweep::counterLimit(m_request.line.testInterface);
+}
+
 qint64 zt_cli_runner::resultPackets() const
 {
     if (m_request.kind != zt_cli::Kind::Ble || m_request.test.bEdr
@@ -335,7 +342,8 @@ void zt_cli_runner::end(int exitCode)
     m_capture.close();
     // The probe's one object carries its own result, also when the port did not open.
     if (jsonProbe())
-        zt_cli::writeStdout(zt_cli::probeJson(m_probeInfo, m_probeLines, exitCode));
+        zt_cli::writeStdout(
+            zt_cli::probeJson(m_probeInfo, m_probeLines, exitCode, m_request.line.testInterface));
     else if (m_request.bJson)
         zt_cli::writeStdout(
             zt_cli::jsonResult(exitCode, m_lastResult, m_failedStatus, resultPackets()));

@@ -52,6 +52,8 @@ private:
     bool writeSweepOutput();
     // The count TEST_END_CMD reported when the run was that one test, else -1.
     qint64 resultPackets() const;
+    // The top of the device's packet counter on the line's interface.
+    int counterLimit() const;
 
     zt_cli::Request m_request;
     QThread m_thread;
