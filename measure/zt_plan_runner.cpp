@@ -212,8 +212,8 @@ void zt_plan_runner::runStep()
         m_probing = zt_probe::DeviceInfo();
         // The HCI questions have no 2-wire form: the worker asks LE_Test_Setup's instead.
         if (m_plan.settings.line.testInterface == zt_serial_line::Interface::TwoWire) {
-            zt_test::Request request;
-            request.exchange = zt_test::Exchange::Probe;
+            zt_test_result::Request request;
+            request.exchange = zt_test_result::Exchange::Probe;
             m_busy = true;
             m_host->run(request);
             return;
@@ -335,7 +335,7 @@ void zt_plan_runner::onWorkerResult(const zt_test_result::Result &result)
     }
     const zt_plan::Step &step = m_plan.steps.at(m_next);
     m_current.code = i32ErrorCode;
-    if (step.kind == StepKind::Probe && result.exchange == zt_test::Exchange::Probe) {
+    if (step.kind == StepKind::Probe && result.exchange == zt_test_result::Exchange::Probe) {
         m_probing = result.device;
         probeDone();
         return;
