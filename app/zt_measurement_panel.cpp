@@ -529,7 +529,7 @@ void zt_measurement_panel::startMeasurement()
     }
     // The reference shares the line settings of the device under test; on another interface
     // it runs at that interface's usual rate instead of the device's.
-    zt_worker_host::Line line;
+    zt_serial_line::Settings line;
     line.port = port;
     line.testInterface = m_referenceInterfaceCombo->currentIndex() == 1
                              ? zt_serial_line::Interface::TwoWire

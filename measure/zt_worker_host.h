@@ -16,9 +16,6 @@ class zt_worker_host : public QObject
 {
     Q_OBJECT
 public:
-    // The serial line type under the name the window's panels still use.
-    using Line = zt_serial_line::Settings;
-
     explicit zt_worker_host(QObject *parent = nullptr);
     ~zt_worker_host() override;
 
