@@ -24,7 +24,7 @@ public:
     // it was, when it had ended already). Nothing to do while idle.
     void stop();
     bool isBusy() const { return m_pending != 0; }
-    // Keeps the worker's thread running until the steady clock reaches qint64DeadlineNs, so a
+    // Keeps the worker's thread running until the steady clock reaches i64DeadlineNs, so a
     // request that comes by then finds it awake: a processor idle for a long wait is slow to
     // wake, on a virtual machine most of all. A request queued meanwhile runs right after.
     void keepAwakeUntil(qint64 i64DeadlineNs);
