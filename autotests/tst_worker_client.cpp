@@ -8,7 +8,9 @@
 
 #include <QFile>
 #include <QSignalSpy>
+
 #include <QtTest>
+#include <memory>
 
 using Fault = zt_virtual_controller::Fault;
 using zt_hci::BleCommand;
@@ -103,6 +105,7 @@ private slots:
     void stoppedRequest();
     void secondRequestWhileBusyIsRefused();
     void sharedWorkerGivesEachClientItsOwn();
+    void linesFollowTheirListeners();
     void lineBaudRate_data();
     void lineBaudRate();
     void applySetsThePort();
@@ -297,6 +300,43 @@ void tst_worker_client::sharedWorkerGivesEachClientItsOwn()
     QVERIFY(other.run(bleRequest(BleCommand::RxTest)));
     QVERIFY(otherFinished.wait(10000));
     QCOMPARE(otherFinished.first().first().value<zt_test_result::Result>().code, 0);
+}
+
+void tst_worker_client::linesFollowTheirListeners()
+{
+    zt_virtual_controller device;
+    device.setFixedCount(3);
+    QVERIFY(device.start());
+    Rig rig(device);
+    QVERIFY(rig.ok());
+    // The number of lines the result held; its lines as they came have all arrived by then.
+    const auto run = [&rig] {
+        QSignalSpy finished(rig.client(), &zt_worker_client::finished);
+        if (!rig.client()->run(bleRequest(BleCommand::TestEnd)) || !finished.wait(10000))
+            return -1;
+        return int(finished.first().first().value<zt_test_result::Result>().lines.size());
+    };
+
+    auto first = std::make_unique<QSignalSpy>(rig.client(), &zt_worker_client::line);
+    QSignalSpy second(rig.client(), &zt_worker_client::line);
+    const int lines = run();
+    QVERIFY(lines > 0);
+    QCOMPARE(first->count(), lines);
+    QCOMPARE(second.count(), lines);
+
+    // One listener leaving leaves the other its lines.
+    first.reset();
+    QCOMPARE(run(), lines);
+    QCOMPARE(second.count(), 2 * lines);
+
+    // None left, then one again: the lines come back.
+    disconnect(rig.client(), &zt_worker_client::line, nullptr, nullptr);
+    QCOMPARE(run(), lines);
+    int seen = 0;
+    connect(rig.client(), &zt_worker_client::line, this,
+            [&seen](const zt_test_result::Line &) { ++seen; });
+    QCOMPARE(run(), lines);
+    QCOMPARE(seen, lines);
 }
 
 void tst_worker_client::lineBaudRate_data()

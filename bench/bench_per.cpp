@@ -3,6 +3,8 @@
 // 40-channel receiver sweep by sondry-cli next to a short Python loop making the same
 // exchanges over termios, each on a virtual controller: per channel, the time between two
 // receiver starts the controller sees, less the dwell.
+// Both programs keep their threads awake for the last millisecond of a dwell; the yardsticks
+// sleep through theirs, as a plain loop would.
 // Run by hand: bench_per [dwell ms] [sweeps]
 #include "bench_pair_hosts.h"
 #include "bench_sim_thread.h"
@@ -204,7 +206,8 @@ int main(int argc, char *argv[])
     out << "time per channel beyond the dwell, median " << QString::number(beyond / 1000, 'f', 3)
         << " ms, max "
         << QString::number(*std::max_element(beyondUs.begin(), beyondUs.end()) / 1000, 'f', 3)
-        << " ms (target at most 0.5 ms)\n";
+        << " ms (target at most 0.5 ms; the floor here, its four exchanges in a tight loop, "
+        << QString::number(bareUs / 1000, 'f', 3) << " ms)\n";
     out << "bare round trips of the same four exchanges " << QString::number(bareUs / 1000, 'f', 3)
         << " ms (the line's own time here; at 57600 baud the wire alone takes "
         << QString::number(wire57600Us / 1000, 'f', 2) << " ms)\n";

@@ -5,9 +5,21 @@
 #include "zt_sweep.h"
 #include "zt_worker_client.h"
 
+#include <chrono>
+#include <thread>
+
 using zt_test_result::Severity;
 
 namespace {
+
+// The last part of a dwell that the runner and both workers spend awake.
+constexpr int DwellLeadInMs = 1;
+
+qint64 steadyNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 QString withoutErrorPrefix(const QString &qsText)
 {
@@ -21,7 +33,7 @@ zt_per_runner::zt_per_runner(QObject *parent)
     : QObject(parent)
 {
     qRegisterMetaType<zt_per::ChannelRow>("zt_per::ChannelRow");
-    connect(&m_dwell, &ZT_PreciseTimer::timeout, this, &zt_per_runner::next);
+    connect(&m_dwell, &ZT_PreciseTimer::timeout, this, &zt_per_runner::dwellLeadIn);
 }
 
 zt_per_runner::~zt_per_runner()
@@ -234,10 +246,29 @@ void zt_per_runner::next()
     const Action action = m_actions.takeFirst();
     if (action.role == Role::Dwell) {
         m_current = action;
-        m_dwell.start(action.dwellMs);
+        // Every thread of the next exchanges has slept through the dwell: woken together a
+        // moment before its end, none of them pays a processor's slow wake on the path.
+        const bool leadIn = action.dwellMs > 2 * DwellLeadInMs;
+        m_dwellEndNs = leadIn ? steadyNs() + qint64(action.dwellMs) * 1000000 : 0;
+        m_dwell.start(leadIn ? action.dwellMs - DwellLeadInMs : action.dwellMs);
         return;
     }
     send(action);
+}
+
+void zt_per_runner::dwellLeadIn()
+{
+    if (m_dwellEndNs > 0 && m_running) {
+        const qint64 endNs = m_dwellEndNs;
+        m_dwellEndNs = 0;
+        for (zt_worker_client *worker : {m_dutClient, m_referenceClient}) {
+            if (worker)
+                worker->keepAwakeUntil(endNs);
+        }
+        while (steadyNs() < endNs)
+            std::this_thread::yield();
+    }
+    next();
 }
 
 void zt_per_runner::setDeviceInfo(const zt_probe::DeviceInfo &dut,
@@ -294,10 +325,6 @@ void zt_per_runner::send(const Action &action)
     parameters.phy = action.role == Role::RxStart ? receiverPhy(m_setup.phy) : m_setup.phy;
     parameters.modulationIndex = m_setup.modulationIndex;
     const QByteArray frame = zt_hci::bleFrame(command, parameters);
-    say(QStringLiteral("%1: %2 %3")
-            .arg(targetName(action.target), zt_hci::bleCommandName(command),
-                 zt_hci::hexText(frame)),
-        Severity::Echo);
 
     m_current = action;
     m_waiting = true;
@@ -306,6 +333,12 @@ void zt_per_runner::send(const Action &action)
     request.expectedHeader = zt_hci::bleExpectedHeader(command);
     m_sentUs = nowUs();
     client(action.target)->run(request);
+    // Shown while the frame goes out: the echo's text and whatever shows it stay off the
+    // line's path, and the worker's lines come through this thread's queue, after it.
+    say(QStringLiteral("%1: %2 %3")
+            .arg(targetName(action.target), zt_hci::bleCommandName(command),
+                 zt_hci::hexText(frame)),
+        Severity::Echo);
 }
 
 void zt_per_runner::onResult(Target target, const zt_test_result::Result &result)

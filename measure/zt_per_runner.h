@@ -96,6 +96,7 @@ private:
     void say(const QString &qsText, zt_test_result::Severity severity);
     void planChannel();
     void next();
+    void dwellLeadIn();
     void send(const Action &action);
     void onResult(Target target, const zt_test_result::Result &result);
     void failChannel(const QString &qsError);
@@ -138,6 +139,7 @@ private:
     int m_segmentsDone = 0;
     int m_channelIndex = -1;
     ZT_PreciseTimer m_dwell;
+    qint64 m_dwellEndNs = 0; // on the steady clock; 0 while the timer runs to the end itself
     QElapsedTimer m_clock;
 
     // The channel being measured.

@@ -2,7 +2,11 @@
 
 #include "zt_sondry_test.h"
 
+#include <QMetaMethod>
+
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -23,12 +27,28 @@ zt_worker_client::zt_worker_client(zt_sondry_test *worker, QObject *parent)
     qRegisterMetaType<zt_test_result::Result>("zt_test_result::Result");
     if (!worker)
         return;
-    connect(worker, &zt_sondry_test::testLine, this,
-            [this](const QString &qsText, zt_test_result::Severity severity) {
-                if (m_pending != 0)
-                    emit line(zt_test_result::Line{qsText, severity});
-            });
     connect(worker, &zt_sondry_test::testResult, this, &zt_worker_client::onResult);
+}
+
+void zt_worker_client::connectNotify(const QMetaMethod &signal)
+{
+    if (signal != QMetaMethod::fromSignal(&zt_worker_client::line) || !m_worker || m_lineConnection)
+        return;
+    m_lineConnection = connect(m_worker, &zt_sondry_test::testLine, this,
+                               [this](const QString &qsText, zt_test_result::Severity severity) {
+                                   if (m_pending != 0)
+                                       emit line(zt_test_result::Line{qsText, severity});
+                               });
+}
+
+void zt_worker_client::disconnectNotify(const QMetaMethod &signal)
+{
+    // An empty method stands for all of them (a disconnect of everything).
+    if ((signal.isValid() && signal != QMetaMethod::fromSignal(&zt_worker_client::line))
+        || !m_lineConnection || isSignalConnected(QMetaMethod::fromSignal(&zt_worker_client::line)))
+        return;
+    disconnect(m_lineConnection);
+    m_lineConnection = {};
 }
 
 bool zt_worker_client::run(const zt_test_result::Request &request)
@@ -41,6 +61,19 @@ bool zt_worker_client::run(const zt_test_result::Request &request)
     m_stopSent = false;
     emit m_worker->startRequest(sent);
     return true;
+}
+
+void zt_worker_client::keepAwakeUntil(qint64 i64DeadlineNs)
+{
+    if (!m_worker)
+        return;
+    QMetaObject::invokeMethod(m_worker, [i64DeadlineNs] {
+        using namespace std::chrono;
+        // Yielding, so on a busy machine whatever else waits for this processor runs.
+        while (duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count()
+               < i64DeadlineNs)
+            std::this_thread::yield();
+    });
 }
 
 void zt_worker_client::stop()

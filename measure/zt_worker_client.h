@@ -3,6 +3,7 @@
 #include "zt_sondry_test.h"
 #include "zt_test_result.h"
 
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
@@ -23,11 +24,21 @@ public:
     // it was, when it had ended already). Nothing to do while idle.
     void stop();
     bool isBusy() const { return m_pending != 0; }
+    // Keeps the worker's thread running until the steady clock reaches i64DeadlineNs, so a
+    // request that comes by then finds it awake: a processor idle for a long wait is slow to
+    // wake, on a virtual machine most of all. A request queued meanwhile runs right after.
+    void keepAwakeUntil(qint64 i64DeadlineNs);
 
 signals:
     // A line of the running request as it comes; the result holds them all as well.
     void line(zt_test_result::Line line);
     void finished(zt_test_result::Result result);
+
+protected:
+    // The worker's lines cross threads only while someone takes them: each one wakes this
+    // thread, and a runner that reads the result's lines would pay that on every exchange.
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
 
 private:
     void onResult(const zt_test_result::Result &result);
@@ -35,4 +46,5 @@ private:
     QPointer<zt_sondry_test> m_worker;
     quint64 m_pending = 0;
     bool m_stopSent = false;
+    QMetaObject::Connection m_lineConnection;
 };

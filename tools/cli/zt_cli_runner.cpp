@@ -12,10 +12,21 @@
 #include <QJsonObject>
 
 #include <chrono>
+#include <cstdio>
+#include <thread>
 
 using zt_cli::Severity;
 
 namespace {
+
+// The last part of a dwell that this thread and the worker's spend awake.
+constexpr int DwellLeadInMs = 1;
+
+qint64 steadyNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 qint64 nowUs()
 {
@@ -30,7 +41,7 @@ zt_cli_runner::zt_cli_runner(const zt_cli::Request &request, QObject *parent)
     , m_request(request)
     , m_sink(request)
 {
-    connect(&m_dwell, &ZT_PreciseTimer::timeout, this, &zt_cli_runner::runNext);
+    connect(&m_dwell, &ZT_PreciseTimer::timeout, this, &zt_cli_runner::dwellLeadIn);
 }
 
 zt_cli_runner::~zt_cli_runner()
@@ -66,6 +77,7 @@ void zt_cli_runner::createWorker()
 
 void zt_cli_runner::start()
 {
+    zt_cli::flushStdoutWhenIdle();
     QString error;
     if (!m_sink.open(&error)) {
         show(error, Severity::Error);
@@ -271,10 +283,27 @@ void zt_cli_runner::onResult(const zt_test_result::Result &result)
     }
     // The exchange's lines came before its end; nothing is left to wait for, and a turn of
     // the event loop in between would only delay the next frame.
-    if (i32ErrorCode == 0 && current.dwellAfterMs > 0)
-        m_dwell.start(current.dwellAfterMs);
-    else
+    if (i32ErrorCode == 0 && current.dwellAfterMs > 0) {
+        // Both threads slept through the dwell: woken a moment before its end, neither pays a
+        // processor's slow wake between the dwell and the frame.
+        const bool leadIn = current.dwellAfterMs > 2 * DwellLeadInMs;
+        m_dwellEndNs = leadIn ? steadyNs() + qint64(current.dwellAfterMs) * 1000000 : 0;
+        m_dwell.start(leadIn ? current.dwellAfterMs - DwellLeadInMs : current.dwellAfterMs);
+    } else {
         runNext();
+    }
+}
+
+void zt_cli_runner::dwellLeadIn()
+{
+    if (m_dwellEndNs > 0 && !m_ended) {
+        const qint64 endNs = m_dwellEndNs;
+        m_dwellEndNs = 0;
+        m_client->keepAwakeUntil(endNs);
+        while (steadyNs() < endNs)
+            std::this_thread::yield();
+    }
+    runNext();
 }
 
 bool zt_cli_runner::writeSweepOutput()
@@ -347,5 +376,6 @@ void zt_cli_runner::end(int exitCode)
     else if (m_request.bJson)
         zt_cli::writeStdout(
             zt_cli::jsonResult(exitCode, m_lastResult, m_failedStatus, resultPackets()));
+    std::fflush(stdout);
     emit finished(exitCode);
 }

@@ -47,6 +47,7 @@ private:
     void show(const QString &qsText, zt_test_result::Severity severity);
     void plan();
     void runNext();
+    void dwellLeadIn();
     void end(int exitCode);
     void createWorker();
     bool writeSweepOutput();
@@ -77,4 +78,5 @@ private:
     bool m_ended = false;
     QList<zt_sweep::ChannelResult> m_results;
     ZT_PreciseTimer m_dwell;
+    qint64 m_dwellEndNs = 0; // on the steady clock, while the dwell's last moment runs awake
 };

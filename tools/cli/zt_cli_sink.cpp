@@ -4,10 +4,18 @@
 #include "zt_safefile.h"
 #include "zt_text.h"
 
+#include <QAbstractEventDispatcher>
+
 #include <cstdio>
 #include <unistd.h>
 
 namespace zt_cli {
+
+namespace {
+
+bool flushWhenIdle = false;
+
+} // namespace
 
 zt_line_sink::zt_line_sink(const Request &request)
     : m_json(request.bJson)
@@ -49,6 +57,7 @@ void zt_line_sink::log(const QString &qsText)
     if ((m_log.write(line) == line.size() && m_log.flush()) || m_logFailed)
         return;
     m_logFailed = true;
+    std::fflush(stdout); // what was shown before stays before the error
     const QString error = QStringLiteral("ERROR: Cannot write the log file %1: %2")
                               .arg(m_logFile, m_log.errorString());
     std::fputs(zt_text::printable(error).toUtf8().constData(), stderr);
@@ -58,7 +67,18 @@ void zt_line_sink::log(const QString &qsText)
 void writeStdout(const QByteArray &qbaBytes)
 {
     std::fwrite(qbaBytes.constData(), 1, size_t(qbaBytes.size()), stdout);
-    std::fflush(stdout);
+    if (!flushWhenIdle)
+        std::fflush(stdout);
+}
+
+void flushStdoutWhenIdle()
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (flushWhenIdle || !dispatcher)
+        return;
+    flushWhenIdle = true;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                     [] { std::fflush(stdout); });
 }
 
 } // namespace zt_cli

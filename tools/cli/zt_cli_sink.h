@@ -33,7 +33,12 @@ private:
     bool m_logFailed = false;
 };
 
-// Written and flushed at once, so a pipe reader sees each line as it comes.
+// Written and flushed at once, so a pipe reader sees each line as it comes; after
+// flushStdoutWhenIdle(), flushed each time the thread's event loop has nothing left to do.
 void writeStdout(const QByteArray &qbaBytes);
+// One write for all the lines an event loop turn shows (an exchange's lines and the next
+// frame's echo) instead of one each on the line's path; the reader still has them before the
+// program waits. Call from the thread that writes.
+void flushStdoutWhenIdle();
 
 } // namespace zt_cli
