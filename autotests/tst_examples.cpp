@@ -106,7 +106,7 @@ const QList<ExampleRow> &exampleRows()
         {"BR/EDR on the simulator", "edr-transmitter.json", "simulator", none, "pass"},
         {"BR/EDR on the virtual device", "edr-transmitter.json", "virtual device", pair, "pass"},
         {"tester PER on the simulator", "per-tester.json", "simulator",
-         QStringList{"--packet-rate", "1240"}, "pass"},
+         QStringList{"--packet-rate", "1100"}, "pass"},
         {"golden PER on the pair", "per-golden.json", "pair", pair, "pass"},
         {"2-wire golden PER on the mixed pair", "two-wire-golden.json", "pair",
          QStringList{"--pair", "--two-wire"}, "pass"},

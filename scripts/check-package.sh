@@ -141,7 +141,7 @@ simulator() { # simulator NAME ARGUMENTS...: starts sondry-sim, its ports in $wo
   done
 }
 simulator sim
-simulator tester --packet-rate 1240
+simulator tester --packet-rate 1100
 simulator pair --pair
 simulator pair2w --pair --two-wire
 sim=$(sed -n 1p "$work/sim.ports")
