@@ -52,6 +52,10 @@ for program in sondry-assist sondry-cli sondry-sim; do
   shown=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin/$program" --version)
   [ "$shown" = "$program $version" ] || fail "$program --version gave \"$shown\", not $version"
 done
+# Users get the programs without their debug information.
+for program in sondry-assist sondry-cli sondry-sim; do
+  ! readelf -S "$bin/$program" | grep -q '\.debug_info' || fail "$bin/$program carries debug information"
+done
 # Without a display, as from a shell on a server.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/sondry-assist" --check-integrity
 
