@@ -30,31 +30,27 @@ zt_worker_client::zt_worker_client(zt_sondry_test *worker, QObject *parent)
     connect(worker, &zt_sondry_test::testResult, this, &zt_worker_client::onResult);
 }
 
-void zt_worker_client::connectNotify(const QMetaMethod &signal)
+void zt_worker_client::followLineListeners()
 {
-    if (signal != QMetaMethod::fromSignal(&zt_worker_client::line) || !m_worker || m_lineConnection)
-        return;
-    m_lineConnection = connect(m_worker, &zt_sondry_test::testLine, this,
-                               [this](const QString &qsText, zt_test_result::Severity severity) {
-                                   if (m_pending != 0)
-                                       emit line(zt_test_result::Line{qsText, severity});
-                               });
-}
-
-void zt_worker_client::disconnectNotify(const QMetaMethod &signal)
-{
-    // An empty method stands for all of them (a disconnect of everything).
-    if ((signal.isValid() && signal != QMetaMethod::fromSignal(&zt_worker_client::line))
-        || !m_lineConnection || isSignalConnected(QMetaMethod::fromSignal(&zt_worker_client::line)))
-        return;
-    disconnect(m_lineConnection);
-    m_lineConnection = {};
+    const bool wanted = isSignalConnected(QMetaMethod::fromSignal(&zt_worker_client::line));
+    if (wanted && !m_lineConnection) {
+        m_lineConnection
+            = connect(m_worker, &zt_sondry_test::testLine, this,
+                      [this](const QString &qsText, zt_test_result::Severity severity) {
+                          if (m_pending != 0)
+                              emit line(zt_test_result::Line{qsText, severity});
+                      });
+    } else if (!wanted && m_lineConnection) {
+        disconnect(m_lineConnection);
+        m_lineConnection = {};
+    }
 }
 
 bool zt_worker_client::run(const zt_test_result::Request &request)
 {
     if (!m_worker || m_pending != 0)
         return false;
+    followLineListeners();
     zt_test_result::Request sent = request;
     sent.id = nextRequestId();
     m_pending = sent.id;

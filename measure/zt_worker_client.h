@@ -30,18 +30,18 @@ public:
     void keepAwakeUntil(qint64 i64DeadlineNs);
 
 signals:
-    // A line of the running request as it comes; the result holds them all as well.
+    // A line of the running request as it comes (to listeners connected when it started); the
+    // result holds them all as well.
     void line(zt_test_result::Line line);
     void finished(zt_test_result::Result result);
 
-protected:
-    // The worker's lines cross threads only while someone takes them: each one wakes this
-    // thread, and a runner that reads the result's lines would pay that on every exchange.
-    void connectNotify(const QMetaMethod &signal) override;
-    void disconnectNotify(const QMetaMethod &signal) override;
-
 private:
     void onResult(const zt_test_result::Result &result);
+    // The worker's lines cross threads only while someone takes them: each one wakes this
+    // thread, and a runner that reads the result's lines would pay that on every exchange.
+    // Decided as a request starts (connectNotify may not call into QObject: Qt may hold its
+    // own lock there), so a listener connected mid-request hears from the next one.
+    void followLineListeners();
 
     QPointer<zt_sondry_test> m_worker;
     quint64 m_pending = 0;
