@@ -1,3 +1,4 @@
+#include "zt_awake.h"
 #include "zt_hci.h"
 #include "zt_serial_line.h"
 #include "zt_settings.h"
@@ -102,6 +103,7 @@ private slots:
     void result_data();
     void result();
     void probe();
+    void stoppedRequest_data();
     void stoppedRequest();
     void secondRequestWhileBusyIsRefused();
     void sharedWorkerGivesEachClientItsOwn();
@@ -156,6 +158,9 @@ void tst_worker_client::result_data()
     QTest::newRow("silent") << Fault::Silent << 0 << false << -1 << rx << -51 << -1 << -1 << false
                             << QList<int>{Error}
                             << "ERROR: Timeout waiting for device response, please try again!";
+    QTest::newRow("reply in pieces")
+        << Fault::Split << 5 << false << -1 << rx << 0 << 0 << -1 << false
+        << QList<int>{Info, Info, Success} << "Sent successfully!";
     QTest::newRow("wrong header") << Fault::WrongHeader << 0 << false << -1 << rx << -51 << -1 << -1
                                   << false << QList<int>{Info, Info, Error}
                                   << "ERROR: Device response data error, please try again!";
@@ -186,20 +191,25 @@ void tst_worker_client::result()
     Rig rig(device);
     QVERIFY(rig.ok());
 
-    QList<zt_test_result::Line> shown;
-    const zt_test_result::Result result = rig.run(request, &shown);
-    QCOMPARE(result.code, code);
-    QCOMPARE(result.exchange, request.exchange);
-    QCOMPARE(result.status ? int(*result.status) : -1, status);
-    QCOMPARE(result.packetCount ? int(*result.packetCount) : -1, count);
-    QCOMPARE(result.saturated, saturated);
-    QCOMPARE(result.stopped, false);
-    QCOMPARE(::severities(result.lines), severities);
-    QCOMPARE(result.lines.last().text, last);
-    // The lines as they came are the result's.
-    QCOMPARE(::severities(shown), severities);
-    QCOMPARE(shown.last().text, last);
-    QVERIFY(!rig.client()->isBusy());
+    // A worker kept awake watches the line without sleeping: the same outcome either way.
+    for (const bool awake : {false, true}) {
+        rig.client()->keepAwakeUntil(awake ? zt_awake::steadyNs() + 60 * 1000000000LL : 0);
+        QList<zt_test_result::Line> shown;
+        const zt_test_result::Result result = rig.run(request, &shown);
+        QCOMPARE(result.code, code);
+        QCOMPARE(result.exchange, request.exchange);
+        QCOMPARE(result.status ? int(*result.status) : -1, status);
+        QCOMPARE(result.packetCount ? int(*result.packetCount) : -1, count);
+        QCOMPARE(result.saturated, saturated);
+        QCOMPARE(result.stopped, false);
+        QCOMPARE(::severities(result.lines), severities);
+        QCOMPARE(result.lines.last().text, last);
+        // The lines as they came are the result's.
+        QCOMPARE(::severities(shown), severities);
+        QCOMPARE(shown.last().text, last);
+        QVERIFY(!rig.client()->isBusy());
+    }
+    rig.client()->keepAwakeUntil(0);
 }
 
 void tst_worker_client::probe()
@@ -220,14 +230,24 @@ void tst_worker_client::probe()
         QCOMPARE(line.severity, Severity::Info);
 }
 
+void tst_worker_client::stoppedRequest_data()
+{
+    QTest::addColumn<bool>("awake");
+    QTest::newRow("asleep") << false;
+    QTest::newRow("kept awake") << true;
+}
+
 void tst_worker_client::stoppedRequest()
 {
+    QFETCH(bool, awake);
     writeSetting(QStringLiteral("repeat_interval"), QStringLiteral("60000"));
     zt_virtual_controller device;
     device.setFault(Fault::Silent);
     QVERIFY(device.start());
     Rig rig(device);
     QVERIFY(rig.ok());
+    if (awake)
+        rig.client()->keepAwakeUntil(zt_awake::steadyNs() + 120 * 1000000000LL);
 
     QSignalSpy attempts(rig.host().worker(), &zt_sondry_test::replyAttempt);
     QSignalSpy finished(rig.client(), &zt_worker_client::finished);
@@ -247,6 +267,7 @@ void tst_worker_client::stoppedRequest()
     const zt_test_result::Result next = rig.run(bleRequest(BleCommand::RxTest));
     QCOMPARE(next.code, 0);
     QCOMPARE(next.stopped, false);
+    rig.client()->keepAwakeUntil(0);
 }
 
 void tst_worker_client::secondRequestWhileBusyIsRefused()

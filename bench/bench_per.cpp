@@ -3,8 +3,12 @@
 // 40-channel receiver sweep by sondry-cli next to a short Python loop making the same
 // exchanges over termios, each on a virtual controller: per channel, the time between two
 // receiver starts the controller sees, less the dwell.
-// Both programs keep their threads awake for the last millisecond of a dwell; the yardsticks
-// sleep through theirs, as a plain loop would.
+// Both programs keep their threads awake from the last millisecond of a dwell through the
+// exchanges that follow it. The PER yardstick runs twice, asleep through the dwell as a plain
+// loop would and awake for its last millisecond as the runner is; all of it once with the
+// simulated devices asleep between frames (threads of this process, slow to wake after a
+// dwell as any idle thread is here) and once kept awake, as a device's own processor is. The
+// sweep's Python loop sleeps through its dwells.
 // Run by hand: bench_per [dwell ms] [sweeps]
 #include "bench_pair_hosts.h"
 #include "bench_sim_thread.h"
@@ -55,7 +59,10 @@ bool roundTrip(QSerialPort &port, const QByteArray &qbaFrame)
 // The four exchanges of one channel, as the sweep sends them, in microseconds; with a dwell,
 // the time beyond it of the exchanges with the dwell between them, as the sweep has it (a
 // processor left idle for the dwell is slower to wake, in a virtual machine most of all).
-double bareChannelMicros(const QString &qsReference, const QString &qsDut, int rounds, int dwellMs)
+// leadIn: the dwell's last millisecond is spent awake, as the tool spends it, rather than
+// asleep as a plain loop would.
+double bareChannelMicros(
+    const QString &qsReference, const QString &qsDut, int rounds, int dwellMs, bool leadIn)
 {
     QSerialPort reference(qsReference);
     QSerialPort dut(qsDut);
@@ -73,13 +80,95 @@ double bareChannelMicros(const QString &qsReference, const QString &qsDut, int r
         clock.start();
         if (!roundTrip(dut, rx) || !roundTrip(reference, tx))
             return -1;
-        if (dwellMs > 0)
-            QThread::usleep(dwellMs * 1000);
+        const qint64 dwellEndNs = clock.nsecsElapsed() + qint64(dwellMs) * 1000000;
+        if (dwellMs > 1 && leadIn) {
+            QThread::usleep(ulong(dwellMs - 1) * 1000);
+            while (clock.nsecsElapsed() < dwellEndNs)
+                QThread::yieldCurrentThread();
+        } else if (dwellMs > 0) {
+            QThread::usleep(ulong(dwellMs) * 1000);
+        }
         if (!roundTrip(reference, end) || !roundTrip(dut, end))
             return -1;
         samples.push_back(clock.nsecsElapsed() / 1000.0 - dwellMs * 1000.0);
     }
     return median(samples);
+}
+
+struct PerFigures
+{
+    double toolUs = -1;
+    double toolMaxUs = -1;
+    double bareDwellUs = -1;  // a plain loop, asleep through the dwell
+    double bareLeadInUs = -1; // the same loop, awake for the dwell's last millisecond
+};
+
+// A golden-unit PER run of 40 channels, sweeps times, on a pair in its own thread, and the
+// bare exchanges with the dwell between them on a second pair alike; the simulated devices
+// asleep between frames as threads are, or kept awake as a device's own processor is.
+PerFigures perFigures(int dwellMs, int sweeps, bool devicesAwake, QString *qsProblem)
+{
+    PerFigures figures;
+    zt_virtual_pair barePair;
+    bench_sim_thread sim;
+    zt_virtual_pair &pair = *sim.make<zt_virtual_pair>();
+    bool started = false;
+    sim.run([&] { started = pair.start(); });
+    if (!barePair.start() || !started) {
+        *qsProblem = QStringLiteral("cannot open a pseudo-terminal");
+        return figures;
+    }
+    barePair.setAlwaysAwake(devicesAwake);
+    sim.run([&] { pair.setAlwaysAwake(devicesAwake); });
+    const QString bareReference = barePair.portPath(zt_virtual_pair::Reference);
+    const QString bareDut = barePair.portPath(zt_virtual_pair::DeviceUnderTest);
+    figures.bareDwellUs = bareChannelMicros(bareReference, bareDut, 40, dwellMs, false);
+    figures.bareLeadInUs = bareChannelMicros(bareReference, bareDut, 40, dwellMs, true);
+    if (figures.bareDwellUs < 0 || figures.bareLeadInUs < 0) {
+        *qsProblem = QStringLiteral("a bare exchange failed");
+        return figures;
+    }
+
+    zt_worker_host reference;
+    zt_worker_host dut;
+    if (!openPairHosts(pair, reference, dut)) {
+        *qsProblem = QStringLiteral("cannot open the pair's ports");
+        return figures;
+    }
+    zt_per_runner runner;
+    runner.setWorkers(dut.worker(), reference.worker());
+    zt_per_setup setup;
+    for (int channel = 0; channel < 40; ++channel)
+        setup.channels << channel;
+    setup.dwellMs = dwellMs;
+
+    QEventLoop loop;
+    std::vector<double> beyondUs;
+    QElapsedTimer channelClock;
+    QObject::connect(&runner, &zt_per_runner::channelStarted, &loop,
+                     [&](int) { channelClock.start(); });
+    QObject::connect(&runner, &zt_per_runner::rowReady, &loop, [&](const zt_per::ChannelRow &) {
+        beyondUs.push_back(channelClock.nsecsElapsed() / 1000.0 - dwellMs * 1000.0);
+    });
+    QObject::connect(&runner, &zt_per_runner::finished, &loop, [&] { loop.exit(0); });
+    for (int i = 0; i < sweeps; ++i) {
+        if (!runner.start(setup, qsProblem) || loop.exec() != 0)
+            return figures;
+        for (const zt_per::ChannelRow &row : runner.rows()) {
+            if (row.verdict == zt_per::Verdict::Error) {
+                *qsProblem = row.error;
+                return figures;
+            }
+        }
+    }
+    figures.toolUs = median(beyondUs);
+    figures.toolMaxUs = *std::max_element(beyondUs.begin(), beyondUs.end());
+    return figures;
+}
+
+QString ms(double us)
+{
+    return QString::number(us / 1000, 'f', 3);
 }
 
 // Runs the program on a virtual controller of its own and returns the median time from one
@@ -139,83 +228,44 @@ int main(int argc, char *argv[])
     if (!dir.isValid() || !QDir::setCurrent(dir.path()))
         return 1;
 
-    zt_virtual_pair barePair;
-    bench_sim_thread sim;
-    zt_virtual_pair &pair = *sim.make<zt_virtual_pair>();
-    bool started = false;
-    sim.run([&] { started = pair.start(); });
-    if (!barePair.start() || !started) {
+    zt_virtual_pair floorPair;
+    if (!floorPair.start()) {
         out << "cannot open a pseudo-terminal\n";
         return 1;
     }
     const double bareUs
-        = bareChannelMicros(barePair.portPath(zt_virtual_pair::Reference),
-                            barePair.portPath(zt_virtual_pair::DeviceUnderTest), 400, 0);
-    const double bareDwellUs
-        = bareChannelMicros(barePair.portPath(zt_virtual_pair::Reference),
-                            barePair.portPath(zt_virtual_pair::DeviceUnderTest), 40, dwellMs);
-    if (bareUs < 0 || bareDwellUs < 0) {
+        = bareChannelMicros(floorPair.portPath(zt_virtual_pair::Reference),
+                            floorPair.portPath(zt_virtual_pair::DeviceUnderTest), 400, 0, false);
+    if (bareUs < 0) {
         out << "a bare exchange failed\n";
         return 1;
     }
-
-    zt_worker_host reference;
-    zt_worker_host dut;
-    if (!openPairHosts(pair, reference, dut)) {
-        out << "cannot open the pair's ports\n";
-        return 1;
-    }
-
-    zt_per_runner runner;
-    runner.setWorkers(dut.worker(), reference.worker());
-    zt_per_setup setup;
-    for (int channel = 0; channel < 40; ++channel)
-        setup.channels << channel;
-    setup.dwellMs = dwellMs;
-
-    QEventLoop loop;
-    QString error;
-    std::vector<double> beyondUs;
-    QElapsedTimer channelClock;
-    QObject::connect(&runner, &zt_per_runner::channelStarted, &app,
-                     [&](int) { channelClock.start(); });
-    QObject::connect(&runner, &zt_per_runner::rowReady, &app, [&](const zt_per::ChannelRow &) {
-        beyondUs.push_back(channelClock.nsecsElapsed() / 1000.0 - dwellMs * 1000.0);
-    });
-    QObject::connect(&runner, &zt_per_runner::finished, &loop, [&] { loop.exit(0); });
-    QElapsedTimer total;
-    total.start();
-    for (int i = 0; i < sweeps; ++i) {
-        if (!runner.start(setup, &error) || loop.exec() != 0) {
-            out << error << "\n";
-            return 1;
-        }
-        for (const zt_per::ChannelRow &row : runner.rows()) {
-            if (row.verdict == zt_per::Verdict::Error) {
-                out << row.error << "\n";
-                return 1;
-            }
-        }
-    }
-
-    const double beyond = median(beyondUs);
     // At 57600 baud, 10 bits a byte: the four frames and their replies of one channel.
     const double wire57600Us = (5 + 7 + 7 + 7 + 4 + 9 + 4 + 9) * 10 * 1e6 / 57600;
-    out << "channels " << beyondUs.size() << ", dwell " << dwellMs << " ms, whole run "
-        << QString::number(total.elapsed() / 1000.0, 'f', 2) << " s\n";
-    out << "time per channel beyond the dwell, median " << QString::number(beyond / 1000, 'f', 3)
-        << " ms, max "
-        << QString::number(*std::max_element(beyondUs.begin(), beyondUs.end()) / 1000, 'f', 3)
-        << " ms (target at most 0.5 ms; the floor here, its four exchanges in a tight loop, "
-        << QString::number(bareUs / 1000, 'f', 3) << " ms)\n";
-    out << "bare round trips of the same four exchanges " << QString::number(bareUs / 1000, 'f', 3)
-        << " ms (the line's own time here; at 57600 baud the wire alone takes "
+    out << "bare round trips of a channel's four exchanges in a tight loop " << ms(bareUs)
+        << " ms (the line's own time here, the floor; at 57600 baud the wire alone takes "
         << QString::number(wire57600Us / 1000, 'f', 2) << " ms)\n";
-    out << "the same with the dwell between them (median of 40), beyond the dwell "
-        << QString::number(bareDwellUs / 1000, 'f', 3) << " ms\n";
-    out << "added by the tool per channel, against the exchanges with the dwell between them "
-        << QString::number((beyond - bareDwellUs) / 1000, 'f', 3) << " ms, ratio "
-        << QString::number(beyond / bareDwellUs, 'f', 2) << "\n";
+    out << "golden-unit PER, 40 channels x " << sweeps << ", dwell " << dwellMs
+        << " ms; time per channel beyond the dwell (medians):\n";
+    for (const bool awake : {false, true}) {
+        QString problem;
+        const PerFigures figures = perFigures(dwellMs, sweeps, awake, &problem);
+        if (figures.toolUs < 0) {
+            out << problem << "\n";
+            return 1;
+        }
+        out << (awake ? "  simulated devices kept awake, as a device's own processor is\n"
+                      : "  simulated devices asleep between frames, as threads are\n");
+        out << "    the PER runner " << ms(figures.toolUs) << " ms, max " << ms(figures.toolMaxUs)
+            << " ms (target at most 0.5 ms)\n";
+        out << "    the four bare exchanges with the dwell between them, asleep through it "
+            << ms(figures.bareDwellUs) << " ms; awake for its last millisecond as the runner is "
+            << ms(figures.bareLeadInUs) << " ms\n";
+        out << "    added by the runner, against the bare exchanges woken alike "
+            << ms(figures.toolUs - figures.bareLeadInUs) << " ms, ratio "
+            << QString::number(figures.toolUs / figures.bareLeadInUs, 'f', 2) << "\n";
+        out.flush();
+    }
 
     // Alternating, so a change in the machine's load falls on both alike.
     zt_virtual_controller cliController;

@@ -1,5 +1,6 @@
 #include "zt_sondry_test.h"
 
+#include "zt_awake.h"
 #include "zt_port_node.h"
 #include "zt_settings.h"
 #include "zt_sweep.h"
@@ -7,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <chrono>
 
@@ -198,6 +200,7 @@ void zt_sondry_test::reportIdleBytes()
 void zt_sondry_test::deviceOpen(OpenMode mode)
 {
     m_idleBytes = 0;
+    m_lastFrameAnswered = false;
     if (open(mode))
         emit openResult(0, errorString());
     else
@@ -336,6 +339,7 @@ void zt_sondry_test::quietHungUpLine()
 
 bool zt_sondry_test::writeFrame(const QByteArray &qbaFrame)
 {
+    m_lastFrameAnswered = false;
     QByteArray rest = qbaFrame;
 #ifdef Q_OS_UNIX
     // Straight to the line when nothing waits before it: the port's own buffer would arm its
@@ -367,12 +371,25 @@ bool zt_sondry_test::writeFrame(const QByteArray &qbaFrame)
     return true;
 }
 
+void zt_sondry_test::clearBeforeFrame()
+{
+    // A flush is a system call, and a slow one on a line left idle for a while: only what may
+    // be there is flushed. Output may hold the rest of a frame nobody answered.
+    if (!m_lastFrameAnswered || bytesToWrite() > 0)
+        clear(QSerialPort::AllDirections);
+    else if (inputPending())
+        clear(QSerialPort::Input);
+}
+
 bool zt_sondry_test::waitForData(const QDeadlineTimer &deadline)
 {
     // In slices, so a stop request ends the wait at once on every platform.
     while (bytesAvailable() <= 0) {
         if (deadline.hasExpired() || stopRequested())
             return false;
+        if (m_awakeUntilNs.load(std::memory_order_relaxed) != 0 && watchLineAwake(deadline)
+            && waitForReadyRead(0))
+            continue;
         const int slice = int(qMin<qint64>(deadline.remainingTime(), WaitSliceMs));
         if (waitForReadyRead(slice))
             continue;
@@ -383,6 +400,22 @@ bool zt_sondry_test::waitForData(const QDeadlineTimer &deadline)
     return true;
 }
 
+bool zt_sondry_test::watchLineAwake(const QDeadlineTimer &deadline)
+{
+#ifdef Q_OS_UNIX
+    pollfd descriptor = {handle(), POLLIN, 0};
+    while (zt_awake::steadyNs() < m_awakeUntilNs.load(std::memory_order_relaxed)
+           && !deadline.hasExpired() && !stopRequested()) {
+        if (::poll(&descriptor, 1, 0) != 0)
+            return true;
+        QThread::yieldCurrentThread();
+    }
+#else
+    Q_UNUSED(deadline)
+#endif
+    return false;
+}
+
 bool zt_sondry_test::collectReply(const QDeadlineTimer &deadline,
                                   QByteArray *qbaReply,
                                   bool *bTimedOut)
@@ -390,6 +423,7 @@ bool zt_sondry_test::collectReply(const QDeadlineTimer &deadline,
     *bTimedOut = false;
     if (!waitForData(deadline))
         return false;
+    m_lastFrameAnswered = true;
     // A reply may come in pieces; keep collecting until the event is whole or the time is up,
     // and never take in more than the event can hold.
     for (;;) {
@@ -409,7 +443,7 @@ qint32 zt_sondry_test::exchange(zt_hci::ReplyKind kind, quint32 attempt)
     // A late reply to an earlier attempt is dropped here, but it was on the line.
     if (m_captureActive && bytesAvailable() > 0)
         readAndCapture(bytesAvailable());
-    clear(QSerialPort::AllDirections);
+    clearBeforeFrame();
     m_failureDetail.clear();
     m_attemptStatus.reset();
     if (!writeFrame(m_commandBytes))

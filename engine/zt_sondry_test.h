@@ -64,6 +64,10 @@ public:
     // on the way), so the next test is not stopped by it. Call from the test's requester on
     // that testFinish, before the next request; spent requests make it a no-op.
     void withdrawAbort() { m_abortRequested = false; }
+    // Until the steady clock (zt_awake::steadyNs) reaches i64UntilNs, waits for a reply watch
+    // the line without sleeping, so a device that answers at once is heard at once; later
+    // waits sleep as before. From any thread; 0 ends it.
+    void setAwakeUntil(qint64 i64UntilNs) { m_awakeUntilNs = i64UntilNs; }
     // The device has left (port closed, line hung up, its node gone or taken by another
     // device); a read error alone is no sign. Worker thread only.
     bool deviceGone() const;
@@ -117,12 +121,17 @@ private:
     // True as soon as bytes are ready; false at the deadline, on a stop or a vanished line.
     bool waitForData(const QDeadlineTimer &deadline);
     bool writeFrame(const QByteArray &qbaFrame);
+    // Drops what waits on the line before a frame goes out.
+    void clearBeforeFrame();
     // Waits for a reply's first bytes, then collects up to one whole event or the deadline
     // (bTimedOut). False when nothing came at all.
     bool collectReply(const QDeadlineTimer &deadline, QByteArray *qbaReply, bool *bTimedOut);
     // One probe question: a few short attempts, the reply (empty when none came).
     QByteArray probeReply(const QByteArray &qbaFrame, int attempts, int waitMs);
     bool stopRequested() const { return m_abortRequested; }
+    // While awake: true once bytes wait on the line (or it is no longer well), false when the
+    // awake time or the deadline ran out first. Always false off Unix.
+    bool watchLineAwake(const QDeadlineTimer &deadline);
     // Bytes that came while no test ran: dropped, counted, and told once.
     void dropIdleBytes();
     void reportIdleBytes();
@@ -172,6 +181,9 @@ private:
     std::atomic<qint64> m_idleBytes{0};
     // Set from any thread.
     std::atomic<bool> m_abortRequested{false};
+    std::atomic<qint64> m_awakeUntilNs{0};
+    // Bytes came back after the last frame written: it left whole.
+    bool m_lastFrameAnswered = false;
 };
 
 Q_DECLARE_METATYPE(OpenMode)

@@ -1,5 +1,6 @@
 #include "zt_per_runner.h"
 
+#include "zt_awake.h"
 #include "zt_le_timing.h"
 #include "zt_sondry_test.h"
 #include "zt_sweep.h"
@@ -14,12 +15,11 @@ namespace {
 
 // The last part of a dwell that the runner and both workers spend awake.
 constexpr int DwellLeadInMs = 1;
+// How long past a dwell's end they stay awake for the exchanges up to the next dwell; a slow
+// line (a real UART, whose bytes alone take milliseconds) gains nothing from more.
+constexpr qint64 AwakeAfterDwellNs = 2000000;
 
-qint64 steadyNs()
-{
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
+using zt_awake::steadyNs;
 
 QString withoutErrorPrefix(const QString &qsText)
 {
@@ -248,6 +248,7 @@ void zt_per_runner::next()
         m_current = action;
         // Every thread of the next exchanges has slept through the dwell: woken together a
         // moment before its end, none of them pays a processor's slow wake on the path.
+        keepAwakeUntil(0);
         const bool leadIn = action.dwellMs > 2 * DwellLeadInMs;
         m_dwellEndNs = leadIn ? steadyNs() + qint64(action.dwellMs) * 1000000 : 0;
         m_dwell.start(leadIn ? action.dwellMs - DwellLeadInMs : action.dwellMs);
@@ -261,14 +262,23 @@ void zt_per_runner::dwellLeadIn()
     if (m_dwellEndNs > 0 && m_running) {
         const qint64 endNs = m_dwellEndNs;
         m_dwellEndNs = 0;
-        for (zt_worker_client *worker : {m_dutClient, m_referenceClient}) {
-            if (worker)
-                worker->keepAwakeUntil(endNs);
-        }
+        keepAwakeUntil(endNs + AwakeAfterDwellNs);
         while (steadyNs() < endNs)
             std::this_thread::yield();
     }
     next();
+}
+
+void zt_per_runner::keepAwakeUntil(qint64 i64UntilNs)
+{
+    if (m_awakeUntilNs == 0 && i64UntilNs == 0)
+        return;
+    m_awakeUntilNs = i64UntilNs;
+    for (zt_worker_client *worker : {m_dutClient, m_referenceClient}) {
+        if (worker)
+            worker->keepAwakeUntil(i64UntilNs);
+    }
+    zt_awake::keepThreadAwake(this, i64UntilNs);
 }
 
 void zt_per_runner::setDeviceInfo(const zt_probe::DeviceInfo &dut,
@@ -479,6 +489,7 @@ void zt_per_runner::finish()
 {
     m_running = false;
     m_dwell.stop();
+    keepAwakeUntil(0);
     for (const QMetaObject::Connection &connection : qAsConst(m_connections))
         disconnect(connection);
     m_connections.clear();

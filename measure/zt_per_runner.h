@@ -97,6 +97,8 @@ private:
     void planChannel();
     void next();
     void dwellLeadIn();
+    // The runner's and both workers' threads; 0 lets them sleep again.
+    void keepAwakeUntil(qint64 i64UntilNs);
     void send(const Action &action);
     void onResult(Target target, const zt_test_result::Result &result);
     void failChannel(const QString &qsError);
@@ -139,7 +141,8 @@ private:
     int m_segmentsDone = 0;
     int m_channelIndex = -1;
     ZT_PreciseTimer m_dwell;
-    qint64 m_dwellEndNs = 0; // on the steady clock; 0 while the timer runs to the end itself
+    qint64 m_dwellEndNs = 0;   // on the steady clock; 0 while the timer runs to the end itself
+    qint64 m_awakeUntilNs = 0; // on the steady clock; 0 while the threads may sleep
     QElapsedTimer m_clock;
 
     // The channel being measured.

@@ -1,5 +1,6 @@
 #include "zt_worker_client.h"
 
+#include "zt_awake.h"
 #include "zt_sondry_test.h"
 
 #include <QMetaMethod>
@@ -63,12 +64,9 @@ void zt_worker_client::keepAwakeUntil(qint64 i64DeadlineNs)
 {
     if (!m_worker)
         return;
-    QMetaObject::invokeMethod(m_worker, [i64DeadlineNs] {
-        using namespace std::chrono;
-        // Yielding, so on a busy machine whatever else waits for this processor runs.
-        while (duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count()
-               < i64DeadlineNs)
-            std::this_thread::yield();
+    m_worker->setAwakeUntil(i64DeadlineNs);
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker.data(), i64DeadlineNs] {
+        zt_awake::keepThreadAwake(worker, i64DeadlineNs);
     });
 }
 

@@ -24,9 +24,9 @@ public:
     // it was, when it had ended already). Nothing to do while idle.
     void stop();
     bool isBusy() const { return m_pending != 0; }
-    // Keeps the worker's thread running until the steady clock reaches i64DeadlineNs, so a
-    // request that comes by then finds it awake: a processor idle for a long wait is slow to
-    // wake, on a virtual machine most of all. A request queued meanwhile runs right after.
+    // Keeps the worker's thread running until the steady clock (zt_awake::steadyNs) reaches
+    // i64DeadlineNs, its waits for replies included, so a request and its reply that come by
+    // then find it awake (see zt_awake). A later call moves the deadline; 0 ends it.
     void keepAwakeUntil(qint64 i64DeadlineNs);
 
 signals:

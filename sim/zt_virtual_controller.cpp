@@ -2,11 +2,14 @@
 
 #include "zt_virtual_controller_engine.h"
 
+#include "zt_awake.h"
 #include "zt_hci.h"
 #include "zt_pty.h"
 
 #include <QMetaObject>
 #include <QMutexLocker>
+
+#include <limits>
 
 zt_virtual_controller_engine::zt_virtual_controller_engine(int masterFd, QObject *parent)
     : QObject(parent)
@@ -385,6 +388,8 @@ bool zt_virtual_controller::start()
     m_thread.start();
     QMetaObject::invokeMethod(m_engine, &zt_virtual_controller_engine::begin,
                               Qt::BlockingQueuedConnection);
+    if (m_alwaysAwake)
+        setAlwaysAwake(true);
     return true;
 }
 
@@ -486,6 +491,16 @@ void zt_virtual_controller::setTestInterface(zt_serial_line::Interface testInter
     m_testInterface = testInterface;
     if (m_engine)
         m_engine->setTestInterface(testInterface);
+}
+
+void zt_virtual_controller::setAlwaysAwake(bool bAwake)
+{
+    m_alwaysAwake = bAwake;
+    if (!m_engine)
+        return;
+    QMetaObject::invokeMethod(m_engine, [engine = m_engine, bAwake] {
+        zt_awake::keepThreadAwake(engine, bAwake ? std::numeric_limits<qint64>::max() : 0);
+    });
 }
 
 void zt_virtual_controller::setAir(std::shared_ptr<zt_sim_air> air, int station)

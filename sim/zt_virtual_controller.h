@@ -77,6 +77,10 @@ public:
     zt_serial_line::Interface testInterface() const { return m_testInterface; }
     // Shares a simulated air with other controllers, as the given station (before start()).
     void setAir(std::shared_ptr<zt_sim_air> air, int station);
+    // The controller's thread never sleeps, as a device's own processor does not: a thread
+    // that slept through a long test is slow to wake on some machines, a cost no hardware
+    // has. For measurements of the host's side; it keeps a processor busy.
+    void setAlwaysAwake(bool bAwake);
 
 signals:
     void frameReceived(QByteArray qbaFrame);
@@ -96,6 +100,7 @@ private:
     zt_controller_identity m_identity;
     std::shared_ptr<zt_sim_air> m_air;
     int m_station = 0;
+    bool m_alwaysAwake = false;
     zt_serial_line::Interface m_testInterface = zt_serial_line::Interface::Hci;
     QThread m_thread;
     QString m_portPath;

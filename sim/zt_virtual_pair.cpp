@@ -41,3 +41,9 @@ QString zt_virtual_pair::portPath(Station station) const
 {
     return station == Reference ? m_reference.portPath() : m_dut.portPath();
 }
+
+void zt_virtual_pair::setAlwaysAwake(bool bAwake)
+{
+    m_reference.setAlwaysAwake(bAwake);
+    m_dut.setAlwaysAwake(bAwake);
+}

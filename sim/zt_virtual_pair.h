@@ -30,6 +30,8 @@ public:
     void setLoss(const QVector<double> &loss) { m_air->setLoss(loss); }
     // A receiver or transmitter test of the station is running.
     bool testRunning(Station station) const { return m_air->isTesting(station); }
+    // See zt_virtual_controller::setAlwaysAwake; both controllers.
+    void setAlwaysAwake(bool bAwake);
 
 private:
     std::shared_ptr<zt_sim_air> m_air;

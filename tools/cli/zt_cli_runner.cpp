@@ -1,5 +1,6 @@
 #include "zt_cli_runner.h"
 
+#include "zt_awake.h"
 #include "zt_cli_relay.h"
 #include "zt_safefile.h"
 #include "zt_sondry_test.h"
@@ -19,14 +20,12 @@ using zt_cli::Severity;
 
 namespace {
 
-// The last part of a dwell that this thread and the worker's spend awake.
+// The last part of a dwell that this thread and the worker's spend awake, and how long
+// past its end they stay so for the exchanges up to the next dwell.
 constexpr int DwellLeadInMs = 1;
+constexpr qint64 AwakeAfterDwellNs = 2000000;
 
-qint64 steadyNs()
-{
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
+using zt_awake::steadyNs;
 
 qint64 nowUs()
 {
@@ -286,6 +285,7 @@ void zt_cli_runner::onResult(const zt_test_result::Result &result)
     if (i32ErrorCode == 0 && current.dwellAfterMs > 0) {
         // Both threads slept through the dwell: woken a moment before its end, neither pays a
         // processor's slow wake between the dwell and the frame.
+        keepAwakeUntil(0);
         const bool leadIn = current.dwellAfterMs > 2 * DwellLeadInMs;
         m_dwellEndNs = leadIn ? steadyNs() + qint64(current.dwellAfterMs) * 1000000 : 0;
         m_dwell.start(leadIn ? current.dwellAfterMs - DwellLeadInMs : current.dwellAfterMs);
@@ -299,11 +299,21 @@ void zt_cli_runner::dwellLeadIn()
     if (m_dwellEndNs > 0 && !m_ended) {
         const qint64 endNs = m_dwellEndNs;
         m_dwellEndNs = 0;
-        m_client->keepAwakeUntil(endNs);
+        keepAwakeUntil(endNs + AwakeAfterDwellNs);
         while (steadyNs() < endNs)
             std::this_thread::yield();
     }
     runNext();
+}
+
+void zt_cli_runner::keepAwakeUntil(qint64 i64UntilNs)
+{
+    if (m_awakeUntilNs == 0 && i64UntilNs == 0)
+        return;
+    m_awakeUntilNs = i64UntilNs;
+    m_client->keepAwakeUntil(i64UntilNs);
+    // Its output waits for the loop to be idle: at the latest, the next dwell's start.
+    zt_awake::keepThreadAwake(this, i64UntilNs);
 }
 
 bool zt_cli_runner::writeSweepOutput()

@@ -48,6 +48,8 @@ private:
     void plan();
     void runNext();
     void dwellLeadIn();
+    // This thread and the worker's; 0 lets them sleep again.
+    void keepAwakeUntil(qint64 i64UntilNs);
     void end(int exitCode);
     void createWorker();
     bool writeSweepOutput();
@@ -78,5 +80,6 @@ private:
     bool m_ended = false;
     QList<zt_sweep::ChannelResult> m_results;
     ZT_PreciseTimer m_dwell;
-    qint64 m_dwellEndNs = 0; // on the steady clock, while the dwell's last moment runs awake
+    qint64 m_dwellEndNs = 0;   // on the steady clock, while the dwell's last moment runs awake
+    qint64 m_awakeUntilNs = 0; // on the steady clock; 0 while the threads may sleep
 };
