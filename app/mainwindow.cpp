@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -52,6 +53,14 @@ const QString kSplitterKey = QStringLiteral("WINDOW/splitter");
 // Rows the log view keeps (the log file keeps every line) and whether file lines carry times.
 const QString kLogRowsKey = QStringLiteral("log_rows");
 const QString kLogTimeKey = QStringLiteral("log_time");
+// The size hints of the Measurement panel and the Plans page when they were last built: their
+// places in the first paint. The defaults are their hints at the default font.
+const QString kMeasurementSizeKey = QStringLiteral("WINDOW/measurement_size");
+constexpr QSize DefaultMeasurementHint(370, 874);
+constexpr QSize DefaultMeasurementMinimum(370, 466);
+const QString kPlansSizeKey = QStringLiteral("WINDOW/plans_size");
+constexpr QSize DefaultPlansHint(373, 463);
+constexpr QSize DefaultPlansMinimum(373, 303);
 // The plan page's buttons that the Plans menu offers as well.
 constexpr const char *kPlanButtons[]
     = {"openPlanButton", "runPlanButton", "stopPlanButton", "savePdfButton"};
@@ -64,6 +73,56 @@ QString virtualDeviceDescription()
 QString virtualReferenceDescription()
 {
     return QStringLiteral("Virtual reference controller");
+}
+
+// Holds a panel's place until the panel is built: as large as the panel asks to be.
+class PanelPlace : public QWidget
+{
+public:
+    PanelPlace(const QSize &hint, const QSize &minimum, QWidget *parent)
+        : QWidget(parent)
+        , m_hint(hint)
+        , m_minimum(minimum)
+    {}
+    QSize sizeHint() const override { return m_hint; }
+    QSize minimumSizeHint() const override { return m_minimum; }
+
+private:
+    QSize m_hint;
+    QSize m_minimum;
+};
+
+// A place for the panel the key names, as large as it was the last time.
+QWidget *panelPlace(const QString &qsKey, QSize hint, QSize minimum, QWidget *parent)
+{
+    const QStringList stored = readSetting(qsKey).split(QLatin1Char(','));
+    if (stored.size() == 4) {
+        int values[4] = {};
+        bool valid = true;
+        for (int i = 0; i < 4 && valid; ++i) {
+            bool ok = false;
+            values[i] = stored.at(i).trimmed().toInt(&ok);
+            valid = ok && values[i] > 0 && values[i] < 10000;
+        }
+        if (valid) {
+            hint = QSize(values[0], values[1]);
+            minimum = QSize(values[2], values[3]);
+        }
+    }
+    return new PanelPlace(hint, minimum, parent);
+}
+
+void rememberPanelSize(const QString &qsKey, const QWidget *panel)
+{
+    const QSize hint = panel->sizeHint();
+    const QSize minimum = panel->minimumSizeHint();
+    const QString size = QStringLiteral("%1,%2,%3,%4")
+                             .arg(hint.width())
+                             .arg(hint.height())
+                             .arg(minimum.width())
+                             .arg(minimum.height());
+    if (readSetting(qsKey) != size)
+        writeSetting(qsKey, size);
 }
 
 bool stillAvailable(const QString &qsItem, const QStringList &available)
@@ -117,7 +176,10 @@ MainWindow::MainWindow(QWidget *parent)
     m_interfaceNote = new QLabel(m_leftPanel);
     m_interfaceNote->setObjectName(QStringLiteral("interfaceNote"));
     m_interfaceNote->setWordWrap(true);
-    m_interfaceNote->setStyleSheet(QStringLiteral("color: red"));
+    // Red by its palette: a style sheet would have a style of its own built for the label.
+    QPalette notePalette = m_interfaceNote->palette();
+    notePalette.setColor(QPalette::WindowText, Qt::red);
+    m_interfaceNote->setPalette(notePalette);
     m_interfaceNote->hide();
     leftLayout->addWidget(m_interfaceNote);
     connect(m_testTabs, &QTabWidget::currentChanged, this, &MainWindow::showInterfaceNote);
@@ -161,9 +223,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildMeasurementDock();
     buildPlanDock();
-    zt_results_dock::attach(this, m_plansDock, m_measurement->parentWidget());
-    connect(m_measurement, &zt_measurement_panel::runningChanged, this,
-            &MainWindow::closeWhenEnded);
+    zt_results_dock::attach(this, m_plansDock, m_measurementDock);
 
     const QString testType = readSetting(QStringLiteral("test_type"));
     if (testType == QLatin1String("BLE"))
@@ -330,6 +390,9 @@ void MainWindow::retranslateUi()
     const QSize neededBefore = minimumSizeHint();
     ZT_MainWindow::retranslateUi();
     retranslatePlans();
+    // The panel names its dock once it is built; the dock's tab is there before.
+    m_measurementDock->setWindowTitle(
+        QCoreApplication::translate("zt_measurement_panel", "Measurement"));
     m_sendButton->setText(tr("Send configuration"));
     m_devicePanel->retranslate();
     showInterfaceNote();
@@ -418,7 +481,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 bool MainWindow::runInProgress() const
 {
-    return m_measurement->isRunning() || (m_plans && m_plans->isRunning());
+    return (m_measurement && m_measurement->isRunning()) || (m_plans && m_plans->isRunning());
 }
 
 bool MainWindow::askStopAndClose()
@@ -467,7 +530,8 @@ void MainWindow::stopAndClose()
         connect(m_closeTimer, &QTimer::timeout, this, &MainWindow::closeWaitOver);
     }
     m_closeTimer->start(m_closeWaitMs);
-    m_measurement->stopMeasurement();
+    if (m_measurement)
+        m_measurement->stopMeasurement();
     if (m_plans)
         m_plans->stop();
     closeWhenEnded();
@@ -491,7 +555,8 @@ void MainWindow::closeWaitOver()
     // it has not ended yet.
     const bool awaitedOnly = m_closeWaitsOver == 0;
     ++m_closeWaitsOver;
-    QList<zt_sondry_test *> devices = m_measurement->devicesInTest(awaitedOnly);
+    QList<zt_sondry_test *> devices
+        = m_measurement ? m_measurement->devicesInTest(awaitedOnly) : QList<zt_sondry_test *>();
     const QList<zt_sondry_test *> planDevices
         = m_plans ? m_plans->devicesInTest(awaitedOnly) : QList<zt_sondry_test *>();
     for (zt_sondry_test *device : planDevices) {
@@ -610,7 +675,7 @@ void MainWindow::testStartClicked()
         emit m_worker.startBleTest();
     }
     m_sendButton->setEnabled(false);
-    m_measurement->setDeviceBusy(true);
+    measurementPanel()->setDeviceBusy(true);
 }
 
 void MainWindow::testFinished(int i32ErrorCode)
@@ -619,7 +684,7 @@ void MainWindow::testFinished(int i32ErrorCode)
     flushLogBatch();
     clearReplyWait();
     // A PER sweep's steps end here too; the button waits for the whole sweep.
-    m_sendButton->setEnabled(!m_measurement->isRunning());
+    m_sendButton->setEnabled(!measurementPanel()->isRunning());
     m_measurement->setDeviceBusy(false);
 }
 
@@ -999,12 +1064,25 @@ void MainWindow::applyPortList(bool bRemoveVanished)
 
 void MainWindow::buildMeasurementDock()
 {
-    auto *dock = new QDockWidget(this);
-    dock->setObjectName(QStringLiteral("measurementDock"));
-    m_measurement = new zt_measurement_panel(&m_worker, dock);
+    // The dock and its tab are in the first paint; the panel with its chart is not, so it is
+    // built once the window has painted, or sooner when something asks for it. Its place is
+    // as large as the panel was the last time, so the window keeps its layout when it comes.
+    m_measurementDock = new QDockWidget(this);
+    m_measurementDock->setObjectName(QStringLiteral("measurementDock"));
+    m_measurementDock->setWidget(panelPlace(kMeasurementSizeKey, DefaultMeasurementHint,
+                                            DefaultMeasurementMinimum, m_measurementDock));
+    addDockWidget(Qt::RightDockWidgetArea, m_measurementDock);
+}
+
+zt_measurement_panel *MainWindow::measurementPanel()
+{
+    if (m_measurement)
+        return m_measurement;
+    m_measurement = new zt_measurement_panel(&m_worker, m_measurementDock);
     m_measurement->setObjectName(QStringLiteral("measurementPanel"));
-    dock->setWidget(m_measurement);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
+    QWidget *placeholder = m_measurementDock->widget();
+    m_measurementDock->setWidget(m_measurement);
+    delete placeholder;
     connect(m_measurement, &zt_measurement_panel::testMessage, this,
             qOverload<QString, QColor>(&MainWindow::showMessage));
     connect(m_measurement, &zt_measurement_panel::progressChanged, this,
@@ -1014,16 +1092,23 @@ void MainWindow::buildMeasurementDock()
         m_sendButton->setEnabled(!bRunning);
         m_serialGroup->setOpenEnabled(!bRunning);
     });
+    connect(m_measurement, &zt_measurement_panel::runningChanged, this,
+            &MainWindow::closeWhenEnded);
+    m_measurement->setDeviceBusy(!m_sendButton->isEnabled() && !runInProgress());
+    if (m_workStarted)
+        updateReferencePorts();
+    return m_measurement;
 }
 
 void MainWindow::updateReferencePorts()
 {
     const QStringList items = m_serialGroup->portItems();
     const QString reference = virtualReferencePath();
-    m_measurement->setPortItems(
-        items, reference.isEmpty()
-                   ? QString()
-                   : zt_serial_settings::portItemText(reference, virtualReferenceDescription()));
+    if (m_measurement)
+        m_measurement->setPortItems(items, reference.isEmpty()
+                                               ? QString()
+                                               : zt_serial_settings::portItemText(
+                                                   reference, virtualReferenceDescription()));
     if (m_plans)
         m_plans->setPortItems(items);
 }
@@ -1034,13 +1119,12 @@ void MainWindow::buildPlanDock()
     // is built once the window has painted, or sooner when something asks for it.
     m_plansDock = new QDockWidget(this);
     m_plansDock->setObjectName(QStringLiteral("plansDock"));
-    m_plansDock->setWidget(new QWidget(m_plansDock));
+    m_plansDock->setWidget(
+        panelPlace(kPlansSizeKey, DefaultPlansHint, DefaultPlansMinimum, m_plansDock));
     addDockWidget(Qt::RightDockWidgetArea, m_plansDock);
-    if (auto *measurementDock = qobject_cast<QDockWidget *>(m_measurement->parentWidget())) {
-        tabifyDockWidget(measurementDock, m_plansDock);
-        // The measurement comes first; the plans are one tab away.
-        measurementDock->raise();
-    }
+    tabifyDockWidget(m_measurementDock, m_plansDock);
+    // The measurement comes first; the plans are one tab away.
+    m_measurementDock->raise();
     connect(m_plansDock, &QDockWidget::visibilityChanged, this, [this](bool bVisible) {
         if (bVisible)
             planPage();
@@ -1108,11 +1192,27 @@ void MainWindow::followPlanButtons()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == this && event->type() == QEvent::Paint && !m_plans) {
+    if (watched == this && event->type() == QEvent::Paint) {
         removeEventFilter(this);
-        QTimer::singleShot(0, this, [this] { planPage(); });
+        QTimer::singleShot(0, this, &MainWindow::buildDeferredParts);
     }
     return ZT_MainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::buildDeferredParts()
+{
+    // The panel in sight first.
+    measurementPanel();
+    planPage();
+    // Their sizes once laid out in the docks (a short dock gives the settings a scroll bar) are
+    // the places the next start keeps for them.
+    QTimer::singleShot(0, this, [this] {
+        // Layouts settle from the inside out, one level per request.
+        for (int level = 0; level < 12; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        rememberPanelSize(kMeasurementSizeKey, m_measurement);
+        rememberPanelSize(kPlansSizeKey, m_plans);
+    });
 }
 
 void MainWindow::retranslatePlans()

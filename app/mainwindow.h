@@ -51,7 +51,8 @@ public:
     QString virtualDevicePath() const;
     // The second virtual controller, a reference transmitter sharing the device's air.
     QString virtualReferencePath() const;
-    zt_measurement_panel *measurementPanel() const { return m_measurement; }
+    // Built on first request, at the latest right after the window first paints.
+    zt_measurement_panel *measurementPanel();
     zt_virtual_pair *virtualPair() const { return m_virtualDevice; }
     // Built on first request, at the latest right after the window first paints.
     zt_plan_page *planPage();
@@ -150,6 +151,7 @@ private:
     void applyPortList(bool bRemoveVanished);
     void portsScanned(const QStringList &qsItems);
     void buildMeasurementDock();
+    void buildDeferredParts();
     void updateReferencePorts();
     void buildPlanDock();
     void retranslatePlans();
@@ -189,6 +191,7 @@ private:
     QCheckBox *m_captureCheck = nullptr;
     zt_virtual_pair *m_virtualDevice = nullptr;
     zt_measurement_panel *m_measurement = nullptr;
+    QDockWidget *m_measurementDock = nullptr;
     zt_device_panel *m_devicePanel = nullptr;
     zt_probe::DeviceInfo m_deviceInfo;
     zt_plan_page *m_plans = nullptr;

@@ -277,14 +277,15 @@ zt_log_view::zt_log_view(QWidget *parent)
     // One column of rows that are all one line high: a table places its rows by their fixed
     // height, where a list lays every row out again whenever rows come or go.
     setItemDelegate(new LogLineDelegate([this](int widthPx) { widenTo(widthPx); }, this));
+    // Hidden before the model comes, so the headers are never measured for the room they take.
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
     setModel(m_model);
     setShowGrid(false);
     setWordWrap(false);
     setCornerButtonEnabled(false);
-    horizontalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     fitRowHeight();
     setSelectionBehavior(QAbstractItemView::SelectRows);

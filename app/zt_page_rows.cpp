@@ -29,14 +29,20 @@ Row addRow(QWidget *page, QVBoxLayout *layout, const QString &qsLabel, const QSt
     row.label = new QLabel(qsLabel, page);
     // The texts carry leading blanks to line up on their right edge, which needs equal columns.
     QFont font = row.label->font();
-    font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    static const QString fixedFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    font.setFamily(fixedFamily);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     row.label->setFont(font);
     row.list = new QComboBox(page);
     row.list->setEditable(false);
     // Entries change with the command ("LE Coded PHY with S=2"): the list grows to fit them.
-    row.list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Asking for that builds the list's popup at once, which the first paint does not need;
+    // until the event loop turns, the list is as wide as its entries at its first show, the
+    // same width.
+    QMetaObject::invokeMethod(
+        row.list, [list = row.list] { list->setSizeAdjustPolicy(QComboBox::AdjustToContents); },
+        Qt::QueuedConnection);
     // Equally wide captions, so the lists of all rows start in one column.
     row.list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row.list->addItems(entries);

@@ -3,6 +3,7 @@
 #include "zt_devicewatcher.h"
 #include "zt_log_view.h"
 #include "zt_mainwindow.h"
+#include "zt_measurement_panel.h"
 #include "zt_plan_page.h"
 
 #include <QComboBox>
@@ -269,14 +270,23 @@ void tst_DeviceWatcher::refreshLeavesPortFieldsAlone()
     QVERIFY(app.find());
     QTRY_VERIFY(app.window.workerRunning());
     auto *watcher = app.window.findChild<ZT_DeviceWatcher *>();
-    auto *reference = app.window.findChild<QComboBox *>(QStringLiteral("perReferenceCombo"));
-    // The plans page is built after the first paint; it is asked for here.
+    // The measurement panel and the plans page are built after the first paint; they are asked
+    // for here.
+    auto *reference = app.window.measurementPanel()->findChild<QComboBox *>(
+        QStringLiteral("perReferenceCombo"));
     auto *devices = app.window.planPage()->findChild<QListWidget *>(QStringLiteral("planDevices"));
     QVERIFY(watcher && reference && reference->lineEdit() && devices);
+    QTemporaryDir dir;
+    watcher->setWatchedDirectories({dir.path()});
     PtyPair pty;
     QVERIFY(pty.open());
     app.type(pty.slavePath());
     QTest::keyClick(app.portCombo->lineEdit(), Qt::Key_Return);
+    // The reference and the plan's devices take the typed port with the next refresh, whether
+    // the first scan's or one that a change brings.
+    QSignalSpy refreshed(&app.window, &MainWindow::portListRefreshed);
+    QVERIFY(touch(dir.filePath(QStringLiteral("ttyUSB6"))));
+    QVERIFY(refreshed.wait());
     QTRY_VERIFY(devices->count() > 0);
 
     // Someone half-way through typing the reference port, with a device of the plan picked.
@@ -286,9 +296,7 @@ void tst_DeviceWatcher::refreshLeavesPortFieldsAlone()
     devices->setCurrentRow(devices->count() - 1);
 
     // A change elsewhere on the machine: the list comes back the same.
-    QTemporaryDir dir;
-    watcher->setWatchedDirectories({dir.path()});
-    QSignalSpy refreshed(&app.window, &MainWindow::portListRefreshed);
+    refreshed.clear();
     QVERIFY(touch(dir.filePath(QStringLiteral("ttyUSB7"))));
     QVERIFY(refreshed.wait());
     QCOMPARE(reference->lineEdit()->text(), typed);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -86,6 +87,7 @@ private slots:
     void languageRoundTrip();
     void replyWaitShown();
     void dividerRemembered();
+    void measurementPlaceKeepsTheLayout();
 
 private:
     QList<Line> lines();
@@ -994,6 +996,67 @@ void tst_MainWindow::replyWaitShown()
     QVERIFY2(shown.contains("waiting for reply, attempt 2 of 2"), qPrintable(shown.join('|')));
     QCOMPARE(m_window->statusBar()->currentMessage(), QString());
     QVERIFY(busy->isHidden());
+}
+
+namespace {
+
+// What the window's first paint shows of the Measurement dock.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget *window, QDockWidget *dock)
+        : m_window(window)
+        , m_dock(dock)
+    {
+        window->installEventFilter(this);
+    }
+    bool seen = false;
+    bool panelShown = false;
+    QRect place;
+    QSize windowSize;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Paint && !seen) {
+            seen = true;
+            panelShown = qobject_cast<zt_measurement_panel *>(m_dock->widget()) != nullptr;
+            place = m_dock->geometry();
+            windowSize = m_window->size();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QDockWidget *m_dock;
+};
+
+} // namespace
+
+// The Measurement panel and the Plans page are built after the first paint, into places as
+// large as they were the last time: the first frame has the window's final layout, and nothing
+// moves when they come.
+void tst_MainWindow::measurementPlaceKeepsTheLayout()
+{
+    QVERIFY(startWindow());
+    // The sizes are on record once the panels have settled in their docks.
+    QTRY_VERIFY(!readSetting(QStringLiteral("WINDOW/measurement_size")).isEmpty()
+                && !readSetting(QStringLiteral("WINDOW/plans_size")).isEmpty());
+    m_window.reset();
+
+    m_window = std::make_unique<MainWindow>();
+    auto *dock = child<QDockWidget>("measurementDock");
+    FirstPaint first(m_window.get(), dock);
+    m_window->show();
+    QTRY_VERIFY(first.seen);
+    QVERIFY(!first.panelShown);
+    QCOMPARE(dock->windowTitle(), QStringLiteral("Measurement"));
+    QTRY_VERIFY(m_window->findChild<zt_measurement_panel *>());
+    QCOMPARE(dock->widget(), m_window->measurementPanel());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(dock->geometry(), first.place);
+    QCOMPARE(m_window->size(), first.windowSize);
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -1,9 +1,10 @@
 // Start-up time as the user sees it: from starting the program to its window being mapped on
-// the X server, for sondry-assist and for a bare Qt window with a menu bar and a list, started
-// alternately on a private Xvfb server, each pair under the same OpenGL setting. The map is seen as
-// an X event on the root window, so nothing polls either program. Then, without OpenGL, what each
-// holds and has spent 1.6 s after its start: resident memory and CPU time of all its threads.
-// Usage: bench_startup [runs per program]   (default 15; needs Xvfb on PATH)
+// the X server, for sondry-assist and for a bare Qt window with a menu bar and a list opened as
+// large as the program's window, started alternately on a private Xvfb server, each pair under the
+// same OpenGL setting. The map is seen as an X event on the root window, so nothing polls either
+// program. Then, without OpenGL, what each holds and has spent 1.6 s after its start: resident
+// memory and CPU time of all its threads. Usage: bench_startup [runs per program]   (default 15;
+// needs Xvfb on PATH)
 #include "xserver.h"
 
 #include <QCoreApplication>
@@ -18,29 +19,38 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
 
-// Milliseconds from start to mapped window, or -1. glIntegration, when given, is the X11
-// OpenGL integration the program is told to use.
-double timeOne(XServer &server, const QString &qsProgram, const QString &glIntegration = QString())
+// What is started: the program file, its arguments, and the X11 OpenGL integration it is told
+// to use (empty: Qt's own choice).
+struct Start
+{
+    QString program;
+    QStringList arguments;
+    QString glIntegration;
+};
+
+// Milliseconds from start to mapped window, or -1. size, when given, receives the window's size.
+double timeOne(XServer &server, const Start &start, QSize *size = nullptr)
 {
     QTemporaryDir workDir;
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), server.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    if (!glIntegration.isEmpty())
-        environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), glIntegration);
+    if (!start.glIntegration.isEmpty())
+        environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), start.glIntegration);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workDir.path());
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     server.drain();
     QElapsedTimer clock;
     clock.start();
-    process.start(qsProgram, QStringList());
-    const bool mapped = server.waitForMap(20000);
+    process.start(start.program, start.arguments);
+    const bool mapped = server.waitForMap(20000, size);
     const double ms = clock.nsecsElapsed() / 1e6;
     process.terminate();
     if (!process.waitForFinished(5000)) {
@@ -82,7 +92,7 @@ Footprint readFootprint(qint64 pid)
 
 // Starts the program with the OpenGL driver left out and reads its footprint at atMs after the
 // start, its window mapped by then.
-Footprint footprintOne(XServer &server, const QString &qsProgram, int atMs)
+Footprint footprintOne(XServer &server, const Start &start, int atMs)
 {
     QTemporaryDir workDir;
     QProcess process;
@@ -96,7 +106,7 @@ Footprint footprintOne(XServer &server, const QString &qsProgram, int atMs)
     server.drain();
     QElapsedTimer clock;
     clock.start();
-    process.start(qsProgram, QStringList());
+    process.start(start.program, start.arguments);
     Footprint found;
     if (server.waitForMap(20000)) {
         QThread::msleep(static_cast<unsigned long>(qMax<qint64>(0, atMs - clock.elapsed())));
@@ -153,52 +163,69 @@ int main(int argc, char *argv[])
         out << "cannot start Xvfb or connect to it\n";
         return 1;
     }
-    const QString program = QStringLiteral(SONDRY_ASSIST_BIN);
-    const QString bare = QStringLiteral(BARE_WINDOW_BIN);
-    const QString bareLinked = QStringLiteral(BARE_LINKED_BIN);
-    // The program leaves the OpenGL driver unloaded unless told otherwise, a bare Qt window
-    // loads it: each pairing tells both the same.
     const QString none = QStringLiteral("none");
     const QString glx = QStringLiteral("xcb_glx");
-    // One of each first, to fill the file cache.
-    timeOne(server, program, none);
-    timeOne(server, bare, none);
-    timeOne(server, program, glx);
-    timeOne(server, bare, glx);
-    timeOne(server, bareLinked, none);
-
-    std::vector<double> programNoGl, bareNoGl, programGl, bareGl, bareDefault, bareLinkedNoGl;
-    for (int run = 0; run < runs; ++run) {
-        const double times[] = {timeOne(server, program, none), timeOne(server, bare, none),
-                                timeOne(server, program, glx),  timeOne(server, bare, glx),
-                                timeOne(server, bare),          timeOne(server, bareLinked, none)};
-        if (*std::min_element(std::begin(times), std::end(times)) < 0) {
-            out << "a window never appeared\n";
-            return 1;
-        }
-        programNoGl.push_back(times[0]);
-        bareNoGl.push_back(times[1]);
-        programGl.push_back(times[2]);
-        bareGl.push_back(times[3]);
-        bareDefault.push_back(times[4]);
-        bareLinkedNoGl.push_back(times[5]);
+    // The program leaves the OpenGL driver unloaded unless told otherwise, a bare Qt window
+    // loads it: each pairing tells both the same.
+    const Start program{QStringLiteral(SONDRY_ASSIST_BIN), {}, none};
+    const Start programGl{program.program, {}, glx};
+    // Its first start also fills the file cache, and tells how large its window opens.
+    QSize programSize;
+    if (timeOne(server, program, &programSize) < 0 || programSize.isEmpty()) {
+        out << "the program's window never appeared\n";
+        return 1;
     }
-    out << "runs " << runs << " each, alternating; window mapped\n";
+    // The bare window opens as large as the program's, so both paint and hand over as many
+    // pixels; at its own small size it is shown for the record only.
+    const QStringList sized{QString::number(programSize.width()),
+                            QString::number(programSize.height())};
+    const Start bare{QStringLiteral(BARE_WINDOW_BIN), sized, none};
+    const Start bareGl{bare.program, sized, glx};
+    const Start bareDefaultGl{bare.program, sized, QString()};
+    const Start bareSmall{bare.program, {}, none};
+    const Start bareLinked{QStringLiteral(BARE_LINKED_BIN), sized, none};
+    QSize bareSmallSize;
+    const Start *const starts[]
+        = {&program, &bare, &programGl, &bareGl, &bareDefaultGl, &bareSmall, &bareLinked};
+    for (const Start *start : starts)
+        timeOne(server, *start, start == &bareSmall ? &bareSmallSize : nullptr);
+
+    std::vector<double> times[std::size(starts)];
+    for (int run = 0; run < runs; ++run) {
+        for (size_t i = 0; i < std::size(starts); ++i) {
+            const double ms = timeOne(server, *starts[i]);
+            if (ms < 0) {
+                out << "a window never appeared\n";
+                return 1;
+            }
+            times[i].push_back(ms);
+        }
+    }
+    const auto &[programNoGlMs, bareNoGlMs, programGlMs, bareGlMs, bareDefaultMs, bareSmallMs,
+                 bareLinkedMs]
+        = times;
+    const auto size = [](const QSize &s) {
+        return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+    };
+    out << "runs " << runs << " each, alternating; window mapped; both windows "
+        << size(programSize) << "\n";
     out << "like for like, neither loads OpenGL (the program as shipped, "
-           "QT_XCB_GL_INTEGRATION=none "
-           "for the bare window)\n";
-    out << "  bare window    " << spread(bareNoGl) << "\n";
-    out << "  sondry-assist  " << spread(programNoGl) << "\n";
-    out << "  ratio " << ratio(programNoGl, bareNoGl) << "  (target <= 1.30)\n";
+           "QT_XCB_GL_INTEGRATION=none for the bare window)\n";
+    out << "  bare window    " << spread(bareNoGlMs) << "\n";
+    out << "  sondry-assist  " << spread(programNoGlMs) << "\n";
+    out << "  ratio " << ratio(programNoGlMs, bareNoGlMs) << "  (target <= 1.30)\n";
     // The same bare window loading every library the program links: what the loader costs.
-    out << "  bare window linked with the program's libraries " << spread(bareLinkedNoGl)
-        << ", ratio to the bare window " << ratio(bareLinkedNoGl, bareNoGl) << "\n";
+    out << "  bare window linked with the program's libraries " << spread(bareLinkedMs)
+        << ", ratio to the bare window " << ratio(bareLinkedMs, bareNoGlMs) << "\n";
     out << "like for like, both load OpenGL (QT_XCB_GL_INTEGRATION=xcb_glx)\n";
-    out << "  bare window    " << spread(bareGl) << "\n";
-    out << "  sondry-assist  " << spread(programGl) << "\n";
-    out << "  ratio " << ratio(programGl, bareGl) << "\n";
-    // Not a comparison: what a bare window pays with Qt's default, for the record.
-    out << "bare window with Qt's default OpenGL choice " << spread(bareDefault) << "\n";
+    out << "  bare window    " << spread(bareGlMs) << "\n";
+    out << "  sondry-assist  " << spread(programGlMs) << "\n";
+    out << "  ratio " << ratio(programGlMs, bareGlMs) << "\n";
+    // Not comparisons: what a bare window pays with Qt's default, and at its own size.
+    out << "for the record: bare window with Qt's default OpenGL choice " << spread(bareDefaultMs)
+        << "; bare window at its own size (" << size(bareSmallSize) << ", no OpenGL) "
+        << spread(bareSmallMs) << ", sondry-assist's ratio to it "
+        << ratio(programNoGlMs, bareSmallMs) << "\n";
 
     // A second's work after the map (the port scan, the deferred pages) is in the CPU figure.
     constexpr int footprintAtMs = 1600;

@@ -1,5 +1,7 @@
-// The yardstick for bench_startup: a plain Qt widgets window with a menu bar and a list. Built a
-// second time linked with the libraries the program links, to show what loading them costs.
+// The yardstick for bench_startup: a plain Qt widgets window with a menu bar and a list, as large
+// as its arguments say (startup_bare_window [width height]), so that it paints and maps as many
+// pixels as the program's window. Built a second time linked with the libraries the program
+// links, to show what loading them costs.
 #include <QApplication>
 #include <QListWidget>
 #include <QMainWindow>
@@ -34,6 +36,9 @@ int main(int argc, char *argv[])
     auto *list = new QListWidget(&window);
     list->addItem(QStringLiteral("ready"));
     window.setCentralWidget(list);
+    if (argc >= 3)
+        window.resize(QString::fromLocal8Bit(argv[1]).toInt(),
+                      QString::fromLocal8Bit(argv[2]).toInt());
     window.show();
     return application.exec();
 }
