@@ -43,6 +43,8 @@ public:
     QString logFileName() const { return m_logFileName; }
     zt_sondry_test *worker() { return &m_worker; }
     bool workerRunning() const { return m_workerThread.isRunning(); }
+    // Whether the first scan of the system's ports has reached the list.
+    bool firstScanApplied() const { return m_portsScanned; }
     // The capture file of this run: the log file's name with ".btsnoop" for ".log".
     QString captureFileName() const;
     // Adds a port backed by an in-process virtual controller to the list; false with the
