@@ -239,10 +239,12 @@ void tst_hostile_files::settingsFile()
         QVERIFY(QFile::link(target, name));
     }
 
-    // Neither call may block on the pipe.
+    // No call may block on the pipe.
     QCOMPARE(readSetting(QStringLiteral("shared")), usable ? QStringLiteral("yes") : QString());
     writeSetting(QStringLiteral("written"), QStringLiteral("1"));
     QCOMPARE(readSetting(QStringLiteral("written")), usable ? QStringLiteral("1") : QString());
+    writeSettings({{QStringLiteral("batched"), QStringLiteral("2")}});
+    QCOMPARE(readSetting(QStringLiteral("batched")), usable ? QStringLiteral("2") : QString());
     if (usable) {
         QVERIFY(QFileInfo(name).isSymLink());
         QSettings direct(target, QSettings::IniFormat);

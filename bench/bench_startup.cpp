@@ -24,19 +24,33 @@
 
 namespace {
 
-// What is started: the program file, its arguments, and the X11 OpenGL integration it is told
-// to use (empty: Qt's own choice).
+// What is started: the program file, its arguments, the X11 OpenGL integration it is told to
+// use (empty: Qt's own choice), and the settings file its working folder starts with (empty:
+// none, a first start).
 struct Start
 {
     QString program;
     QStringList arguments;
     QString glIntegration;
+    QByteArray settings = {};
 };
+
+constexpr const char *SettingsFileName = "sondry-assist.ini";
+
+bool seed(const QTemporaryDir &workDir, const QByteArray &settings)
+{
+    if (settings.isEmpty())
+        return true;
+    QFile file(workDir.filePath(QString::fromLatin1(SettingsFileName)));
+    return file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size();
+}
 
 // Milliseconds from start to mapped window, or -1. size, when given, receives the window's size.
 double timeOne(XServer &server, const Start &start, QSize *size = nullptr)
 {
     QTemporaryDir workDir;
+    if (!seed(workDir, start.settings))
+        return -1;
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), server.display());
@@ -95,6 +109,8 @@ Footprint readFootprint(qint64 pid)
 Footprint footprintOne(XServer &server, const Start &start, int atMs)
 {
     QTemporaryDir workDir;
+    if (!seed(workDir, start.settings))
+        return {};
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), server.display());
@@ -118,6 +134,32 @@ Footprint footprintOne(XServer &server, const Start &start, int atMs)
         process.waitForFinished(5000);
     }
     return found;
+}
+
+// The settings a first start leaves behind once its deferred panels are built and it is told to
+// end, as every later start finds them.
+QByteArray settingsLeftByFirstStart(XServer &server, const QString &qsProgram)
+{
+    QTemporaryDir workDir;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), server.display());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workDir.path());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    server.drain();
+    process.start(qsProgram, QStringList());
+    const bool mapped = server.waitForMap(20000);
+    if (mapped)
+        QThread::msleep(1500);
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    QFile file(workDir.filePath(QString::fromLatin1(SettingsFileName)));
+    return mapped && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 double median(std::vector<double> values)
@@ -167,8 +209,16 @@ int main(int argc, char *argv[])
     const QString glx = QStringLiteral("xcb_glx");
     // The program leaves the OpenGL driver unloaded unless told otherwise, a bare Qt window
     // loads it: each pairing tells both the same.
-    const Start program{QStringLiteral(SONDRY_ASSIST_BIN), {}, none};
+    const Start program{
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(SONDRY_ASSIST_BIN), {}, none};
     const Start programGl{program.program, {}, glx};
+    // A user starts the program far more often with the settings of an earlier run than without.
+    const Start programLater{
+        program.program, {}, none, settingsLeftByFirstStart(server, program.program)};
+    if (programLater.settings.isEmpty()) {
+        out << "the program left no settings behind\n";
+        return 1;
+    }
     // Its first start also fills the file cache, and tells how large its window opens.
     QSize programSize;
     if (timeOne(server, program, &programSize) < 0 || programSize.isEmpty()) {
@@ -185,8 +235,8 @@ int main(int argc, char *argv[])
     const Start bareSmall{bare.program, {}, none};
     const Start bareLinked{QStringLiteral(BARE_LINKED_BIN), sized, none};
     QSize bareSmallSize;
-    const Start *const starts[]
-        = {&program, &bare, &programGl, &bareGl, &bareDefaultGl, &bareSmall, &bareLinked};
+    const Start *const starts[] = {&program,       &bare,      &programGl,  &bareGl,
+                                   &bareDefaultGl, &bareSmall, &bareLinked, &programLater};
     for (const Start *start : starts)
         timeOne(server, *start, start == &bareSmall ? &bareSmallSize : nullptr);
 
@@ -202,7 +252,7 @@ int main(int argc, char *argv[])
         }
     }
     const auto &[programNoGlMs, bareNoGlMs, programGlMs, bareGlMs, bareDefaultMs, bareSmallMs,
-                 bareLinkedMs]
+                 bareLinkedMs, programLaterMs]
         = times;
     const auto size = [](const QSize &s) {
         return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
@@ -212,8 +262,12 @@ int main(int argc, char *argv[])
     out << "like for like, neither loads OpenGL (the program as shipped, "
            "QT_XCB_GL_INTEGRATION=none for the bare window)\n";
     out << "  bare window    " << spread(bareNoGlMs) << "\n";
-    out << "  sondry-assist  " << spread(programNoGlMs) << "\n";
-    out << "  ratio " << ratio(programNoGlMs, bareNoGlMs) << "  (target <= 1.30)\n";
+    out << "  sondry-assist, a later start (the settings an earlier run left) "
+        << spread(programLaterMs) << "\n";
+    out << "    ratio " << ratio(programLaterMs, bareNoGlMs) << "  (target <= 1.30)\n";
+    out << "  sondry-assist, a first start (an empty working folder) " << spread(programNoGlMs)
+        << "\n";
+    out << "    ratio " << ratio(programNoGlMs, bareNoGlMs) << "  (target <= 1.30)\n";
     // The same bare window loading every library the program links: what the loader costs.
     out << "  bare window linked with the program's libraries " << spread(bareLinkedMs)
         << ", ratio to the bare window " << ratio(bareLinkedMs, bareNoGlMs) << "\n";

@@ -26,13 +26,17 @@ quint32 bounded(qint64 value, quint32 defaultValue, quint32 maxValue)
     return value == 0 ? defaultValue : quint32(qBound<qint64>(1, value, maxValue));
 }
 
-quint32 boundedSetting(const QString &qsKey, quint32 defaultValue, quint32 maxValue, bool bRepair)
+// repairs, when given, collects the defaults to write back; they go to the file in one write.
+quint32 boundedSetting(const QString &qsKey,
+                       quint32 defaultValue,
+                       quint32 maxValue,
+                       QList<QPair<QString, QString>> *repairs)
 {
     bool ok = false;
     const qint64 value = readSetting(qsKey).toLongLong(&ok, 10);
     if (!ok || value == 0) {
-        if (bRepair)
-            writeSetting(qsKey, QString::number(defaultValue));
+        if (repairs)
+            repairs->append({qsKey, QString::number(defaultValue)});
         return defaultValue;
     }
     return bounded(value, defaultValue, maxValue);
@@ -63,11 +67,16 @@ zt_sondry_test::zt_sondry_test(SettingsUse use, QObject *parent)
     : QSerialPort(parent)
 {
     qRegisterMetaType<OpenMode>("OpenMode");
-    const bool repair = use == SettingsUse::Repair;
+    // A first start repairs both values; one write keeps a second flush of the file off the
+    // window's start.
+    QList<QPair<QString, QString>> repairs;
+    QList<QPair<QString, QString>> *const repair = use == SettingsUse::Repair ? &repairs : nullptr;
     m_repeatCount = boundedSetting(QStringLiteral("repeat_count"), DefaultRepeatCount,
                                    MaxRepeatCount, repair);
     m_repeatInterval = boundedSetting(QStringLiteral("repeat_interval"), DefaultRepeatInterval,
                                       MaxRepeatInterval, repair);
+    if (!repairs.isEmpty())
+        writeSettings(repairs);
 
     connect(this, &zt_sondry_test::startBleTest, this, &zt_sondry_test::startBleTestSlot);
     connect(this, &zt_sondry_test::startEdrTest, this, &zt_sondry_test::startEdrTestSlot);

@@ -66,6 +66,8 @@ void writeSetting(const QString &qsKey, const QString &qsValue)
 
 void writeSettings(const QList<QPair<QString, QString>> &values)
 {
+    if (!settingsFileUsable())
+        return;
     SettingsFile settings;
     for (const auto &value : values)
         settings.setValue(value.first, value.second);
