@@ -174,13 +174,10 @@ int main(int argc, char *argv[])
     for (int i = 0; i < most; ++i) {
         zt_virtual_controller *controller = sim.make<zt_virtual_controller>();
         bool started = false;
-        // The receiver counts for the time between its start and its end: at 1600 a second
-        // (the default) the example's 1000 ms wait passes only when the steps around it cost
-        // nothing; at 1500 it fails only when they cost more than 66 ms.
-        sim.run([&] {
-            controller->setPacketRate(1500);
-            started = controller->start();
-        });
+        // The receiver counts for the time between its start and its end at the rate the
+        // example is written for, 1600 a second (the default): the 1000 ms wait gives 1600, and
+        // a run fails only when the steps around it cost more than 125 ms.
+        sim.run([&] { started = controller->start(); });
         if (!started) {
             out << "cannot start a virtual controller\n";
             return 1;
