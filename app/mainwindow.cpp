@@ -46,6 +46,8 @@ namespace {
 
 const QString kCaptureKey = QStringLiteral("capture");
 constexpr int ReplyWaitDelayMs = 50;
+// How long a Send's disabled button may look as it did: shorter than the eye can tell.
+constexpr int SendGreyDelayMs = 40;
 // Lines held for one exchange, and for how long, before they go to the file anyway.
 constexpr int MaxHeldLogLines = 256;
 constexpr int MaxHeldLogMs = 50;
@@ -674,8 +676,35 @@ void MainWindow::testStartClicked()
         m_worker.setExpectedHeader(m_blePage->buildExpectedHeader());
         emit m_worker.startBleTest();
     }
-    m_sendButton->setEnabled(false);
+    holdSendButton();
     measurementPanel()->setDeviceBusy(true);
+}
+
+void MainWindow::holdSendButton()
+{
+    // Disabled at once, drawn greyed only once the exchange outlasts a glance: most are over
+    // within a millisecond, and greying the button and back cost two repaints a Send.
+    if (m_sendButton->isEnabled() && m_sendButton->updatesEnabled()) {
+        if (!m_sendGreyDelay) {
+            m_sendGreyDelay = new QTimer(this);
+            m_sendGreyDelay->setSingleShot(true);
+            m_sendGreyDelay->setInterval(SendGreyDelayMs);
+            connect(m_sendGreyDelay, &QTimer::timeout, m_sendButton,
+                    [button = m_sendButton] { button->setUpdatesEnabled(true); });
+        }
+        m_sendButton->setUpdatesEnabled(false);
+        m_sendGreyDelay->start();
+    }
+    m_sendButton->setEnabled(false);
+}
+
+void MainWindow::releaseSendButton(bool bEnabled)
+{
+    m_sendButton->setEnabled(bEnabled);
+    if (m_sendGreyDelay && m_sendGreyDelay->isActive()) {
+        m_sendGreyDelay->stop();
+        m_sendButton->setUpdatesEnabled(true);
+    }
 }
 
 void MainWindow::testFinished(int i32ErrorCode)
@@ -684,7 +713,7 @@ void MainWindow::testFinished(int i32ErrorCode)
     flushLogBatch();
     clearReplyWait();
     // A PER sweep's steps end here too; the button waits for the whole sweep.
-    m_sendButton->setEnabled(!measurementPanel()->isRunning());
+    releaseSendButton(!measurementPanel()->isRunning());
     m_measurement->setDeviceBusy(false);
 }
 

@@ -144,6 +144,8 @@ private:
     QStringList virtualPortItems() const;
     QString linkName() const;
     void clearReplyWait();
+    void holdSendButton();
+    void releaseSendButton(bool bEnabled);
     // A sweep's or plan's progress goes to the status bar while its page cannot be seen.
     void showProgress(QWidget *page, const QString &qsText);
     void showReplyWait();
@@ -181,6 +183,7 @@ private:
     // The first attempt is shown only once it lasts: a device that answers at once would
     // otherwise relayout and repaint the status bar twice for every exchange.
     QTimer *m_replyWaitDelay = nullptr;
+    QTimer *m_sendGreyDelay = nullptr;
     zt_log_view *m_logList = nullptr;
 
     // The port and line settings with their values, and the Open/Close button.

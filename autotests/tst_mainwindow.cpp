@@ -485,6 +485,8 @@ void tst_MainWindow::endToEnd()
     QVERIFY(!send->isEnabled());
     QVERIFY(waitForLine("Sent successfully!"));
     QTRY_VERIFY(send->isEnabled());
+    // However quick the exchange, the button is drawn again from then on.
+    QVERIFY(send->updatesEnabled());
 
     tabs->setCurrentIndex(0);
     QTest::mouseClick(send, Qt::LeftButton);
@@ -709,7 +711,7 @@ void tst_MainWindow::settingsSurviveRestart()
 void tst_MainWindow::windowRespondsDuringSilentDevice()
 {
     writeSetting("repeat_count", "1");
-    writeSetting("repeat_interval", "300");
+    writeSetting("repeat_interval", "1000");
     zt_virtual_controller controller;
     controller.setFault(zt_virtual_controller::Fault::Silent);
     QVERIFY(controller.start());
@@ -727,6 +729,10 @@ void tst_MainWindow::windowRespondsDuringSilentDevice()
     auto *send = child<QPushButton>("sendButton");
     QTest::mouseClick(send, Qt::LeftButton);
     QVERIFY(!send->isEnabled());
+    // A lasting exchange shows the button greyed well before it ends.
+    QTRY_VERIFY_WITH_TIMEOUT(send->updatesEnabled(), 900);
+    QVERIFY(!send->isEnabled());
+    QCOMPARE(finished.count(), 0);
     QVERIFY(finished.wait(10000));
     QTRY_VERIFY(ticksAtFinish >= 0);
     QVERIFY2(ticksAtFinish > 0, "the window stalled while the device was silent");
