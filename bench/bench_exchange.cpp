@@ -315,6 +315,9 @@ int main(int argc, char *argv[])
     // What an exchange sends back besides testFinish: the attempt and three lines.
     const int resultsPerExchange = 4;
     std::vector<qint64> bare, worker, handOver, windowSend, floorBare, floorCarrying;
+    // Each batch of window Sends runs right after a batch of the same requests: their ratio
+    // is paired like for like, where the medians over all rounds mix moments of the machine.
+    std::vector<double> windowPerBatch;
     const int batch = 200;
     // The first batch of each warms up and is not counted.
     for (int done = -batch; done < rounds; done += batch) {
@@ -333,6 +336,7 @@ int main(int argc, char *argv[])
         worker.insert(worker.end(), w.begin(), w.end());
         handOver.insert(handOver.end(), r.begin(), r.end());
         windowSend.insert(windowSend.end(), s.begin(), s.end());
+        windowPerBatch.push_back(medianMicros(s) / medianMicros(r));
         floorBare.insert(floorBare.end(), f0.begin(), f0.end());
         floorCarrying.insert(floorCarrying.end(), f1.begin(), f1.end());
     }
@@ -355,8 +359,12 @@ int main(int argc, char *argv[])
         << " us against the request's " << QString::number(medianMicros(handOver), 'f', 1)
         << " us\n";
     // Like for like: the same request through the same hand-over, with and without the window.
+    std::sort(windowPerBatch.begin(), windowPerBatch.end());
     out << "window Send against the request: "
         << QString::number(medianMicros(windowSend) / medianMicros(handOver), 'f', 2)
-        << "x  (target <= 1.30)\n";
+        << "x; batch by batch (" << batch << " of each, back to back) median "
+        << QString::number(windowPerBatch[windowPerBatch.size() / 2], 'f', 2) << "x, "
+        << QString::number(windowPerBatch.front(), 'f', 2) << "x to "
+        << QString::number(windowPerBatch.back(), 'f', 2) << "x  (target <= 1.30)\n";
     return twoWireHalf(out, rounds);
 }
