@@ -1,10 +1,13 @@
 // Start-up time as the user sees it: from starting the program to its window being mapped on
 // the X server, for sondry-assist and for a bare Qt window with a menu bar and a list opened as
-// large as the program's window, started alternately on a private Xvfb server, each pair under the
-// same OpenGL setting. The map is seen as an X event on the root window, so nothing polls either
-// program. Then, without OpenGL, what each holds and has spent 1.6 s after its start: resident
-// memory and CPU time of all its threads. Usage: bench_startup [runs per program]   (default 15;
-// needs Xvfb on PATH)
+// large as the program's window, started alternately on a private Xvfb server, each pair under
+// the same OpenGL setting. The map is seen as an X event on the root window, so nothing polls
+// either program. Then, without OpenGL, what each holds and has spent 1.6 s after its start:
+// resident memory and CPU time of all its threads. The program is the copy prepared for
+// installation, without debug information, as a user runs it: the build tree's copy is many
+// times larger, and the program reads its whole file at start.
+//
+// Usage: bench_startup [runs per program [program file]]   (default 15; needs Xvfb on PATH)
 #include "xserver.h"
 
 #include <QCoreApplication>
@@ -45,33 +48,57 @@ bool seed(const QTemporaryDir &workDir, const QByteArray &settings)
     return file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size();
 }
 
+// One start in a working folder of its own, on the private server; ended when it goes.
+class Launch
+{
+public:
+    Launch(XServer &server, const Start &start)
+    {
+        if (!seed(m_workDir, start.settings))
+            return;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), server.display());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (!start.glIntegration.isEmpty())
+            environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), start.glIntegration);
+        m_process.setProcessEnvironment(environment);
+        m_process.setWorkingDirectory(m_workDir.path());
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        server.drain();
+        m_clock.start();
+        m_process.start(start.program, start.arguments);
+    }
+    Launch(const Launch &) = delete;
+    Launch &operator=(const Launch &) = delete;
+    ~Launch() { end(); }
+
+    qint64 pid() const { return m_process.processId(); }
+    double elapsedMs() const { return m_clock.nsecsElapsed() / 1e6; }
+    QString filePath(const QString &qsName) const { return m_workDir.filePath(qsName); }
+    // Asks the program to end and waits for it, as a session's end would.
+    void end()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QTemporaryDir m_workDir;
+    QProcess m_process;
+    QElapsedTimer m_clock;
+};
+
 // Milliseconds from start to mapped window, or -1. size, when given, receives the window's size.
 double timeOne(XServer &server, const Start &start, QSize *size = nullptr)
 {
-    QTemporaryDir workDir;
-    if (!seed(workDir, start.settings))
-        return -1;
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), server.display());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    if (!start.glIntegration.isEmpty())
-        environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), start.glIntegration);
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workDir.path());
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    server.drain();
-    QElapsedTimer clock;
-    clock.start();
-    process.start(start.program, start.arguments);
-    const bool mapped = server.waitForMap(20000, size);
-    const double ms = clock.nsecsElapsed() / 1e6;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    return mapped ? ms : -1;
+    Launch launch(server, start);
+    const bool mapped = launch.pid() > 0 && server.waitForMap(20000, size);
+    return mapped ? launch.elapsedMs() : -1;
 }
 
 struct Footprint
@@ -104,62 +131,27 @@ Footprint readFootprint(qint64 pid)
     return found;
 }
 
-// Starts the program with the OpenGL driver left out and reads its footprint at atMs after the
-// start, its window mapped by then.
+// Reads the footprint of a start at atMs after it, its window mapped by then.
 Footprint footprintOne(XServer &server, const Start &start, int atMs)
 {
-    QTemporaryDir workDir;
-    if (!seed(workDir, start.settings))
+    Launch launch(server, start);
+    if (launch.pid() <= 0 || !server.waitForMap(20000))
         return {};
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), server.display());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workDir.path());
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    server.drain();
-    QElapsedTimer clock;
-    clock.start();
-    process.start(start.program, start.arguments);
-    Footprint found;
-    if (server.waitForMap(20000)) {
-        QThread::msleep(static_cast<unsigned long>(qMax<qint64>(0, atMs - clock.elapsed())));
-        found = readFootprint(process.processId());
-    }
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    return found;
+    QThread::msleep(static_cast<unsigned long>(qMax(0.0, atMs - launch.elapsedMs())));
+    return readFootprint(launch.pid());
 }
 
 // The settings a first start leaves behind once its deferred panels are built and it is told to
 // end, as every later start finds them.
-QByteArray settingsLeftByFirstStart(XServer &server, const QString &qsProgram)
+QByteArray settingsLeftByFirstStart(XServer &server, const Start &firstStart)
 {
-    QTemporaryDir workDir;
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), server.display());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workDir.path());
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    server.drain();
-    process.start(qsProgram, QStringList());
-    const bool mapped = server.waitForMap(20000);
-    if (mapped)
-        QThread::msleep(1500);
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    QFile file(workDir.filePath(QString::fromLatin1(SettingsFileName)));
-    return mapped && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    Launch launch(server, firstStart);
+    if (launch.pid() <= 0 || !server.waitForMap(20000))
+        return QByteArray();
+    QThread::msleep(1500);
+    launch.end();
+    QFile file(launch.filePath(QString::fromLatin1(SettingsFileName)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 double median(std::vector<double> values)
@@ -213,8 +205,7 @@ int main(int argc, char *argv[])
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(SONDRY_ASSIST_BIN), {}, none};
     const Start programGl{program.program, {}, glx};
     // A user starts the program far more often with the settings of an earlier run than without.
-    const Start programLater{
-        program.program, {}, none, settingsLeftByFirstStart(server, program.program)};
+    const Start programLater{program.program, {}, none, settingsLeftByFirstStart(server, program)};
     if (programLater.settings.isEmpty()) {
         out << "the program left no settings behind\n";
         return 1;

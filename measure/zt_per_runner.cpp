@@ -7,7 +7,6 @@
 #include "zt_worker_client.h"
 
 #include <chrono>
-#include <thread>
 
 using zt_test_result::Severity;
 
@@ -263,8 +262,7 @@ void zt_per_runner::dwellLeadIn()
         const qint64 endNs = m_dwellEndNs;
         m_dwellEndNs = 0;
         keepAwakeUntil(endNs + AwakeAfterDwellNs);
-        while (steadyNs() < endNs)
-            std::this_thread::yield();
+        zt_awake::yieldUntil(endNs);
     }
     next();
 }

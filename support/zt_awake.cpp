@@ -21,6 +21,12 @@ qint64 steadyNs()
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+void yieldUntil(qint64 i64UntilNs)
+{
+    while (steadyNs() < i64UntilNs)
+        QThread::yieldCurrentThread();
+}
+
 void keepThreadAwake(QObject *context, qint64 i64UntilNs)
 {
     auto *timer

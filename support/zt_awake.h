@@ -13,6 +13,10 @@ namespace zt_awake {
 // Nanoseconds on the steady clock, the clock every deadline here is on.
 qint64 steadyNs();
 
+// Returns when the steady clock reaches i64UntilNs, the thread running (yielding) meanwhile:
+// for the last moments before a deadline, which a sleep would overshoot.
+void yieldUntil(qint64 i64UntilNs);
+
 // Until the steady clock reaches i64UntilNs the event loop of context's thread never waits:
 // what is posted to it runs at its next turn. A later call moves the deadline, one at or
 // before now ends it. Called in context's thread.

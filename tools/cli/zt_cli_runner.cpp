@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 using zt_cli::Severity;
 
@@ -300,8 +299,7 @@ void zt_cli_runner::dwellLeadIn()
         const qint64 endNs = m_dwellEndNs;
         m_dwellEndNs = 0;
         keepAwakeUntil(endNs + AwakeAfterDwellNs);
-        while (steadyNs() < endNs)
-            std::this_thread::yield();
+        zt_awake::yieldUntil(endNs);
     }
     runNext();
 }
