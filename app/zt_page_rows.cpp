@@ -1,10 +1,76 @@
 #include "zt_page_rows.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
+
+namespace {
+
+// Entries change with the command ("LE Coded PHY with S=2"): a list grows to fit them. Until its
+// window has first painted, though, it is as wide as its longest entry's characters: fitting
+// every entry lays out each one's text (a length list has 256) and builds the popup, neither of
+// which the first paint needs. Fitted, it is as wide as it always was.
+class PageList : public QComboBox
+{
+public:
+    explicit PageList(QWidget *parent)
+        : QComboBox(parent)
+    {
+        window()->installEventFilter(this);
+    }
+    // What the first paint lays out by: the longest entry in characters, as wide as an "X" each.
+    void estimateFrom(const QStringList &entries)
+    {
+        m_longest = 0;
+        for (const QString &qsEntry : entries)
+            m_longest = qMax(m_longest, qsEntry.size());
+    }
+    QSize sizeHint() const override { return m_fitted ? QComboBox::sizeHint() : estimate(); }
+    QSize minimumSizeHint() const override
+    {
+        return m_fitted ? QComboBox::minimumSizeHint() : estimate();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, &PageList::fit);
+        }
+        return QComboBox::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        m_fitted = true;
+        updateGeometry();
+    }
+
+    QSize estimate() const
+    {
+        const QFontMetrics metrics = fontMetrics();
+        const QSize text(m_longest * metrics.horizontalAdvance(QLatin1Char('X')),
+                         qMax(qCeil(QFontMetricsF(metrics).height()), 14) + 2);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+    }
+
+    int m_longest = 0;
+    bool m_fitted = false;
+};
+
+} // namespace
 
 namespace zt_page_rows {
 
@@ -34,15 +100,10 @@ Row addRow(QWidget *page, QVBoxLayout *layout, const QString &qsLabel, const QSt
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     row.label->setFont(font);
-    row.list = new QComboBox(page);
+    auto *list = new PageList(page);
+    list->estimateFrom(entries);
+    row.list = list;
     row.list->setEditable(false);
-    // Entries change with the command ("LE Coded PHY with S=2"): the list grows to fit them.
-    // Asking for that builds the list's popup at once, which the first paint does not need;
-    // until the event loop turns, the list is as wide as its entries at its first show, the
-    // same width.
-    QMetaObject::invokeMethod(
-        row.list, [list = row.list] { list->setSizeAdjustPolicy(QComboBox::AdjustToContents); },
-        Qt::QueuedConnection);
     // Equally wide captions, so the lists of all rows start in one column.
     row.list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row.list->addItems(entries);

@@ -86,6 +86,7 @@ private slots:
     void frames_data();
     void frames();
     void refillSelectsFirstEntry();
+    void listsFitEntriesOncePainted();
     void echo_data();
     void echo();
     void shortMessageIsBlack();
@@ -292,6 +293,34 @@ void tst_BleWidget::refillSelectsFirstEntry()
     QCOMPARE(list(page, "Package_Payload")->count(), 8);
     QCOMPARE(list(page, "PHY")->currentText(), QStringLiteral("LE 1M PHY"));
     QCOMPARE(list(page, "PHY")->count(), 3);
+}
+
+// Before the first paint a list may be sized by its entries' lengths; once its window has
+// painted it fits its entries as a list that measures them all, a refill made before included.
+void tst_BleWidget::listsFitEntriesOncePainted()
+{
+    zt_ble_widget page;
+    QVERIFY(choose(page, {"Command_Type=EN_TX_TEST_CMD", "PHY=LE Coded PHY with S=2"}));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTRY_VERIFY(list(page, "PHY")->sizeAdjustPolicy() == QComboBox::AdjustToContents);
+    QCoreApplication::processEvents();
+    for (const QString &name : kAllLists) {
+        QComboBox *shown = list(page, name);
+        QComboBox measured;
+        measured.setFont(shown->font());
+        measured.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        measured.addItems(entries(shown));
+        QVERIFY2(shown->sizeHint() == measured.sizeHint(), qPrintable(name));
+        QVERIFY2(shown->minimumSizeHint() == measured.minimumSizeHint(), qPrintable(name));
+    }
+    // Fitted, a list follows its entries as they change with the command.
+    QVERIFY(choose(page, {"Command_Type=EN_RX_TEST_CMD"}));
+    QCOMPARE(list(page, "PHY")->count(), 3);
+    const int narrow = list(page, "PHY")->sizeHint().width();
+    QVERIFY(choose(page, {"Command_Type=EN_TX_TEST_CMD"}));
+    QVERIFY(list(page, "PHY")->findText(QStringLiteral("LE Coded PHY with S=8")) >= 0);
+    QVERIFY(list(page, "PHY")->sizeHint().width() > narrow);
 }
 
 void tst_BleWidget::echo_data()
