@@ -20,17 +20,14 @@ namespace {
 class PageList : public QComboBox
 {
 public:
-    explicit PageList(QWidget *parent)
+    PageList(const QStringList &entries, QWidget *parent)
         : QComboBox(parent)
     {
-        window()->installEventFilter(this);
-    }
-    // What the first paint lays out by: the longest entry in characters, as wide as an "X" each.
-    void estimateFrom(const QStringList &entries)
-    {
-        m_longest = 0;
+        addItems(entries);
+        // What the first paint lays out by: the longest entry in characters, an "X" wide each.
         for (const QString &qsEntry : entries)
             m_longest = qMax(m_longest, qsEntry.size());
+        window()->installEventFilter(this);
     }
     QSize sizeHint() const override { return m_fitted ? QComboBox::sizeHint() : estimate(); }
     QSize minimumSizeHint() const override
@@ -100,13 +97,10 @@ Row addRow(QWidget *page, QVBoxLayout *layout, const QString &qsLabel, const QSt
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     row.label->setFont(font);
-    auto *list = new PageList(page);
-    list->estimateFrom(entries);
-    row.list = list;
+    row.list = new PageList(entries, page);
     row.list->setEditable(false);
     // Equally wide captions, so the lists of all rows start in one column.
     row.list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    row.list->addItems(entries);
     row.label->setObjectName(row.name() + QStringLiteral("_label"));
     row.list->setObjectName(row.name());
 

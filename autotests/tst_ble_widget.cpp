@@ -304,7 +304,6 @@ void tst_BleWidget::listsFitEntriesOncePainted()
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QTRY_VERIFY(list(page, "PHY")->sizeAdjustPolicy() == QComboBox::AdjustToContents);
-    QCoreApplication::processEvents();
     for (const QString &name : kAllLists) {
         QComboBox *shown = list(page, name);
         QComboBox measured;
