@@ -9,7 +9,7 @@
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextBlock>
@@ -296,13 +296,15 @@ bool write(const QList<zt_plan::RunResult> &runs,
         return false;
     }
     const std::unique_ptr<QTextDocument> text = document(runs, pageSize());
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(fileName);
-    printer.setDocName(zt_report::baseName(runs.first()));
-    printer.setPageLayout(a4Layout());
-    text->print(&printer);
-    // The printer says nothing of a file it could not write.
+    {
+        // The writer says nothing of a file it could not write; it is read back once closed.
+        QPdfWriter pdf(fileName);
+        pdf.setResolution(1200);
+        pdf.setCreator(QCoreApplication::applicationName());
+        pdf.setTitle(zt_report::baseName(runs.first()));
+        pdf.setPageLayout(a4Layout());
+        text->print(&pdf);
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || !file.read(5).startsWith("%PDF")) {
         *qsError = QStringLiteral("ERROR: Cannot write the PDF file %1").arg(fileName);

@@ -9,7 +9,6 @@
 
 #ifdef BARE_WITH_PROGRAM_LIBRARIES
 #include <QNetworkAccessManager>
-#include <QPrinterInfo>
 #include <QSerialPortInfo>
 #include <QSqlDatabase>
 #include <QtCharts/QChartView>
@@ -22,7 +21,6 @@ int main(int argc, char *argv[])
     const void *const used[]
         = {reinterpret_cast<const void *>(&QSqlDatabase::drivers),
            reinterpret_cast<const void *>(&QSerialPortInfo::availablePorts),
-           reinterpret_cast<const void *>(&QPrinterInfo::availablePrinterNames),
            &QNetworkAccessManager::staticMetaObject, &QtCharts::QChartView::staticMetaObject};
     if (argc < 0) {
         for (const void *address : used)

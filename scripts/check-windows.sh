@@ -31,7 +31,7 @@ for f in "${folders[@]}"; do
   includes+=(-I"$root/$f")
 done
 includes+=(-isystem "$qt")
-for m in QtCore QtGui QtWidgets QtNetwork QtSerialPort QtCharts QtSql QtPrintSupport QtSvg; do
+for m in QtCore QtGui QtWidgets QtNetwork QtSerialPort QtCharts QtSql QtSvg; do
   [ -d "$qt/$m" ] && includes+=(-isystem "$qt/$m")
 done
 
