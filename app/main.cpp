@@ -1,6 +1,5 @@
 #include "mainwindow.h"
 #include "sondry_version.h"
-#include "zt_font_warmup.h"
 #include "zt_integrity.h"
 #include "zt_virtual_pair.h"
 #include "zt_workdir.h"
@@ -129,9 +128,7 @@ int main(int argc, char *argv[])
     // start-up; whoever needs it can still ask for it by this variable.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
-    zt_font_warmup fonts;
     QApplication application(argc, argv);
-    fonts.wait();
     QCoreApplication::setApplicationVersion(QStringLiteral(SONDRY_VERSION));
 
     QCommandLineParser parser;

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build git pkg-config
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5serialport5-dev
-  libudev-dev libfontconfig-dev zlib1g-dev libssl-dev openssl
+  libudev-dev zlib1g-dev libssl-dev openssl
   clang libclang-rt-14-dev
   libqt5charts5-dev libqt5svg5-dev qttranslations5-l10n
   libqt5sql5-sqlite libqt5sql5-psql postgresql
