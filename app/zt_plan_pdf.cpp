@@ -300,7 +300,6 @@ bool write(const QList<zt_plan::RunResult> &runs,
         // The writer says nothing of a file it could not write; it is read back once closed.
         QPdfWriter pdf(fileName);
         pdf.setResolution(1200);
-        pdf.setCreator(QCoreApplication::applicationName());
         pdf.setTitle(zt_report::baseName(runs.first()));
         pdf.setPageLayout(a4Layout());
         text->print(&pdf);
