@@ -5,12 +5,12 @@
 #include "zt_report.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -296,16 +296,20 @@ bool write(const QList<zt_plan::RunResult> &runs,
         return false;
     }
     const std::unique_ptr<QTextDocument> text = document(runs, pageSize());
-    {
-        // The writer says nothing of a file it could not write; it is read back once closed.
-        QPdfWriter pdf(fileName);
+    // The writer says nothing of a file it could not write: a full disk left a cut report, or
+    // an earlier one under that name, that passed for this one. Written aside and put in place
+    // only whole, a failed write leaves whatever was there.
+    QSaveFile file(fileName);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        QPdfWriter pdf(&file);
         pdf.setResolution(1200);
         pdf.setTitle(zt_report::baseName(runs.first()));
         pdf.setPageLayout(a4Layout());
         text->print(&pdf);
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || !file.read(5).startsWith("%PDF")) {
+    written = written && file.size() > 0 && file.commit();
+    if (!written) {
         *qsError = QStringLiteral("ERROR: Cannot write the PDF file %1").arg(fileName);
         return false;
     }

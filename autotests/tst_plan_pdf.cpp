@@ -12,6 +12,9 @@
 #include <QTextTable>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 zt_plan::RunResult run(const QString &qsPort, const QString &qsUnit, int i32Steps)
@@ -83,6 +86,7 @@ private slots:
     void wordsStayWhole();
     void eachDeviceFromANewPage();
     void pdfHasTheDocumentsPages();
+    void failedWriteLeavesTheEarlierFile();
 };
 
 void tst_plan_pdf::suffix_data()
@@ -215,6 +219,36 @@ void tst_plan_pdf::pdfHasTheDocumentsPages()
     const std::unique_ptr<QTextDocument> document
         = zt_plan_pdf::document(runs, zt_plan_pdf::pageSize());
     QCOMPARE(pages, document->pageCount());
+}
+
+// A full disk, played by a file size limit (root included): the earlier report under that name
+// must stay as it was, and the write must say it failed rather than pass the old file off.
+void tst_plan_pdf::failedWriteLeavesTheEarlierFile()
+{
+    WorkDir workDir;
+    const QByteArray earlier("%PDF-1.4 an earlier report\n");
+    {
+        QFile file(QStringLiteral("line.pdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    const QList<zt_plan::RunResult> runs{run("/dev/ttyUSB0", "SN-1", 30)};
+    rlimit saved{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    rlimit small = saved;
+    small.rlim_cur = 16 * 1024;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    QString error;
+    const bool written = zt_plan_pdf::write(runs, QStringLiteral("line.pdf"), &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY(!written);
+    QCOMPARE(error, QStringLiteral("ERROR: Cannot write the PDF file line.pdf"));
+    QFile file(QStringLiteral("line.pdf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), earlier);
+    QCOMPARE(QDir().entryList(QDir::Files), QStringList{QStringLiteral("line.pdf")});
 }
 
 QTEST_MAIN(tst_plan_pdf)
