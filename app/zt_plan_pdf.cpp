@@ -3,14 +3,15 @@
 #include "zt_per_chart_model.h"
 
 #include "zt_report.h"
+#include "zt_safefile.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -297,20 +298,23 @@ bool write(const QList<zt_plan::RunResult> &runs,
     }
     const std::unique_ptr<QTextDocument> text = document(runs, pageSize());
     // The writer says nothing of a file it could not write: a full disk left a cut report, or
-    // an earlier one under that name, that passed for this one. Written aside and put in place
-    // only whole, a failed write leaves whatever was there.
-    QSaveFile file(fileName);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        QPdfWriter pdf(&file);
+    // an earlier one under that name, that passed for this one. Every byte or nothing.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setResolution(1200);
         pdf.setTitle(zt_report::baseName(runs.first()));
         pdf.setPageLayout(a4Layout());
         text->print(&pdf);
     }
-    written = written && file.size() > 0 && file.commit();
-    if (!written) {
+    QString reason;
+    if (bytes.isEmpty()
+        || !zt_safefile::commit(fileName, bytes, zt_safefile::Replace::Allowed, &reason)) {
         *qsError = QStringLiteral("ERROR: Cannot write the PDF file %1").arg(fileName);
+        if (!reason.isEmpty())
+            *qsError += QStringLiteral(": ") + reason;
         return false;
     }
     return true;

@@ -244,7 +244,8 @@ void tst_plan_pdf::failedWriteLeavesTheEarlierFile()
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     QVERIFY(!written);
-    QCOMPARE(error, QStringLiteral("ERROR: Cannot write the PDF file line.pdf"));
+    QVERIFY2(error.startsWith(QStringLiteral("ERROR: Cannot write the PDF file line.pdf: ")),
+             qPrintable(error));
     QFile file(QStringLiteral("line.pdf"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), earlier);
