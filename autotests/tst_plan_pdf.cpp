@@ -249,7 +249,7 @@ void tst_plan_pdf::failedWriteLeavesTheEarlierFile()
     QFile file(QStringLiteral("line.pdf"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), earlier);
-    QCOMPARE(QDir().entryList(QDir::Files), QStringList{QStringLiteral("line.pdf")});
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("line.pdf")});
 }
 
 QTEST_MAIN(tst_plan_pdf)
