@@ -145,6 +145,17 @@ MainWindow::MainWindow(QWidget *parent)
     // First in the bar, where a file menu is looked for.
     menuBar()->insertMenu(languageMenu()->menuAction(), new zt_working_folder_menu(this));
 
+    // The columns' containers come first, so that every widget is made where it stays: moving
+    // a built subtree to another parent walks all of it again (fonts, palettes, locales).
+    QWidget *central = centralWidget();
+    if (!central) {
+        central = new QWidget(this);
+        setCentralWidget(central);
+    }
+    m_splitter = new QSplitter(Qt::Horizontal, central);
+    m_leftPanel = new QWidget(m_splitter);
+    m_rightPanel = new QWidget(m_splitter);
+
     buildSerialGroup();
     m_portScanner = new zt_port_scanner(this);
     connect(m_portScanner, &zt_port_scanner::scanned, this, &MainWindow::portsScanned);
@@ -152,23 +163,22 @@ MainWindow::MainWindow(QWidget *parent)
         return portListCanChange(qsPath, m_serialGroup->portItems(), m_serialGroup->portText());
     });
 
-    m_edrPage = new zt_edr_widget(this);
-    m_blePage = new zt_ble_widget(this);
-    m_logList = new zt_log_view(this);
+    m_edrPage = new zt_edr_widget(m_leftPanel);
+    m_blePage = new zt_ble_widget(m_leftPanel);
+    m_logList = new zt_log_view(m_rightPanel);
     m_logList->setObjectName(QStringLiteral("logList"));
-    m_sendButton = new QPushButton(QStringLiteral("Send configuration"), this);
+    m_sendButton = new QPushButton(QStringLiteral("Send configuration"), m_leftPanel);
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
-    m_clearLogButton = new QPushButton(QStringLiteral("Clear Log"), this);
+    m_clearLogButton = new QPushButton(QStringLiteral("Clear Log"), m_rightPanel);
     m_clearLogButton->setObjectName(QStringLiteral("clearLogButton"));
-    m_captureCheck = new QCheckBox(QStringLiteral("Capture"), this);
+    m_captureCheck = new QCheckBox(QStringLiteral("Capture"), m_leftPanel);
     m_captureCheck->setObjectName(QStringLiteral("captureCheck"));
     m_captureCheck->setChecked(readSetting(kCaptureKey) == QLatin1String("on"));
-    m_testTabs = new QTabWidget(this);
+    m_testTabs = new QTabWidget(m_leftPanel);
     m_testTabs->setObjectName(QStringLiteral("testTabs"));
     m_testTabs->addTab(m_edrPage, QStringLiteral("BR/EDR"));
     m_testTabs->addTab(m_blePage, QStringLiteral("BLE"));
 
-    m_leftPanel = new QWidget(this);
     auto *leftLayout = new QVBoxLayout(m_leftPanel);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(m_serialGroup);
@@ -191,7 +201,6 @@ MainWindow::MainWindow(QWidget *parent)
     leftLayout->addWidget(m_captureCheck, 0, Qt::AlignHCenter);
     leftLayout->addStretch();
 
-    m_rightPanel = new QWidget(this);
     auto *rightLayout = new QVBoxLayout(m_rightPanel);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addWidget(m_logList);
@@ -199,20 +208,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     // The operator decides how much room the settings and the log get; the settings never get
     // less than their content needs.
-    m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("mainSplitter"));
     m_splitter->setChildrenCollapsible(false);
-    m_splitter->addWidget(m_leftPanel);
-    m_splitter->addWidget(m_rightPanel);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     auto *columns = new QHBoxLayout;
     columns->addWidget(m_splitter);
-    QWidget *central = centralWidget();
-    if (!central) {
-        central = new QWidget(this);
-        setCentralWidget(central);
-    }
     central->setLayout(columns);
 
     m_serialGroup->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -282,7 +283,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildSerialGroup()
 {
-    m_serialGroup = new zt_serial_group(this);
+    m_serialGroup = new zt_serial_group(m_leftPanel);
     connect(m_serialGroup, &zt_serial_group::refused, this, &ZT_MainWindow::showMessageBox);
     connect(m_serialGroup, &zt_serial_group::interfaceChanged, this, &MainWindow::interfaceChosen);
     connect(m_serialGroup, &zt_serial_group::openCloseClicked, this, &MainWindow::serialOpenClose,
