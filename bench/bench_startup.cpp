@@ -19,6 +19,9 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,6 +187,27 @@ QString ratio(const std::vector<double> &program, const std::vector<double> &bar
              QString::number(*high, 'f', 2));
 }
 
+// From starting a program to its exit, in ms; negative when it could not run or failed.
+double execToExitMs(const QString &qsProgram)
+{
+    const QByteArray path = QFile::encodeName(qsProgram);
+    char *const arguments[] = {const_cast<char *>(path.constData()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, path.constData(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return clock.nsecsElapsed() / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -296,5 +320,40 @@ int main(int argc, char *argv[])
         << ratio(programMb, bareMb) << "\n";
     out << "  CPU, all threads: bare window median " << ms(median(bareCpu)) << " ms, sondry-assist "
         << ms(median(programCpu)) << " ms, ratio " << ratio(programCpu, bareCpu) << "\n";
+
+    // What the loader and the libraries' own set-up cost before main(), group by group: programs
+    // that only link them and end at once, against one linking Qt Widgets alone.
+    const char *const probes[] = {"widgets", "network", "charts", "sql", "serial", "all"};
+    const char *const probeNames[] = {"Qt Widgets alone",
+                                      "Qt Network (with the libraries it brings)",
+                                      "Qt Charts",
+                                      "Qt Sql",
+                                      "Qt SerialPort and libudev",
+                                      "every library the program links"};
+    constexpr int probeRuns = 200;
+    std::vector<double> probeMs[std::size(probes)];
+    for (int run = 0; run < probeRuns; ++run) {
+        for (size_t i = 0; i < std::size(probes); ++i) {
+            const double elapsed = execToExitMs(QStringLiteral(LOAD_PROBE_DIR "/startup_load_")
+                                                + QLatin1String(probes[i]));
+            if (elapsed < 0) {
+                out << "a load probe did not run\n";
+                return 1;
+            }
+            probeMs[i].push_back(elapsed);
+        }
+    }
+    const double widgetsMs = median(probeMs[0]);
+    out << "start to exit of a program that only links libraries (" << probeRuns
+        << " runs each, alternating), medians:\n";
+    const auto fine = [](double value) {
+        return QString::number(value, 'f', 2);
+    };
+    out << "  " << probeNames[0] << " " << fine(widgetsMs) << " ms\n";
+    for (size_t i = 1; i < std::size(probes); ++i) {
+        const double probe = median(probeMs[i]);
+        out << "  with " << probeNames[i] << " " << fine(probe) << " ms, "
+            << (probe >= widgetsMs ? "+" : "") << fine(probe - widgetsMs) << " ms\n";
+    }
     return 0;
 }
