@@ -325,15 +325,18 @@ void MainWindow::restoreSplitter()
 
 void MainWindow::saveSettings()
 {
+    // One write: every key went through its own lock, write and two syncs to disk before.
+    QList<QPair<QString, QString>> values;
     const QList<int> sizes = m_splitter->sizes();
     if (sizes.size() == 2 && sizes.at(0) > 0 && sizes.at(1) > 0)
-        writeSetting(kSplitterKey, QStringLiteral("%1,%2").arg(sizes.at(0)).arg(sizes.at(1)));
-    m_serialGroup->saveSettings();
-    writeSetting(QStringLiteral("test_type"), m_testTabs->currentWidget() == m_blePage
-                                                  ? QStringLiteral("BLE")
-                                                  : QStringLiteral("EDR"));
-    writeSetting(kCaptureKey,
-                 m_captureCheck->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+        values.append({kSplitterKey, QStringLiteral("%1,%2").arg(sizes.at(0)).arg(sizes.at(1))});
+    values.append(m_serialGroup->settingsToSave());
+    values.append({QStringLiteral("test_type"), m_testTabs->currentWidget() == m_blePage
+                                                    ? QStringLiteral("BLE")
+                                                    : QStringLiteral("EDR")});
+    values.append(
+        {kCaptureKey, m_captureCheck->isChecked() ? QStringLiteral("on") : QStringLiteral("off")});
+    writeSettings(values);
 }
 
 QString MainWindow::captureFileName() const

@@ -141,13 +141,20 @@ void zt_ble_widget::reloadChoices()
 
 void zt_ble_widget::restoreChoices()
 {
-    for (const Row *row :
-         {&m_commandRow, &m_channelRow, &m_lengthRow, &m_modulationRow, &m_powerRow})
-        selectText(row->list, readSetting(kSettingsGroup + row->name()));
+    const std::initializer_list<const Row *> rows
+        = {&m_commandRow, &m_channelRow, &m_lengthRow, &m_modulationRow, &m_powerRow};
+    QStringList keys;
+    for (const Row *row : rows)
+        keys.append(kSettingsGroup + row->name());
+    keys << kSettingsGroup + m_phyRow.name() << kSettingsGroup + m_payloadRow.name();
+    const QStringList stored = readSettings(keys);
+    int at = 0;
+    for (const Row *row : rows)
+        selectText(row->list, stored.at(at++));
 
     m_restoreCommand = m_commandRow.list->currentText();
-    m_restorePhy = readSetting(kSettingsGroup + m_phyRow.name());
-    m_restorePayload = readSetting(kSettingsGroup + m_payloadRow.name());
+    m_restorePhy = stored.at(at++);
+    m_restorePayload = stored.at(at);
     m_restorePending = true;
 }
 

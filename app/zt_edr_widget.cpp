@@ -53,11 +53,15 @@ zt_edr_widget::~zt_edr_widget()
 
 void zt_edr_widget::reloadChoices()
 {
-    for (const Row *row : {&m_modeRow, &m_channelRow, &m_powerRow, &m_packetTypeRow, &m_hoppingRow,
-                           &m_dataTypeRow}) {
-        const int index = row->list->findText(readSetting(kSettingsGroup + row->name()));
-        row->list->setCurrentIndex(qMax(0, index));
-    }
+    const std::initializer_list<const Row *> rows
+        = {&m_modeRow, &m_channelRow, &m_powerRow, &m_packetTypeRow, &m_hoppingRow, &m_dataTypeRow};
+    QStringList keys;
+    for (const Row *row : rows)
+        keys.append(kSettingsGroup + row->name());
+    const QStringList stored = readSettings(keys);
+    int at = 0;
+    for (const Row *row : rows)
+        row->list->setCurrentIndex(qMax(0, row->list->findText(stored.at(at++))));
 }
 
 void zt_edr_widget::saveChoices()

@@ -301,22 +301,24 @@ void zt_measurement_panel::setSettingsShown(bool bShown)
 
 void zt_measurement_panel::saveSettings() const
 {
-    m_screeningBox->saveSettings();
-    writeSetting(kModeKey, QString::number(m_modeCombo->currentIndex()));
-    writeSetting(kPhyKey, QString::number(m_phyCombo->currentIndex()));
-    writeSetting(kReferenceInterfaceKey,
-                 QString::number(m_referenceInterfaceCombo->currentIndex()));
-    writeSetting(kExpectedKey, QString::number(m_expectedSpin->value()));
-    writeSetting(kDwellKey, QString::number(m_dwellSpin->value()));
-    writeSetting(kLengthKey, QString::number(m_lengthSpin->value()));
-    writeSetting(kChannelsKey, m_channelsEdit->text());
-    writeSetting(kLimitKey, QString::number(m_limitSpin->value()));
-    writeSetting(kStopOnErrorKey,
-                 m_stopOnErrorCheck->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
-    writeSetting(kUnitKey, m_unitEdit->text());
-    writeSetting(kSettingsShownKey,
-                 m_settingsToggle->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
-    writeSetting(kSplitterKey, QString::fromLatin1(m_splitter->saveState().toBase64()));
+    const auto onOff = [](bool bOn) {
+        return bOn ? QStringLiteral("on") : QStringLiteral("off");
+    };
+    QList<QPair<QString, QString>> values = m_screeningBox->settingsToSave();
+    values << qMakePair(kModeKey, QString::number(m_modeCombo->currentIndex()))
+           << qMakePair(kPhyKey, QString::number(m_phyCombo->currentIndex()))
+           << qMakePair(kReferenceInterfaceKey,
+                        QString::number(m_referenceInterfaceCombo->currentIndex()))
+           << qMakePair(kExpectedKey, QString::number(m_expectedSpin->value()))
+           << qMakePair(kDwellKey, QString::number(m_dwellSpin->value()))
+           << qMakePair(kLengthKey, QString::number(m_lengthSpin->value()))
+           << qMakePair(kChannelsKey, m_channelsEdit->text())
+           << qMakePair(kLimitKey, QString::number(m_limitSpin->value()))
+           << qMakePair(kStopOnErrorKey, onOff(m_stopOnErrorCheck->isChecked()))
+           << qMakePair(kUnitKey, m_unitEdit->text())
+           << qMakePair(kSettingsShownKey, onOff(m_settingsToggle->isChecked()))
+           << qMakePair(kSplitterKey, QString::fromLatin1(m_splitter->saveState().toBase64()));
+    writeSettings(values);
 }
 
 zt_measurement_panel::~zt_measurement_panel()

@@ -83,12 +83,12 @@ void zt_screening_box::restoreSettings()
     setSettings(settings);
 }
 
-void zt_screening_box::saveSettings() const
+QList<QPair<QString, QString>> zt_screening_box::settingsToSave() const
 {
-    writeSettings({{kEnabledKey, isChecked() ? QStringLiteral("on") : QStringLiteral("off")},
-                   {kRiskKey, QString::number(m_riskSpin->value())},
-                   {kBandKey, QString::number(m_bandSpin->value())},
-                   {kMaxDwellKey, QString::number(m_maxDwellSpin->value())}});
+    return {{kEnabledKey, isChecked() ? QStringLiteral("on") : QStringLiteral("off")},
+            {kRiskKey, QString::number(m_riskSpin->value())},
+            {kBandKey, QString::number(m_bandSpin->value())},
+            {kMaxDwellKey, QString::number(m_maxDwellSpin->value())}};
 }
 
 void zt_screening_box::changeEvent(QEvent *event)

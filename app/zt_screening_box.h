@@ -3,6 +3,8 @@
 #include "zt_screening.h"
 
 #include <QGroupBox>
+#include <QList>
+#include <QPair>
 
 class QDoubleSpinBox;
 class QLabel;
@@ -20,7 +22,8 @@ public:
     zt_screening::Settings settings() const;
     void setSettings(const zt_screening::Settings &settings);
     void restoreSettings();
-    void saveSettings() const;
+    // The keys and texts to store, for the panel's one write.
+    QList<QPair<QString, QString>> settingsToSave() const;
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -243,13 +243,17 @@ void zt_serial_group::followInterface()
 
 void zt_serial_group::restoreSettings()
 {
-    const QString baud = readSetting(zt_serial_settings::baudRateKey());
+    QStringList keys(zt_serial_settings::baudRateKey());
+    for (int field = 0; field < ChoiceCount; ++field)
+        keys.append(kChoiceRows[field].key());
+    const QStringList stored = readSettings(keys);
+    const QString &baud = stored.at(0);
     if (!baud.isEmpty()) {
         m_baudRateEdit->setText(baud);
         m_baudChosen = takeBaudText(baud);
     }
     for (int field = 0; field < ChoiceCount; ++field)
-        selectText(m_choiceFields[field].combo, readSetting(kChoiceRows[field].key()));
+        selectText(m_choiceFields[field].combo, stored.at(field + 1));
 }
 
 void zt_serial_group::restorePort()
@@ -264,12 +268,14 @@ void zt_serial_group::restorePort()
     selectText(m_portCombo, stored);
 }
 
-void zt_serial_group::saveSettings() const
+QList<QPair<QString, QString>> zt_serial_group::settingsToSave() const
 {
-    writeSetting(zt_serial_settings::portKey(), m_portCombo->currentText());
-    writeSetting(zt_serial_settings::baudRateKey(), m_baudRateEdit->text());
+    QList<QPair<QString, QString>> values{
+        {zt_serial_settings::portKey(), m_portCombo->currentText()},
+        {zt_serial_settings::baudRateKey(), m_baudRateEdit->text()}};
     for (int field = 0; field < ChoiceCount; ++field)
-        writeSetting(kChoiceRows[field].key(), m_choiceFields[field].combo->currentText());
+        values.append({kChoiceRows[field].key(), m_choiceFields[field].combo->currentText()});
+    return values;
 }
 
 void zt_serial_group::retranslate()

@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -52,7 +53,8 @@ public:
     void restoreSettings();
     // The port is chosen once the list is filled.
     void restorePort();
-    void saveSettings() const;
+    // The keys and texts to store at shutdown, for the window's one write.
+    QList<QPair<QString, QString>> settingsToSave() const;
     void retranslate();
 
     QStringList portItems() const;

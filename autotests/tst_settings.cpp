@@ -68,6 +68,9 @@ void tst_Settings::roundTrip()
     QCOMPARE(readSetting(key), QStringLiteral("third"));
     QCOMPARE(readSetting(QStringLiteral("SERIAL/other")), value);
     QCOMPARE(readSetting(QStringLiteral("kept")), QStringLiteral("as before"));
+    // Several keys in one read, in the order asked, a missing one among them.
+    QCOMPARE(readSettings({QStringLiteral("kept"), QStringLiteral("missing"), key}),
+             QStringList({QStringLiteral("as before"), QString(), QStringLiteral("third")}));
 }
 
 void tst_Settings::missingOrUnreadableFile_data()
@@ -84,6 +87,8 @@ void tst_Settings::missingOrUnreadableFile()
         QVERIFY(QDir().mkdir(settingsFileName()));
     QCOMPARE(readSetting(QStringLiteral("SERIAL/Port")), QString());
     QCOMPARE(readSetting(QStringLiteral("test_type")), QString());
+    QCOMPARE(readSettings({QStringLiteral("SERIAL/Port"), QStringLiteral("test_type")}),
+             QStringList({QString(), QString()}));
     QCOMPARE(QFileInfo(settingsFileName()).isFile(), false);
 }
 

@@ -379,7 +379,8 @@ void tst_worker::repeatSettings()
     zt_sondry_test worker;
     QCOMPARE(key == QLatin1String("repeat_count") ? worker.repeatCount() : worker.repeatInterval(),
              value);
-    QCOMPARE(storedSetting(key).toString(), fileAfter);
+    // The repair is written beside the construction, while the worker lives.
+    QTRY_COMPARE(storedSetting(key).toString(), fileAfter);
 }
 
 void tst_worker::setRepeat_data()

@@ -28,12 +28,13 @@ quint32 bounded(qint64 value, quint32 defaultValue, quint32 maxValue)
 
 // repairs, when given, collects the defaults to write back; they go to the file in one write.
 quint32 boundedSetting(const QString &qsKey,
+                       const QString &qsStored,
                        quint32 defaultValue,
                        quint32 maxValue,
                        QList<QPair<QString, QString>> *repairs)
 {
     bool ok = false;
-    const qint64 value = readSetting(qsKey).toLongLong(&ok, 10);
+    const qint64 value = qsStored.toLongLong(&ok, 10);
     if (!ok || value == 0) {
         if (repairs)
             repairs->append({qsKey, QString::number(defaultValue)});
@@ -67,16 +68,22 @@ zt_sondry_test::zt_sondry_test(SettingsUse use, QObject *parent)
     : QSerialPort(parent)
 {
     qRegisterMetaType<OpenMode>("OpenMode");
-    // A first start repairs both values; one write keeps a second flush of the file off the
-    // window's start.
+    // A first start repairs both values in one write, made in a thread of its own: its lock
+    // file and two syncs to disk would otherwise hold up whoever builds the worker (the window,
+    // before it first shows).
     QList<QPair<QString, QString>> repairs;
     QList<QPair<QString, QString>> *const repair = use == SettingsUse::Repair ? &repairs : nullptr;
-    m_repeatCount = boundedSetting(QStringLiteral("repeat_count"), DefaultRepeatCount,
-                                   MaxRepeatCount, repair);
-    m_repeatInterval = boundedSetting(QStringLiteral("repeat_interval"), DefaultRepeatInterval,
+    const QString countKey = QStringLiteral("repeat_count");
+    const QString intervalKey = QStringLiteral("repeat_interval");
+    const QStringList stored = readSettings({countKey, intervalKey});
+    m_repeatCount
+        = boundedSetting(countKey, stored.at(0), DefaultRepeatCount, MaxRepeatCount, repair);
+    m_repeatInterval = boundedSetting(intervalKey, stored.at(1), DefaultRepeatInterval,
                                       MaxRepeatInterval, repair);
-    if (!repairs.isEmpty())
-        writeSettings(repairs);
+    if (!repairs.isEmpty()) {
+        m_repairWriter.reset(QThread::create([repairs] { writeSettings(repairs); }));
+        m_repairWriter->start();
+    }
 
     connect(this, &zt_sondry_test::startBleTest, this, &zt_sondry_test::startBleTestSlot);
     connect(this, &zt_sondry_test::startEdrTest, this, &zt_sondry_test::startEdrTestSlot);
@@ -98,7 +105,11 @@ zt_sondry_test::zt_sondry_test(SettingsUse use, QObject *parent)
     });
 }
 
-zt_sondry_test::~zt_sondry_test() = default;
+zt_sondry_test::~zt_sondry_test()
+{
+    if (m_repairWriter)
+        m_repairWriter->wait();
+}
 
 void zt_sondry_test::setRepeat(quint32 count, quint32 intervalMs)
 {

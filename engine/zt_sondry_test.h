@@ -12,8 +12,10 @@
 #include <QColor>
 #include <QDeadlineTimer>
 #include <QSerialPort>
+#include <QThread>
 
 #include <atomic>
+#include <memory>
 
 typedef QIODevice::OpenMode OpenMode;
 
@@ -162,6 +164,8 @@ private:
     QByteArray m_expectedHeader;
     quint32 m_repeatCount = DefaultRepeatCount;
     quint32 m_repeatInterval = DefaultRepeatInterval;
+    // Writes the construction's repairs beside whoever made the worker; joined on destruction.
+    std::unique_ptr<QThread> m_repairWriter;
     QString m_captureFileName;
     // Worker thread only.
     zt_btsnoop_writer m_capture;

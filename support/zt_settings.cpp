@@ -55,6 +55,21 @@ QString readSetting(const QString &qsKey)
     return settings.value(qsKey).toString();
 }
 
+QStringList readSettings(const QStringList &keys)
+{
+    QStringList values;
+    values.reserve(keys.size());
+    if (!settingsFileUsable()) {
+        for (int i = 0; i < keys.size(); ++i)
+            values.append(QString());
+        return values;
+    }
+    SettingsFile settings;
+    for (const QString &key : keys)
+        values.append(settings.value(key).toString());
+    return values;
+}
+
 void writeSetting(const QString &qsKey, const QString &qsValue)
 {
     if (!settingsFileUsable())
