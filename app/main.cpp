@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFont>
 
 #include <cstdio>
 
@@ -130,6 +131,12 @@ int main(int argc, char *argv[])
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(SONDRY_VERSION));
+    // The window's texts are Latin and Han, which need no shaping: Qt then only maps characters
+    // to glyphs and kerns them, where shaping each caption's size thrice was the largest part of
+    // the first layout. A script that needs shaping still gets it.
+    QFont font = QApplication::font();
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    QApplication::setFont(font);
 
     QCommandLineParser parser;
     setUp(&parser, options);

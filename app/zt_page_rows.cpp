@@ -94,7 +94,7 @@ Row addRow(QWidget *page, QVBoxLayout *layout, const QString &qsLabel, const QSt
     QFont font = row.label->font();
     static const QString fixedFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
     font.setFamily(fixedFamily);
-    font.setStyleHint(QFont::TypeWriter);
+    font.setStyleHint(QFont::TypeWriter, font.styleStrategy());
     font.setFixedPitch(true);
     row.label->setFont(font);
     row.list = new PageList(entries, page);

@@ -1,8 +1,9 @@
 // The yardstick for bench_startup: a plain Qt widgets window with a menu bar and a list, as large
 // as its arguments say (startup_bare_window [width height]), so that it paints and maps as many
-// pixels as the program's window. Built a second time linked with the libraries the program
-// links, to show what loading them costs.
+// pixels as the program's window, with the program's font setting. Built a second time linked with
+// the libraries the program links, to show what loading them costs.
 #include <QApplication>
+#include <QFont>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -28,6 +29,11 @@ int main(int argc, char *argv[])
     }
 #endif
     QApplication application(argc, argv);
+    // The program's own text setting (texts that need no shaping are not shaped), so that both
+    // lay out their texts alike.
+    QFont font = QApplication::font();
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    QApplication::setFont(font);
     QMainWindow window;
     window.menuBar()->addMenu(QStringLiteral("File"));
     window.menuBar()->addMenu(QStringLiteral("Help"));

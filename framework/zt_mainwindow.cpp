@@ -466,7 +466,7 @@ void ZT_MainWindow::alignLabels(const QList<QLabel *> &labels)
         // character two of them.
         QFont font = label->font();
         font.setFamily(bWide ? doubleWidthFamily(font) : fixedFamily());
-        font.setStyleHint(QFont::TypeWriter);
+        font.setStyleHint(QFont::TypeWriter, font.styleStrategy());
         font.setFixedPitch(true);
         label->setFont(font);
         label->setText(aligned.at(i));
