@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "sondry_version.h"
 #include "zt_integrity.h"
+#include "zt_panel_view.h"
 #include "zt_virtual_pair.h"
 #include "zt_workdir.h"
 
@@ -151,6 +152,9 @@ int main(int argc, char *argv[])
     if (!enterWorkdir(parser, options))
         return 2;
 
+#ifdef SONDRY_PANELS_MODULE
+    zt_panels::setSource(zt_panels::loadModule);
+#endif
     int exitCode = 0;
     {
         MainWindow window;

@@ -7,10 +7,9 @@
 #include "zt_edr_widget.h"
 #include "zt_interrupt.h"
 #include "zt_log_view.h"
-#include "zt_measurement_panel.h"
-#include "zt_plan_page.h"
+#include "zt_panel_view.h"
 #include "zt_port_scanner.h"
-#include "zt_results_panel.h"
+#include "zt_results_dock.h"
 #include "zt_serial_group.h"
 #include "zt_serial_settings.h"
 #include "zt_settings.h"
@@ -537,9 +536,9 @@ void MainWindow::stopAndClose()
     }
     m_closeTimer->start(m_closeWaitMs);
     if (m_measurement)
-        m_measurement->stopMeasurement();
+        m_measurement->stopRun();
     if (m_plans)
-        m_plans->stop();
+        m_plans->stopRun();
     closeWhenEnded();
 }
 
@@ -681,7 +680,8 @@ void MainWindow::testStartClicked()
         emit m_worker.startBleTest();
     }
     holdSendButton();
-    measurementPanel()->setDeviceBusy(true);
+    if (zt_panel_view *panel = measurementPanel())
+        panel->setDeviceBusy(true);
 }
 
 void MainWindow::holdSendButton()
@@ -717,8 +717,10 @@ void MainWindow::testFinished(int i32ErrorCode)
     flushLogBatch();
     clearReplyWait();
     // A PER sweep's steps end here too; the button waits for the whole sweep.
-    releaseSendButton(!measurementPanel()->isRunning());
-    m_measurement->setDeviceBusy(false);
+    zt_panel_view *panel = measurementPanel();
+    releaseSendButton(!(panel && panel->isRunning()));
+    if (panel)
+        panel->setDeviceBusy(false);
 }
 
 void MainWindow::serialPortAboutToClose()
@@ -1107,26 +1109,47 @@ void MainWindow::buildMeasurementDock()
     addDockWidget(Qt::RightDockWidgetArea, m_measurementDock);
 }
 
-zt_measurement_panel *MainWindow::measurementPanel()
+const zt_panel_factory *MainWindow::panelFactory(QDockWidget *dock)
 {
-    if (m_measurement)
+    QString problem;
+    const zt_panel_factory *factory = zt_panels::factory(&problem);
+    if (!factory) {
+        QWidget *placeholder = dock->widget();
+        dock->setWidget(zt_panels::unavailable(problem, dock));
+        delete placeholder;
+        if (!m_panelsMissingLogged) {
+            m_panelsMissingLogged = true;
+            showMessage(tr("ERROR: The Measurement, Plans and Results panels cannot be shown: %1")
+                            .arg(problem),
+                        QColor(Qt::red));
+        }
+    }
+    return factory;
+}
+
+zt_panel_view *MainWindow::measurementPanel()
+{
+    if (m_measurement || m_measurementTried)
         return m_measurement;
-    m_measurement = new zt_measurement_panel(&m_worker, m_measurementDock);
+    m_measurementTried = true;
+    const zt_panel_factory *factory = panelFactory(m_measurementDock);
+    if (!factory)
+        return nullptr;
+    m_measurement = factory->measurement(&m_worker, m_measurementDock);
     m_measurement->setObjectName(QStringLiteral("measurementPanel"));
     QWidget *placeholder = m_measurementDock->widget();
     m_measurementDock->setWidget(m_measurement);
     delete placeholder;
-    connect(m_measurement, &zt_measurement_panel::testMessage, this,
+    connect(m_measurement, &zt_panel_view::testMessage, this,
             qOverload<QString, QColor>(&MainWindow::showMessage));
-    connect(m_measurement, &zt_measurement_panel::progressChanged, this,
+    connect(m_measurement, &zt_panel_view::progressChanged, this,
             [this](const QString &qsText) { showProgress(m_measurement, qsText); });
     // The sweep owns the device's worker while it runs.
-    connect(m_measurement, &zt_measurement_panel::runningChanged, this, [this](bool bRunning) {
+    connect(m_measurement, &zt_panel_view::runningChanged, this, [this](bool bRunning) {
         m_sendButton->setEnabled(!bRunning);
         m_serialGroup->setOpenEnabled(!bRunning);
     });
-    connect(m_measurement, &zt_measurement_panel::runningChanged, this,
-            &MainWindow::closeWhenEnded);
+    connect(m_measurement, &zt_panel_view::runningChanged, this, &MainWindow::closeWhenEnded);
     m_measurement->setDeviceBusy(!m_sendButton->isEnabled() && !runInProgress());
     if (m_workStarted)
         updateReferencePorts();
@@ -1138,12 +1161,12 @@ void MainWindow::updateReferencePorts()
     const QStringList items = m_serialGroup->portItems();
     const QString reference = virtualReferencePath();
     if (m_measurement)
-        m_measurement->setPortItems(items, reference.isEmpty()
-                                               ? QString()
-                                               : zt_serial_settings::portItemText(
-                                                   reference, virtualReferenceDescription()));
+        m_measurement->offerPorts(items, reference.isEmpty()
+                                             ? QString()
+                                             : zt_serial_settings::portItemText(
+                                                 reference, virtualReferenceDescription()));
     if (m_plans)
-        m_plans->setPortItems(items);
+        m_plans->offerPorts(items, QString());
 }
 
 void MainWindow::buildPlanDock()
@@ -1171,7 +1194,8 @@ void MainWindow::buildPlanDock()
         QAction *action = m_plansMenu->addAction(QString());
         action->setObjectName(QLatin1String(name) + QStringLiteral("Action"));
         connect(action, &QAction::triggered, this, [this, name] {
-            planPage()->findChild<QPushButton *>(QLatin1String(name))->click();
+            if (zt_panel_view *page = planPage())
+                page->findChild<QPushButton *>(QLatin1String(name))->click();
         });
     }
     // The menu offers what the page's buttons offer, in the same words.
@@ -1186,40 +1210,50 @@ void MainWindow::buildPlanDock()
     installEventFilter(this);
 }
 
-zt_plan_page *MainWindow::planPage()
+zt_panel_view *MainWindow::planPage()
 {
-    if (m_plans)
+    if (m_plans || m_plansTried)
         return m_plans;
-    m_plans = new zt_plan_page(m_plansDock);
+    m_plansTried = true;
+    const zt_panel_factory *factory = panelFactory(m_plansDock);
+    if (!factory) {
+        followPlanButtons();
+        return nullptr;
+    }
+    m_plans = factory->plans(
+        [this] { return m_serialGroup->linkOpen() ? m_linkPortName : QString(); }, m_plansDock);
     m_plans->setObjectName(QStringLiteral("planPage"));
-    m_plans->setBusyPortSource(
-        [this] { return m_serialGroup->linkOpen() ? m_linkPortName : QString(); });
     QWidget *placeholder = m_plansDock->widget();
     m_plansDock->setWidget(m_plans);
     delete placeholder;
-    connect(m_plans, &zt_plan_page::testMessage, this,
+    connect(m_plans, &zt_panel_view::testMessage, this,
             qOverload<QString, QColor>(&MainWindow::showMessage));
-    connect(m_plans, &zt_plan_page::progressChanged, this,
+    connect(m_plans, &zt_panel_view::progressChanged, this,
             [this](const QString &qsText) { showProgress(m_plans, qsText); });
-    connect(m_plans, &zt_plan_page::runningChanged, this, [this](bool bRunning) {
+    connect(m_plans, &zt_panel_view::runningChanged, this, [this](bool bRunning) {
         m_sendButton->setEnabled(!bRunning);
         m_serialGroup->setOpenEnabled(!bRunning);
     });
-    connect(m_plans, &zt_plan_page::runningChanged, this, &MainWindow::closeWhenEnded);
+    connect(m_plans, &zt_panel_view::runningChanged, this, &MainWindow::closeWhenEnded);
     if (m_workStarted)
-        m_plans->setPortItems(m_serialGroup->portItems());
+        m_plans->offerPorts(m_serialGroup->portItems(), QString());
     followPlanButtons();
     return m_plans;
 }
 
 void MainWindow::followPlanButtons()
 {
+    const zt_panel_view *page = planPage();
     for (const char *name : kPlanButtons) {
-        const auto *button = planPage()->findChild<QPushButton *>(QLatin1String(name));
         auto *action
             = m_plansMenu->findChild<QAction *>(QLatin1String(name) + QStringLiteral("Action"));
-        action->setText(button->text());
-        action->setEnabled(button->isEnabled());
+        const auto *button = page ? page->findChild<QPushButton *>(QLatin1String(name)) : nullptr;
+        // Without the page the menu offers only the dock.
+        action->setVisible(button != nullptr);
+        if (button) {
+            action->setText(button->text());
+            action->setEnabled(button->isEnabled());
+        }
     }
 }
 
@@ -1243,8 +1277,10 @@ void MainWindow::buildDeferredParts()
         // Layouts settle from the inside out, one level per request.
         for (int level = 0; level < 12; ++level)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        rememberPanelSize(kMeasurementSizeKey, m_measurement);
-        rememberPanelSize(kPlansSizeKey, m_plans);
+        if (m_measurement)
+            rememberPanelSize(kMeasurementSizeKey, m_measurement);
+        if (m_plans)
+            rememberPanelSize(kPlansSizeKey, m_plans);
     });
 }
 

@@ -13,8 +13,8 @@
 
 class zt_device_panel;
 class zt_log_view;
-class zt_measurement_panel;
-class zt_plan_page;
+class zt_panel_view;
+struct zt_panel_factory;
 class QDockWidget;
 class QMenu;
 class zt_port_scanner;
@@ -53,11 +53,13 @@ public:
     QString virtualDevicePath() const;
     // The second virtual controller, a reference transmitter sharing the device's air.
     QString virtualReferencePath() const;
-    // Built on first request, at the latest right after the window first paints.
-    zt_measurement_panel *measurementPanel();
+    // Built on first request, at the latest right after the window first paints; nullptr when
+    // the panels cannot be had (the dock and the log say why).
+    zt_panel_view *measurementPanel();
     zt_virtual_pair *virtualPair() const { return m_virtualDevice; }
-    // Built on first request, at the latest right after the window first paints.
-    zt_plan_page *planPage();
+    // Built on first request, at the latest right after the window first paints; nullptr as
+    // above.
+    zt_panel_view *planPage();
     // The line settings chosen in the serial group, as serial-port enumeration values; the next
     // open applies them.
     QString portName() const;
@@ -155,6 +157,7 @@ private:
     void applyPortList(bool bRemoveVanished);
     void portsScanned(const QStringList &qsItems);
     void buildMeasurementDock();
+    const zt_panel_factory *panelFactory(QDockWidget *dock);
     void buildDeferredParts();
     void updateReferencePorts();
     void buildPlanDock();
@@ -195,11 +198,14 @@ private:
     QPushButton *m_clearLogButton = nullptr;
     QCheckBox *m_captureCheck = nullptr;
     zt_virtual_pair *m_virtualDevice = nullptr;
-    zt_measurement_panel *m_measurement = nullptr;
+    zt_panel_view *m_measurement = nullptr;
+    bool m_measurementTried = false;
     QDockWidget *m_measurementDock = nullptr;
     zt_device_panel *m_devicePanel = nullptr;
     zt_probe::DeviceInfo m_deviceInfo;
-    zt_plan_page *m_plans = nullptr;
+    zt_panel_view *m_plans = nullptr;
+    bool m_plansTried = false;
+    bool m_panelsMissingLogged = false;
     QDockWidget *m_plansDock = nullptr;
     QMenu *m_plansMenu = nullptr;
     zt_port_scanner *m_portScanner = nullptr;

@@ -2,6 +2,7 @@
 // folder it is told to use (a desktop menu starts it in the home folder), and the menu entry
 // that shows that folder.
 #include "mainwindow.h"
+#include "sondry_version.h"
 #include "window_rig.h"
 #include "workdir.h"
 #include "zt_desktop.h"
@@ -69,6 +70,8 @@ private slots:
     void workdirOption_data();
     void workdirOption();
     void workdirUnusable();
+    void panelsModule_data();
+    void panelsModule();
     void folderMenu_data();
     void folderMenu();
     void folderMenuTranslated();
@@ -240,6 +243,82 @@ void tst_installed::workdirUnusable()
                             + " cannot be created"),
              qPrintable(error));
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("sondry-assist.ini"))));
+}
+
+// The window's chart and database panels come from a module the program loads after its first
+// paint: from beside it, or not at all (the window still works, and says why).
+void tst_installed::panelsModule_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("beside the program") << "as built" << QString();
+    QTest::newRow("missing") << "none"
+                             << "ERROR: The Measurement, Plans and Results panels cannot be "
+                                "shown: sondry-assist-panels.so is missing beside the program";
+    QTest::newRow("of another build")
+        << "other build"
+        << "ERROR: The Measurement, Plans and Results panels cannot be shown: %1 belongs to "
+           "another build of the program";
+}
+
+void tst_installed::panelsModule()
+{
+#ifndef SONDRY_PANELS_MODULE_FILE
+    QSKIP("the panels are linked into the program");
+#else
+    QFETCH(QString, module);
+    QFETCH(QString, says);
+    QString program = QStringLiteral(SONDRY_ASSIST_BIN);
+    const QString copied = m_dir->filePath(QStringLiteral("sondry-assist-panels.so"));
+    if (module != QLatin1String("as built")) {
+        program = m_dir->filePath(QStringLiteral("sondry-assist"));
+        QVERIFY(copyProgram(program));
+    }
+    if (module == QLatin1String("other build")) {
+        // The same module, built from another revision: its build tag differs.
+        QFile source(QStringLiteral(SONDRY_PANELS_MODULE_FILE));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QByteArray bytes = source.readAll();
+        const QByteArray tag = QByteArrayLiteral(SONDRY_VERSION "+");
+        const int at = bytes.indexOf(tag);
+        QVERIFY(at >= 0);
+        bytes[at + tag.size()] = bytes.at(at + tag.size()) == 'f' ? 'e' : 'f';
+        QFile target(copied);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        QCOMPARE(target.write(bytes), qint64(bytes.size()));
+        target.close();
+        says = says.arg(copied);
+    }
+    const QString work = m_dir->filePath(QStringLiteral("work"));
+    QProcess process;
+    process.start(program, {QStringLiteral("--workdir"), work});
+    QVERIFY(process.waitForStarted(kProcessWaitMs));
+    const auto textOf = [&work](const QStringList &patterns) {
+        QByteArray text;
+        const QDir dir(work);
+        for (const QString &name : dir.entryList(patterns, QDir::Files)) {
+            QFile file(dir.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += file.readAll();
+        }
+        return QString::fromUtf8(text);
+    };
+    const QStringList logs{QStringLiteral("*.log")};
+    if (says.isEmpty()) {
+        // The panels' sizes are recorded once they are built and laid out.
+        QTRY_VERIFY_WITH_TIMEOUT(textOf({QStringLiteral("sondry-assist.ini")})
+                                     .contains(QLatin1String("measurement_size=")),
+                                 kProcessWaitMs);
+        QVERIFY2(!textOf(logs).contains(QLatin1String("ERROR")), qPrintable(textOf(logs)));
+    } else {
+        QTRY_VERIFY2_WITH_TIMEOUT(textOf(logs).contains(says), qPrintable(textOf(logs)),
+                                  kProcessWaitMs);
+    }
+    // The window is still there either way.
+    QCOMPARE(process.state(), QProcess::Running);
+    process.terminate();
+    QVERIFY(process.waitForFinished(kProcessWaitMs));
+#endif
 }
 
 void tst_installed::folderMenu_data()

@@ -919,7 +919,7 @@ void tst_MainWindow::typedPathTakenAsTyped()
     if (field == "portCombo")
         combo->addItem(listed);
     else
-        m_window->measurementPanel()->setPortItems({listed}, QString());
+        measurementPanel()->setPortItems({listed}, QString());
     QVERIFY(combo->findText(listed) >= 0);
     const int items = combo->count();
 
@@ -1059,7 +1059,7 @@ void tst_MainWindow::measurementPlaceKeepsTheLayout()
     QVERIFY(!first.panelShown);
     QCOMPARE(dock->windowTitle(), QStringLiteral("Measurement"));
     QTRY_VERIFY(m_window->findChild<zt_measurement_panel *>());
-    QCOMPARE(dock->widget(), m_window->measurementPanel());
+    QCOMPARE(dock->widget(), static_cast<QWidget *>(m_window->measurementPanel()));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCOMPARE(dock->geometry(), first.place);
     QCOMPARE(m_window->size(), first.windowSize);

@@ -122,7 +122,7 @@ bool tst_MeasurementPanel::prepare(const QString &qsChannels, int dwellMs)
 
 bool tst_MeasurementPanel::runToEnd()
 {
-    QSignalSpy done(m_window->measurementPanel()->runner(), &zt_per_runner::finished);
+    QSignalSpy done(measurementPanel()->runner(), &zt_per_runner::finished);
     QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
     return done.wait(30000);
 }
@@ -149,16 +149,16 @@ void tst_MeasurementPanel::goldenUnitFillsChartAndTable()
     QVERIFY(prepare(QStringLiteral("1,2"), 200));
     // The first bar is drawn while the second channel is still being measured.
     bool firstBarWhileRunning = false;
-    connect(m_window->measurementPanel()->runner(), &zt_per_runner::rowReady, this,
+    connect(measurementPanel()->runner(), &zt_per_runner::rowReady, this,
             [this, &firstBarWhileRunning](const zt_per::ChannelRow &row) {
                 if (row.channel == 1)
-                    firstBarWhileRunning = m_window->measurementPanel()->runner()->isRunning()
+                    firstBarWhileRunning = measurementPanel()->runner()->isRunning()
                                            && child<QTableWidget>("perTable")->rowCount() == 1;
             });
     QVERIFY(runToEnd());
     QVERIFY(firstBarWhileRunning);
 
-    const QList<zt_per::ChannelRow> rows = m_window->measurementPanel()->rows();
+    const QList<zt_per::ChannelRow> rows = measurementPanel()->rows();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).verdict, zt_per::Verdict::Pass);
     QCOMPARE(rows.at(1).verdict, zt_per::Verdict::Fail);
@@ -202,8 +202,8 @@ void tst_MeasurementPanel::goldenUnitFillsChartAndTable()
     const QString csvName = out.filePath(QStringLiteral("per.csv"));
     const QString pngName = out.filePath(QStringLiteral("per.png"));
     QString error;
-    QVERIFY2(m_window->measurementPanel()->exportCsv(csvName, &error), qPrintable(error));
-    QVERIFY2(m_window->measurementPanel()->exportPng(pngName, &error), qPrintable(error));
+    QVERIFY2(measurementPanel()->exportCsv(csvName, &error), qPrintable(error));
+    QVERIFY2(measurementPanel()->exportPng(pngName, &error), qPrintable(error));
     QFile csv(csvName);
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(csv.readAll());
@@ -212,7 +212,7 @@ void tst_MeasurementPanel::goldenUnitFillsChartAndTable()
     const QImage image(pngName);
     QVERIFY(!image.isNull());
     QVERIFY(image.width() >= 1600 && image.height() > 100);
-    QVERIFY(!m_window->measurementPanel()->exportCsv(out.filePath("missing/per.csv"), &error));
+    QVERIFY(!measurementPanel()->exportCsv(out.filePath("missing/per.csv"), &error));
 }
 
 void tst_MeasurementPanel::goldenUnitOnEitherInterface_data()
@@ -251,7 +251,7 @@ void tst_MeasurementPanel::goldenUnitOnEitherInterface()
     QVERIFY(prepare(QStringLiteral("3,4"), 200));
     QVERIFY(runToEnd());
 
-    const QList<zt_per::ChannelRow> rows = m_window->measurementPanel()->rows();
+    const QList<zt_per::ChannelRow> rows = measurementPanel()->rows();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).verdict, zt_per::Verdict::Pass);
     QVERIFY(rows.at(0).received > 0);
@@ -280,7 +280,7 @@ void tst_MeasurementPanel::screeningMarksUndecided()
     child<QSpinBox>("perScreeningMaxDwellSpin")->setValue(60);
     QVERIFY(runToEnd());
 
-    const QList<zt_per::ChannelRow> rows = m_window->measurementPanel()->rows();
+    const QList<zt_per::ChannelRow> rows = measurementPanel()->rows();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).decision, zt_per::Decision::Pass);
     QCOMPARE(rows.at(1).decision, zt_per::Decision::Undecided);
@@ -336,7 +336,7 @@ void tst_MeasurementPanel::overCountIsRedError()
     QVERIFY(!excessMarkerVisible());
     QVERIFY(runToEnd());
 
-    const QList<zt_per::ChannelRow> rows = m_window->measurementPanel()->rows();
+    const QList<zt_per::ChannelRow> rows = measurementPanel()->rows();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).verdict, zt_per::Verdict::Error);
     QVERIFY(rows.at(0).excess);
@@ -361,7 +361,7 @@ void tst_MeasurementPanel::overCountIsRedError()
 void tst_MeasurementPanel::stopEndsBothDevices()
 {
     QVERIFY(prepare(QStringLiteral("5,6"), 60000));
-    zt_measurement_panel *panel = m_window->measurementPanel();
+    zt_measurement_panel *panel = measurementPanel();
     QSignalSpy done(panel->runner(), &zt_per_runner::finished);
     QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
     zt_virtual_pair *pair = m_window->virtualPair();
@@ -415,7 +415,7 @@ void tst_MeasurementPanel::closingMidSweep()
                                &zt_virtual_controller::frameReceived);
     QSignalSpy dutFrames(pair->controller(zt_virtual_pair::DeviceUnderTest),
                          &zt_virtual_controller::frameReceived);
-    zt_measurement_panel *panel = m_window->measurementPanel();
+    zt_measurement_panel *panel = measurementPanel();
     QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
     QTRY_VERIFY(pair->testRunning(zt_virtual_pair::Reference)
                 && pair->testRunning(zt_virtual_pair::DeviceUnderTest));
@@ -491,7 +491,7 @@ void tst_MeasurementPanel::closingWhileTheReferenceIsProbed()
     // Its probe answers come too late: the probe takes its whole wait.
     pair->controller(zt_virtual_pair::Reference)
         ->setFault(zt_virtual_controller::Fault::Late, 2000);
-    zt_measurement_panel *panel = m_window->measurementPanel();
+    zt_measurement_panel *panel = measurementPanel();
     QSignalSpy channels(panel->runner(), &zt_per_runner::channelStarted);
     QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
     QVERIFY(panel->isRunning());
@@ -534,7 +534,7 @@ void tst_MeasurementPanel::terminationRequest()
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
     QCOMPARE(boxes.texts(), QStringList());
-    QVERIFY(!m_window->measurementPanel()->isRunning());
+    QVERIFY(!measurementPanel()->isRunning());
     QVERIFY(!pair->testRunning(zt_virtual_pair::Reference));
     QVERIFY(!pair->testRunning(zt_virtual_pair::DeviceUnderTest));
 }
@@ -543,7 +543,7 @@ void tst_MeasurementPanel::deviceMustBeOpen()
 {
     QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
     QVERIFY(waitForLine(QStringLiteral("ERROR: Open the device under test first")));
-    QVERIFY(!m_window->measurementPanel()->isRunning());
+    QVERIFY(!measurementPanel()->isRunning());
 }
 
 // The device under test is no reference under any of its names: {dut} its path, {bare} the
@@ -576,7 +576,7 @@ void tst_MeasurementPanel::referenceIsTheDeviceUnderAnotherName()
     QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
     QVERIFY(waitForLine("ERROR: The reference port " + reference + " and the device port " + dut
                         + " are the same device"));
-    QVERIFY(!m_window->measurementPanel()->isRunning());
+    QVERIFY(!measurementPanel()->isRunning());
     QCOMPARE(device->commandCount(), commandsBefore);
 }
 
@@ -588,11 +588,11 @@ void tst_MeasurementPanel::notWhileTheWindowTests()
     QTest::mouseClick(child<QPushButton>("perStartButton"), Qt::LeftButton);
     QVERIFY(waitForLine(QStringLiteral("ERROR: A test is running on the device under test, "
                                        "start the sweep when it ends")));
-    QVERIFY(!m_window->measurementPanel()->isRunning());
+    QVERIFY(!measurementPanel()->isRunning());
     QTRY_VERIFY(child<QPushButton>("sendButton")->isEnabled());
     // Once it ended, the sweep runs.
     QVERIFY(runToEnd());
-    QCOMPARE(m_window->measurementPanel()->rows().size(), 1);
+    QCOMPARE(measurementPanel()->rows().size(), 1);
 }
 
 void tst_MeasurementPanel::captionsInChinese()
@@ -603,7 +603,7 @@ void tst_MeasurementPanel::captionsInChinese()
     QCOMPARE(barSet(3)->label(), QStringLiteral("收到多于发送"));
     QCOMPARE(child<QGroupBox>("perScreeningBox")->title(), QStringLiteral("筛选"));
     QCOMPARE(child<QToolButton>("perSettingsToggle")->text(), QStringLiteral("设置"));
-    zt_per_chart *chart = m_window->measurementPanel()->chart();
+    zt_per_chart *chart = measurementPanel()->chart();
     chart->prepare({17, 23}, zt_per::DefaultLimitPercent);
     chart->setRows({zt_per::measuredRow(17, 100, 100, 100, 0, zt_per::DefaultLimitPercent)});
     QCOMPARE(chart->summary(), QStringLiteral("失败：2 个信道中 1 个 — 17"));
@@ -758,10 +758,10 @@ void tst_MeasurementPanel::chartReadableInASmallWindow()
         auto *dock = m_window->findChild<QDockWidget *>(QStringLiteral("measurementDock"));
         dock->setFloating(true);
         dock->resize(panelWidth, 700);
-        QTRY_VERIFY(m_window->measurementPanel()->width() >= panelWidth - 50);
+        QTRY_VERIFY(measurementPanel()->width() >= panelWidth - 50);
     }
     child<QToolButton>("perSettingsToggle")->setChecked(settingsShown);
-    zt_per_chart *chart = m_window->measurementPanel()->chart();
+    zt_per_chart *chart = measurementPanel()->chart();
     const QList<zt_per::ChannelRow> rows = sweepRows(channels, {channels.at(1)});
     chart->prepare(channels, zt_per::DefaultLimitPercent);
     chart->setRows(rows);
@@ -844,7 +844,7 @@ void tst_MeasurementPanel::tooltipPerBar()
 {
     m_window->resize(1024, 700);
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    zt_per_chart *chart = m_window->measurementPanel()->chart();
+    zt_per_chart *chart = measurementPanel()->chart();
     const QList<int> channels = channelList(0, 39);
     QList<zt_per::ChannelRow> rows = sweepRows(channels, {17});
     rows[3] = zt_per::measuredRow(3, 1500, 1500, 1500, 1500, zt_per::DefaultLimitPercent);
@@ -899,7 +899,7 @@ void tst_MeasurementPanel::summaryText()
     QFETCH(int, state);
     QFETCH(QString, summary);
 
-    zt_per_chart *chart = m_window->measurementPanel()->chart();
+    zt_per_chart *chart = measurementPanel()->chart();
     const QList<int> channels = channelList(0, 39);
     chart->prepare(channels, zt_per::DefaultLimitPercent);
     chart->setState(zt_per_chart::State(state));
@@ -952,7 +952,7 @@ void tst_MeasurementPanel::progressShown()
 {
     QFETCH(bool, panelHidden);
     QVERIFY(prepare(QStringLiteral("1,2"), 200));
-    zt_measurement_panel *panel = m_window->measurementPanel();
+    zt_measurement_panel *panel = measurementPanel();
     if (panelHidden) {
         m_window->findChild<QDockWidget *>(QStringLiteral("measurementDock"))->close();
         QTRY_VERIFY(!panel->isVisible());
@@ -994,7 +994,7 @@ void tst_MeasurementPanel::exportsCarryTheirHeader()
     child<QLineEdit>("perUnitEdit")->setText(QStringLiteral("SN 42/7"));
     QVERIFY(prepare(QStringLiteral("1,2"), 200));
     QVERIFY(runToEnd());
-    zt_measurement_panel *panel = m_window->measurementPanel();
+    zt_measurement_panel *panel = measurementPanel();
     const QList<zt_per::ChannelRow> rows = panel->rows();
 
     const QRegularExpression name(QStringLiteral("^per_SN_42_7_\\d{8}-\\d{6}\\.png$"));

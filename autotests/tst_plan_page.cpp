@@ -539,7 +539,7 @@ void tst_plan_page::windowOffersPlans()
     auto *dock = child<QDockWidget>("plansDock");
     QCOMPARE(dock->windowTitle(), QStringLiteral("Plans"));
     // The page is built after the first paint or when asked for, and then sits in the dock.
-    QWidget *const shown = m_window->planPage();
+    QWidget *const shown = planPage();
     QCOMPARE(dock->widget(), shown);
     // The menu's entries press the page's buttons.
     emit menu->aboutToShow();
@@ -550,7 +550,7 @@ void tst_plan_page::windowOffersPlans()
     // The port the window holds open is not handed to a plan as well.
     const QString port = m_window->virtualDevicePath();
     QVERIFY(openLink(port));
-    zt_plan_page *page = m_window->planPage();
+    zt_plan_page *page = planPage();
     QVERIFY(putFile("plan.json", kPlan));
     QVERIFY(page->loadPlan("plan.json"));
     page->setPortChecked(port, true);
@@ -584,7 +584,7 @@ void tst_plan_page::closingMidPlan()
         {"type": "test_end"}]})"));
     QVERIFY(startWindow());
     m_window->setCloseWaitMs(300);
-    zt_plan_page *page = m_window->planPage();
+    zt_plan_page *page = planPage();
     QVERIFY(page->loadPlan("long.json"));
     page->setPortItems({device.portPath()});
     page->setPortChecked(device.portPath(), true);

@@ -2,6 +2,7 @@
 #include "pgserver.h"
 #include "workdir.h"
 #include "zt_report.h"
+#include "zt_results_dock.h"
 #include "zt_results_panel.h"
 #include "zt_results_query.h"
 #include "zt_results_store.h"

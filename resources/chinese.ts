@@ -71,6 +71,10 @@
         <source>The 2-wire interface carries LE tests only: BR/EDR tests are not sent. Choose HCI as the Interface and open the port again to run them.</source>
         <translation>2 线接口只承载 LE 测试：BR/EDR 测试不会发送。要运行这些测试，请将接口选为 HCI 并重新打开端口。</translation>
     </message>
+    <message>
+        <source>ERROR: The Measurement, Plans and Results panels cannot be shown: %1</source>
+        <translation>错误：无法显示测量、测试计划和测试结果面板：%1</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
@@ -762,6 +766,25 @@
     <message>
         <source>The test interface the reference speaks. On the interface of the device under test it takes that device&apos;s baud rate; on the other, 57600 baud for HCI and 19200 for 2-wire</source>
         <translation>参考设备使用的测试接口。与被测设备接口相同时沿用该设备的波特率；否则 HCI 为 57600 波特，2 线为 19200 波特</translation>
+    </message>
+</context>
+<context>
+    <name>zt_panels</name>
+    <message>
+        <source>no panels are built in</source>
+        <translation>程序中未内置这些面板</translation>
+    </message>
+    <message>
+        <source>%1 is missing beside the program</source>
+        <translation>程序所在位置缺少 %1</translation>
+    </message>
+    <message>
+        <source>%1 belongs to another build of the program</source>
+        <translation>%1 属于程序的另一个构建版本</translation>
+    </message>
+    <message>
+        <source>ERROR: This panel cannot be shown: %1</source>
+        <translation>错误：无法显示此面板：%1</translation>
     </message>
 </context>
 <context>

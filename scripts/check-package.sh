@@ -27,7 +27,7 @@ trap cleanup EXIT
 
 # The dependencies come from the libraries the programs link.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt5core5a libqt5widgets5 libqt5serialport5 libudev1; do
+for library in libqt5core5a libqt5widgets5 libqt5serialport5 libudev1 libqt5charts5 libqt5sql5; do
   grep -q "$library" <<<"$depends" || { echo "Depends lacks $library: $depends" >&2; exit 1; }
 done
 
@@ -58,6 +58,21 @@ for program in sondry-assist sondry-cli sondry-sim; do
 done
 # Without a display, as from a shell on a server.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/sondry-assist" --check-integrity
+
+# The installed window builds its chart and database panels from the installed module.
+module=$prefix/usr/lib/sondry-assist/sondry-assist-panels.so
+[ -f "$module" ] || fail "$module is missing"
+! readelf -S "$module" | grep -q '\.debug_info' || fail "$module carries debug information"
+QT_QPA_PLATFORM=offscreen timeout 10 "$bin/sondry-assist" --workdir "$work/window" >/dev/null 2>&1 &
+window=$!
+for _ in $(seq 100); do
+  grep -qs '^measurement_size=' "$work/window/sondry-assist.ini" && break
+  sleep 0.1
+done
+kill "$window" 2>/dev/null || true
+wait "$window" || true
+grep -qs '^measurement_size=' "$work/window/sondry-assist.ini" ||
+  fail "the installed window built no Measurement panel: $(cat "$work"/window/*.log 2>/dev/null)"
 
 desktop-file-validate "$share/applications/com.sondry.Assist.desktop"
 appstreamcli validate --no-net "$share/metainfo/com.sondry.Assist.metainfo.xml" >/dev/null

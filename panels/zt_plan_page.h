@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zt_panel_view.h"
 #include "zt_plan.h"
 #include "zt_plan_result.h"
 
@@ -28,7 +29,7 @@ class zt_sondry_test;
 // The Plans page: open a plan, tick the devices to run it on, type or scan the unit, run and
 // stop; the table shows each step's progress and verdict on every device. Reports go to the
 // chosen folder, results to the store of the settings file; the selected run saves as PDF.
-class zt_plan_page : public QWidget
+class zt_plan_page : public zt_panel_view
 {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ public:
     bool loadPlan(const QString &qsFileName);
     // The ports the window lists, as its items ("name(description)" or a typed path).
     void setPortItems(const QStringList &items);
+    void offerPorts(const QStringList &items, const QString &) override { setPortItems(items); }
     void setPortChecked(const QString &qsPort, bool bChecked);
     QStringList checkedPorts() const;
     // The unit of the device on the port, or of every ticked device when no port is given.
@@ -50,10 +52,10 @@ public:
     void setBusyPortSource(std::function<QString()> source) { m_busyPort = std::move(source); }
     QString reportFolder() const;
 
-    bool isRunning() const;
+    bool isRunning() const override;
     // The workers whose device may still be in a test while a run has not ended; or only those
     // whose answer is awaited now.
-    QList<zt_sondry_test *> devicesInTest(bool bAwaitedOnly = false) const;
+    QList<zt_sondry_test *> devicesInTest(bool bAwaitedOnly = false) const override;
     QList<zt_plan::RunResult> results() const;
     // Writes the report of the run on the port (the first run when empty) as PDF; ".pdf" is
     // added to a name without it.
@@ -66,17 +68,15 @@ public:
 
     QTableWidget *progressTable() const { return m_progress; }
     // The step under test and the time left while a plan runs; empty otherwise.
-    QString progressText() const { return m_progressText; }
+    QString progressText() const override { return m_progressText; }
 
 public slots:
     void run();
     void stop();
+    void stopRun() override { stop(); }
 
 signals:
-    void testMessage(QString qsText, QColor qColor);
-    void runningChanged(bool bRunning);
     void runFinished();
-    void progressChanged(QString qsText);
 
 protected:
     void changeEvent(QEvent *event) override;

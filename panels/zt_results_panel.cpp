@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -1007,47 +1006,4 @@ void zt_results_panel::openSelectedReport()
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath())))
         setStatus(tr("ERROR: Cannot open %1").arg(QDir::toNativeSeparators(file)), true);
-}
-
-// ---------------------------------------------------------------------------------------------
-
-zt_results_dock::zt_results_dock(QWidget *parent)
-    : QDockWidget(parent)
-{
-    setObjectName(QStringLiteral("resultsDock"));
-    setWindowTitle(tr("Results"));
-    setWidget(new QWidget(this));
-    connect(this, &QDockWidget::visibilityChanged, this, [this](bool bVisible) {
-        if (!bVisible)
-            return;
-        if (m_panel) {
-            // Runs recorded while the dock was hidden show when it comes back.
-            QTimer::singleShot(0, m_panel, &zt_results_panel::refresh);
-            return;
-        }
-        QString problem;
-        const zt_results_store::Config config = zt_results_store::configFromSettings(&problem);
-        m_panel = new zt_results_panel(config, this);
-        m_panel->setObjectName(QStringLiteral("resultsPanel"));
-        QWidget *placeholder = widget();
-        setWidget(m_panel);
-        delete placeholder;
-    });
-}
-
-zt_results_dock *zt_results_dock::attach(QMainWindow *window, QDockWidget *beside, QWidget *raised)
-{
-    auto *dock = new zt_results_dock(window);
-    window->addDockWidget(window->dockWidgetArea(beside), dock);
-    window->tabifyDockWidget(beside, dock);
-    if (auto *front = qobject_cast<QDockWidget *>(raised))
-        front->raise();
-    return dock;
-}
-
-void zt_results_dock::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        setWindowTitle(tr("Results"));
-    QDockWidget::changeEvent(event);
 }

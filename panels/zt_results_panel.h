@@ -3,7 +3,6 @@
 #include "zt_results_query.h"
 #include "zt_results_store.h"
 
-#include <QDockWidget>
 #include <QHash>
 #include <QWidget>
 
@@ -179,23 +178,4 @@ private:
     QLabel *m_mapLegend = nullptr;
     zt_channel_map *m_map = nullptr;
     QStringList m_yieldTips;
-};
-
-// The Results panel's dock: the panel is made the first time the dock is shown, so that a
-// window that never looks at the history never opens the store for it.
-class zt_results_dock : public QDockWidget
-{
-    Q_OBJECT
-public:
-    explicit zt_results_dock(QWidget *parent = nullptr);
-    zt_results_panel *panel() const { return m_panel; }
-
-    // Adds the dock to the window as a tab beside another dock, leaving qRaised in front.
-    static zt_results_dock *attach(QMainWindow *window, QDockWidget *beside, QWidget *raised);
-
-protected:
-    void changeEvent(QEvent *event) override;
-
-private:
-    zt_results_panel *m_panel = nullptr;
 };

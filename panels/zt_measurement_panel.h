@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zt_panel_view.h"
 #include "zt_per.h"
 #include "zt_per_runner.h"
 
@@ -31,7 +32,7 @@ class zt_worker_host;
 // The PER measurement beside the log: settings, a bar per channel coloured by verdict with the
 // limit as a line, the result table, Stop and export. The device under test is the window's
 // worker; a golden unit's reference gets a worker of its own for the run.
-class zt_measurement_panel : public QWidget
+class zt_measurement_panel : public zt_panel_view
 {
     Q_OBJECT
 public:
@@ -41,15 +42,19 @@ public:
     // The ports the reference can be chosen from (the window's list); the choice is kept, and
     // a preferred item (a virtual reference) is chosen when it first appears.
     void setPortItems(const QStringList &items, const QString &qsPreferred = QString());
-    bool isRunning() const;
+    void offerPorts(const QStringList &items, const QString &qsPreferred) override
+    {
+        setPortItems(items, qsPreferred);
+    }
+    bool isRunning() const override;
     // The workers whose device may still be in a test while a sweep has not ended; or only
     // those whose answer is awaited now.
-    QList<zt_sondry_test *> devicesInTest(bool bAwaitedOnly = false) const
+    QList<zt_sondry_test *> devicesInTest(bool bAwaitedOnly = false) const override
     {
         return m_runner.devicesInTest(bAwaitedOnly);
     }
     // The window's own test is on the device under test; a sweep may not start meanwhile.
-    void setDeviceBusy(bool bBusy) { m_deviceBusy = bBusy; }
+    void setDeviceBusy(bool bBusy) override { m_deviceBusy = bBusy; }
     QList<zt_per::ChannelRow> rows() const { return m_rows; }
     zt_per_runner *runner() { return &m_runner; }
     zt_per_chart *chart() const { return m_chart; }
@@ -62,16 +67,12 @@ public:
     bool exportCsv(const QString &qsFileName, QString *qsError) const;
     bool exportPng(const QString &qsFileName, QString *qsError) const;
     // The channel under test and the time left while a sweep runs; empty otherwise.
-    QString progressText() const { return m_progressText; }
+    QString progressText() const override { return m_progressText; }
 
 public slots:
     void startMeasurement();
     void stopMeasurement();
-
-signals:
-    void testMessage(QString qsText, QColor qColor);
-    void runningChanged(bool bRunning);
-    void progressChanged(QString qsText);
+    void stopRun() override { stopMeasurement(); }
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -33,7 +33,7 @@ QColor verdictColour(zt_plan::Verdict verdict)
 } // namespace
 
 zt_plan_page::zt_plan_page(QWidget *parent)
-    : QWidget(parent)
+    : zt_panel_view(parent)
 {
     m_planLabel = new QLabel(this);
     m_planName = new QLabel(this);

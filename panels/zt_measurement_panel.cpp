@@ -94,7 +94,7 @@ void restoreIndex(QComboBox *combo, const QString &qsKey)
 } // namespace
 
 zt_measurement_panel::zt_measurement_panel(zt_sondry_test *dut, QWidget *parent)
-    : QWidget(parent)
+    : zt_panel_view(parent)
     , m_dut(dut)
 {
     m_settingsToggle = new QToolButton(this);
