@@ -283,7 +283,8 @@ int main(int argc, char *argv[])
     out << "  sondry-assist, a first start (an empty working folder) " << spread(programNoGlMs)
         << "\n";
     out << "    ratio " << ratio(programNoGlMs, bareNoGlMs) << "  (target <= 1.30)\n";
-    // The same bare window loading every library the program links: what the loader costs.
+    // The same bare window loading every library the program loads before its window: what the
+    // loader costs.
     out << "  bare window linked with the program's libraries " << spread(bareLinkedMs)
         << ", ratio to the bare window " << ratio(bareLinkedMs, bareNoGlMs) << "\n";
     out << "like for like, both load OpenGL (QT_XCB_GL_INTEGRATION=xcb_glx)\n";
@@ -329,7 +330,7 @@ int main(int argc, char *argv[])
                                       "Qt Charts",
                                       "Qt Sql",
                                       "Qt SerialPort and libudev",
-                                      "every library the program links"};
+                                      "every library the program loads before its window"};
     constexpr int probeRuns = 200;
     std::vector<double> probeMs[std::size(probes)];
     for (int run = 0; run < probeRuns; ++run) {

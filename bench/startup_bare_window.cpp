@@ -1,7 +1,7 @@
 // The yardstick for bench_startup: a plain Qt widgets window with a menu bar and a list, as large
 // as its arguments say (startup_bare_window [width height]), so that it paints and maps as many
 // pixels as the program's window, with the program's font setting. Built a second time linked with
-// the libraries the program links, to show what loading them costs.
+// the libraries the program loads before its window, to show what loading them costs.
 #include <QApplication>
 #include <QFont>
 #include <QListWidget>
@@ -11,8 +11,8 @@
 #ifdef BARE_WITH_PROGRAM_LIBRARIES
 #include <QNetworkAccessManager>
 #include <QSerialPortInfo>
-#include <QSqlDatabase>
-#include <QtCharts/QChartView>
+#include <libudev.h>
+#include <zlib.h>
 #endif
 
 int main(int argc, char *argv[])
@@ -20,9 +20,9 @@ int main(int argc, char *argv[])
 #ifdef BARE_WITH_PROGRAM_LIBRARIES
     // Referenced, never called: the libraries are loaded and bound as the program's are.
     const void *const used[]
-        = {reinterpret_cast<const void *>(&QSqlDatabase::drivers),
-           reinterpret_cast<const void *>(&QSerialPortInfo::availablePorts),
-           &QNetworkAccessManager::staticMetaObject, &QtCharts::QChartView::staticMetaObject};
+        = {reinterpret_cast<const void *>(&QSerialPortInfo::availablePorts),
+           reinterpret_cast<const void *>(&udev_new), reinterpret_cast<const void *>(&zlibVersion),
+           &QNetworkAccessManager::staticMetaObject};
     if (argc < 0) {
         for (const void *address : used)
             qDebug("%p", address);
