@@ -126,6 +126,14 @@ void rememberPanelSize(const QString &qsKey, const QWidget *panel)
         writeSetting(qsKey, size);
 }
 
+// The placeholder a dock held until its panel came goes with it.
+void replaceDockWidget(QDockWidget *dock, QWidget *widget)
+{
+    QWidget *placeholder = dock->widget();
+    dock->setWidget(widget);
+    delete placeholder;
+}
+
 bool stillAvailable(const QString &qsItem, const QStringList &available)
 {
     if (available.contains(qsItem))
@@ -1114,9 +1122,7 @@ const zt_panel_factory *MainWindow::panelFactory(QDockWidget *dock)
     QString problem;
     const zt_panel_factory *factory = zt_panels::factory(&problem);
     if (!factory) {
-        QWidget *placeholder = dock->widget();
-        dock->setWidget(zt_panels::unavailable(problem, dock));
-        delete placeholder;
+        replaceDockWidget(dock, zt_panels::unavailable(problem, dock));
         if (!m_panelsMissingLogged) {
             m_panelsMissingLogged = true;
             showMessage(tr("ERROR: The Measurement, Plans and Results panels cannot be shown: %1")
@@ -1125,6 +1131,21 @@ const zt_panel_factory *MainWindow::panelFactory(QDockWidget *dock)
         }
     }
     return factory;
+}
+
+void MainWindow::placePanel(zt_panel_view *panel, QDockWidget *dock)
+{
+    replaceDockWidget(dock, panel);
+    connect(panel, &zt_panel_view::testMessage, this,
+            qOverload<QString, QColor>(&MainWindow::showMessage));
+    connect(panel, &zt_panel_view::progressChanged, this,
+            [this, panel](const QString &qsText) { showProgress(panel, qsText); });
+    // A sweep or a plan owns the device's worker while it runs.
+    connect(panel, &zt_panel_view::runningChanged, this, [this](bool bRunning) {
+        m_sendButton->setEnabled(!bRunning);
+        m_serialGroup->setOpenEnabled(!bRunning);
+    });
+    connect(panel, &zt_panel_view::runningChanged, this, &MainWindow::closeWhenEnded);
 }
 
 zt_panel_view *MainWindow::measurementPanel()
@@ -1137,19 +1158,7 @@ zt_panel_view *MainWindow::measurementPanel()
         return nullptr;
     m_measurement = factory->measurement(&m_worker, m_measurementDock);
     m_measurement->setObjectName(QStringLiteral("measurementPanel"));
-    QWidget *placeholder = m_measurementDock->widget();
-    m_measurementDock->setWidget(m_measurement);
-    delete placeholder;
-    connect(m_measurement, &zt_panel_view::testMessage, this,
-            qOverload<QString, QColor>(&MainWindow::showMessage));
-    connect(m_measurement, &zt_panel_view::progressChanged, this,
-            [this](const QString &qsText) { showProgress(m_measurement, qsText); });
-    // The sweep owns the device's worker while it runs.
-    connect(m_measurement, &zt_panel_view::runningChanged, this, [this](bool bRunning) {
-        m_sendButton->setEnabled(!bRunning);
-        m_serialGroup->setOpenEnabled(!bRunning);
-    });
-    connect(m_measurement, &zt_panel_view::runningChanged, this, &MainWindow::closeWhenEnded);
+    placePanel(m_measurement, m_measurementDock);
     m_measurement->setDeviceBusy(!m_sendButton->isEnabled() && !runInProgress());
     if (m_workStarted)
         updateReferencePorts();
@@ -1223,18 +1232,7 @@ zt_panel_view *MainWindow::planPage()
     m_plans = factory->plans(
         [this] { return m_serialGroup->linkOpen() ? m_linkPortName : QString(); }, m_plansDock);
     m_plans->setObjectName(QStringLiteral("planPage"));
-    QWidget *placeholder = m_plansDock->widget();
-    m_plansDock->setWidget(m_plans);
-    delete placeholder;
-    connect(m_plans, &zt_panel_view::testMessage, this,
-            qOverload<QString, QColor>(&MainWindow::showMessage));
-    connect(m_plans, &zt_panel_view::progressChanged, this,
-            [this](const QString &qsText) { showProgress(m_plans, qsText); });
-    connect(m_plans, &zt_panel_view::runningChanged, this, [this](bool bRunning) {
-        m_sendButton->setEnabled(!bRunning);
-        m_serialGroup->setOpenEnabled(!bRunning);
-    });
-    connect(m_plans, &zt_panel_view::runningChanged, this, &MainWindow::closeWhenEnded);
+    placePanel(m_plans, m_plansDock);
     if (m_workStarted)
         m_plans->offerPorts(m_serialGroup->portItems(), QString());
     followPlanButtons();

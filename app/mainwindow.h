@@ -158,6 +158,8 @@ private:
     void portsScanned(const QStringList &qsItems);
     void buildMeasurementDock();
     const zt_panel_factory *panelFactory(QDockWidget *dock);
+    // Puts the panel in its dock and follows its messages, progress and runs.
+    void placePanel(zt_panel_view *panel, QDockWidget *dock);
     void buildDeferredParts();
     void updateReferencePorts();
     void buildPlanDock();
