@@ -2,6 +2,7 @@
 #include "sondry_version.h"
 #include "zt_integrity.h"
 #include "zt_panel_view.h"
+#include "zt_trup_transport.h"
 #include "zt_virtual_pair.h"
 #include "zt_workdir.h"
 
@@ -152,8 +153,9 @@ int main(int argc, char *argv[])
     if (!enterWorkdir(parser, options))
         return 2;
 
-#ifdef SONDRY_PANELS_MODULE
+#ifdef SONDRY_MODULES
     zt_panels::setSource(zt_panels::loadModule);
+    zt_trup_transports::setSource(zt_trup_transports::loadModule);
 #endif
     int exitCode = 0;
     {

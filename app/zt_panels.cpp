@@ -1,11 +1,10 @@
 #include "buildinfo.h"
+#include "zt_module.h"
 #include "zt_panel_view.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
-#include <QLibrary>
 
 namespace {
 
@@ -56,39 +55,25 @@ const zt_panel_factory *factory(QString *error)
 
 const zt_panel_factory *loadModule(QString *error)
 {
-    // Only where the program itself lies: no search path is asked.
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    const QString candidates[] = {
-        programDir.filePath(QLatin1String(kModuleFile)),
-        programDir.filePath(QStringLiteral("../lib/sondry-assist/") + QLatin1String(kModuleFile))};
-    QString path;
-    for (const QString &candidate : candidates) {
-        if (QFileInfo::exists(candidate)) {
-            path = QDir::cleanPath(candidate);
-            break;
-        }
-    }
-    if (path.isEmpty()) {
+    const zt_module::Found found = zt_module::load(QLatin1String(kModuleFile), "sondry_panels");
+    switch (found.problem) {
+    case zt_module::Problem::Missing:
         *error = QCoreApplication::translate("zt_panels", "%1 is missing beside the program")
                      .arg(QLatin1String(kModuleFile));
         return nullptr;
-    }
-    // Never unloaded: the panels live until the window goes.
-    // Every symbol bound now: a module that does not fit fails here, not in the middle of a run.
-    auto *library = new QLibrary(path);
-    library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!library->load()) {
-        *error = library->errorString();
-        delete library;
+    case zt_module::Problem::NotLoaded:
+        *error = found.detail;
         return nullptr;
+    case zt_module::Problem::None:
+        break;
     }
     using Entry = const zt_panel_factory *(*)(const char *);
-    const auto entry = reinterpret_cast<Entry>(library->resolve("sondry_panels"));
+    const auto entry = reinterpret_cast<Entry>(found.entry);
     const zt_panel_factory *made = entry ? entry(kBuildTag) : nullptr;
     if (!made)
         *error = QCoreApplication::translate("zt_panels", "%1 belongs to another build of the "
                                                           "program")
-                     .arg(QDir::toNativeSeparators(path));
+                     .arg(QDir::toNativeSeparators(found.path));
     return made;
 }
 

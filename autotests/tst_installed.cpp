@@ -53,6 +53,30 @@ bool changeByte(const QString &qsPath, qint64 position)
     return file.putChar(char(byte ^ 0x5a));
 }
 
+// A module as built from another revision: its build tag differs.
+bool copyOfOtherBuild(const QString &qsModule, const QString &qsTarget)
+{
+    QFile source(qsModule);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = source.readAll();
+    const QByteArray tag = QByteArrayLiteral(SONDRY_VERSION "+");
+    const int at = bytes.indexOf(tag);
+    if (at < 0)
+        return false;
+    bytes[at + tag.size()] = bytes.at(at + tag.size()) == 'f' ? 'e' : 'f';
+    QFile target(qsTarget);
+    return target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size();
+}
+
+// Whether the running process has mapped a library whose file name starts with qsName.
+bool hasMapped(qint64 pid, const QString &qsName)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly)
+           && maps.readAll().contains(QByteArray("/" + qsName.toLatin1()));
+}
+
 } // namespace
 
 class tst_installed : public WindowRig
@@ -72,6 +96,8 @@ private slots:
     void workdirUnusable();
     void panelsModule_data();
     void panelsModule();
+    void httpsModule_data();
+    void httpsModule();
     void folderMenu_data();
     void folderMenu();
     void folderMenuTranslated();
@@ -275,18 +301,7 @@ void tst_installed::panelsModule()
         QVERIFY(copyProgram(program));
     }
     if (module == QLatin1String("other build")) {
-        // The same module, built from another revision: its build tag differs.
-        QFile source(QStringLiteral(SONDRY_PANELS_MODULE_FILE));
-        QVERIFY(source.open(QIODevice::ReadOnly));
-        QByteArray bytes = source.readAll();
-        const QByteArray tag = QByteArrayLiteral(SONDRY_VERSION "+");
-        const int at = bytes.indexOf(tag);
-        QVERIFY(at >= 0);
-        bytes[at + tag.size()] = bytes.at(at + tag.size()) == 'f' ? 'e' : 'f';
-        QFile target(copied);
-        QVERIFY(target.open(QIODevice::WriteOnly));
-        QCOMPARE(target.write(bytes), qint64(bytes.size()));
-        target.close();
+        QVERIFY(copyOfOtherBuild(QStringLiteral(SONDRY_PANELS_MODULE_FILE), copied));
         says = says.arg(copied);
     }
     const QString work = m_dir->filePath(QStringLiteral("work"));
@@ -315,6 +330,78 @@ void tst_installed::panelsModule()
                                   kProcessWaitMs);
     }
     // The window is still there either way.
+    QCOMPARE(process.state(), QProcess::Running);
+    process.terminate();
+    QVERIFY(process.waitForFinished(kProcessWaitMs));
+#endif
+}
+
+// The server client's HTTPS half is a module the program loads only once a web service is
+// configured: without one the program never maps the network library.
+void tst_installed::httpsModule_data()
+{
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("says");
+    // The configuration names none of its TLS files, so the module's own check speaks.
+    const QString problems
+        = QStringLiteral("ERROR: The web service is not used: SERVER/client_cert "
+                         "() cannot be read");
+    QTest::newRow("no service") << false << "as built" << QString();
+    QTest::newRow("beside the program") << true << "as built" << problems;
+    QTest::newRow("missing") << true << "none"
+                             << "ERROR: The web service is not used: no HTTPS client: "
+                                "sondry-assist-https.so is missing beside the program";
+    QTest::newRow("of another build")
+        << true << "other build"
+        << "ERROR: The web service is not used: no HTTPS client: %1 belongs to another build of "
+           "the program";
+}
+
+void tst_installed::httpsModule()
+{
+#ifndef SONDRY_HTTPS_MODULE_FILE
+    QSKIP("the HTTPS client is linked into the program");
+#else
+    QFETCH(bool, configured);
+    QFETCH(QString, module);
+    QFETCH(QString, says);
+    QString program = QStringLiteral(SONDRY_ASSIST_BIN);
+    if (module != QLatin1String("as built")) {
+        program = m_dir->filePath(QStringLiteral("sondry-assist"));
+        QVERIFY(copyProgram(program));
+        QVERIFY(QFile::copy(QStringLiteral(SONDRY_PANELS_MODULE_FILE),
+                            m_dir->filePath(QStringLiteral("sondry-assist-panels.so"))));
+    }
+    if (module == QLatin1String("other build")) {
+        const QString copied = m_dir->filePath(QStringLiteral("sondry-assist-https.so"));
+        QVERIFY(copyOfOtherBuild(QStringLiteral(SONDRY_HTTPS_MODULE_FILE), copied));
+        says = says.arg(copied);
+    }
+    const QDir work(m_dir->filePath(QStringLiteral("work")));
+    QVERIFY(work.mkpath(QStringLiteral(".")));
+    if (configured) {
+        QFile settings(work.filePath(QStringLiteral("sondry-assist.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[SERVER]\nbase_url=https://127.0.0.1:9/\n");
+    }
+    QProcess process;
+    process.start(program, {QStringLiteral("--workdir"), work.path()});
+    QVERIFY(process.waitForStarted(kProcessWaitMs));
+    const auto settingsText = [&work] {
+        QFile file(work.filePath(QStringLiteral("sondry-assist.ini")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // Once the panels are laid out, the window is long past its start.
+    QTRY_VERIFY_WITH_TIMEOUT(settingsText().contains("measurement_size="), kProcessWaitMs);
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    if (says.isEmpty())
+        QVERIFY2(!errors.contains(QLatin1String("web service")), qPrintable(errors));
+    else
+        QVERIFY2(errors.contains(says), qPrintable(errors));
+    // A module of another build is loaded before it refuses the program.
+    QCOMPARE(hasMapped(process.processId(), QStringLiteral("libQt5Network.so")),
+             configured && module != QLatin1String("none"));
     QCOMPARE(process.state(), QProcess::Running);
     process.terminate();
     QVERIFY(process.waitForFinished(kProcessWaitMs));

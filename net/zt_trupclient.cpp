@@ -2,21 +2,13 @@
 
 #include "zt_codec.h"
 #include "zt_credentials.h"
-#include "zt_reply_guard.h"
 #include "zt_settings.h"
 #include "zt_trup_codec.h"
-#include "zt_trupfileclient.h"
 
-#include <QFile>
-#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMutexLocker>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QSslKey>
 #include <QStringList>
 #include <QThread>
 #include <QUrl>
@@ -26,10 +18,6 @@ namespace {
 // The same category as the download client's: QT_LOGGING_RULES="sondry.server=false" quiets both.
 Q_LOGGING_CATEGORY(lcServer, "sondry.server")
 
-const char *const kLatestTool = "ERROR: Failed to connect to server, please use the latest tool";
-const char *const kNetwork
-    = "ERROR: Failed to connect to server, please check if the network is available";
-const char *const kNoMemory = "ERROR: No more memory";
 const char *const kNoFile = "ERROR: No file on server";
 const char *const kUnknown = "ERROR: Unknow error";
 const char *const kNoTime = "ERROR: No time reply";
@@ -41,13 +29,6 @@ const char kUploadDone[] = "\xca\xfd\xbe\xdd\xc9\xcf\xb4\xab\xb3\xc9\xb9\xa6\xa3
 bool isOk(const QString &qsText)
 {
     return qsText.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0;
-}
-
-QByteArray readWhole(const QString &qsPath, bool *pbOk)
-{
-    QFile file(qsPath);
-    *pbOk = !qsPath.isEmpty() && file.open(QIODevice::ReadOnly);
-    return *pbOk ? file.readAll() : QByteArray();
 }
 
 struct Credentials
@@ -63,16 +44,6 @@ QString readCredentials(const QString &qsPath, Credentials *pCredentials)
     pCredentials->apiSecret = values.value(QStringLiteral("api_secret"));
     pCredentials->keyPassphrase = values.value(QStringLiteral("key_passphrase"));
     return problem;
-}
-
-QHttpPart formPart(const QString &qsName, const QString &qsValue)
-{
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text"));
-    part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"%1\"").arg(qsName));
-    part.setBody(qsValue.toUtf8());
-    return part;
 }
 
 } // namespace
@@ -96,36 +67,15 @@ ZT_trupClient::ZT_trupClient(QObject *parent)
 
 ZT_trupClient::~ZT_trupClient() = default;
 
-void ZT_trupClient::ensureManagers()
-{
-    // Made on the first request, in the client's own thread: the network stack (bearer
-    // plugins, a system-bus attempt) costs the window nothing while no request is sent.
-    if (m_logManager)
-        return;
-    const auto makeManager = [this](void (ZT_trupClient::*slot)(QNetworkReply *)) {
-        auto *manager = new QNetworkAccessManager(this);
-        connect(manager, &QNetworkAccessManager::finished, this, slot);
-        return manager;
-    };
-    m_logManager = makeManager(&ZT_trupClient::logFinished);
-    m_dataUploadManager = makeManager(&ZT_trupClient::dataUploadFinished);
-    m_serverTimeManager = makeManager(&ZT_trupClient::serverTimeFinished);
-    m_fileListManager = makeManager(&ZT_trupClient::fileListFinished);
-    m_remoteCallManager = makeManager(&ZT_trupClient::remoteCallFinished);
-    m_verifyPasswordManager = makeManager(&ZT_trupClient::verifyPasswordFinished);
-    m_updatePasswordManager = makeManager(&ZT_trupClient::updatePasswordFinished);
-}
-
 void ZT_trupClient::moveToThreadAll(QThread *thread)
 {
-    // The managers and the file client are children, so they follow.
+    // The transport is a child, so it follows.
     moveToThread(thread);
 }
 
 void ZT_trupClient::loadConfiguration()
 {
     m_serviceBase = readSetting(QStringLiteral("SERVER/base_url")).trimmed();
-    m_timeoutMs = zt_reply_guard::timeoutFromSettings();
     if (m_serviceBase.isEmpty())
         return;
     m_timePath = readSetting(QStringLiteral("SERVER/time_path"));
@@ -146,47 +96,14 @@ void ZT_trupClient::loadConfiguration()
     }
     m_apiSecret = credentials.apiSecret;
 
-    const auto fileOf = [&problems](const char *key, QByteArray *pqbaData) {
-        const QString path = readSetting(QString::fromLatin1(key));
-        bool ok = false;
-        *pqbaData = readWhole(path, &ok);
-        if (!ok)
-            problems << QStringLiteral("%1 (%2) cannot be read").arg(QLatin1String(key), path);
-        return ok;
-    };
-    QByteArray data;
-    QSslCertificate localCertificate;
-    if (fileOf("SERVER/client_cert", &data)) {
-        localCertificate = QSslCertificate(data, QSsl::Pem);
-        if (localCertificate.isNull())
-            problems << QStringLiteral("SERVER/client_cert is not a PEM certificate");
+    QString unavailable;
+    if (const zt_trup_transport_factory *factory = zt_trup_transports::factory(&unavailable)) {
+        m_transport = factory->make(this, this);
+        m_transport->configure(m_serviceBase, m_downloadPrefix, credentials.keyPassphrase.toUtf8(),
+                               &problems);
+    } else {
+        problems << QStringLiteral("no HTTPS client: %1").arg(unavailable);
     }
-    QSslKey privateKey;
-    if (fileOf("SERVER/client_key", &data)) {
-        privateKey = QSslKey(data, QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey,
-                             credentials.keyPassphrase.toUtf8());
-        if (privateKey.isNull())
-            problems << QStringLiteral("SERVER/client_key is not an RSA key in PEM form "
-                                       "or its pass phrase is wrong");
-    }
-    QList<QSslCertificate> authorities;
-    if (fileOf("SERVER/ca_cert", &data)) {
-        authorities << QSslCertificate(data, QSsl::Pem);
-        if (authorities.last().isNull())
-            problems << QStringLiteral("SERVER/ca_cert is not a PEM certificate");
-    }
-    if (fileOf("SERVER/ca_cert_der", &data)) {
-        authorities << QSslCertificate(data, QSsl::Der);
-        if (authorities.last().isNull())
-            problems << QStringLiteral("SERVER/ca_cert_der is not a DER certificate");
-    }
-
-    m_sslConfiguration = QSslConfiguration::defaultConfiguration();
-    m_sslConfiguration->setPeerVerifyMode(QSslSocket::VerifyPeer);
-    m_sslConfiguration->setProtocol(QSsl::AnyProtocol);
-    m_sslConfiguration->setLocalCertificate(localCertificate);
-    m_sslConfiguration->setPrivateKey(privateKey);
-    m_sslConfiguration->setCaCertificates(authorities);
 
     if (!problems.isEmpty()) {
         m_configError = QStringLiteral("ERROR: The web service is not used: %1")
@@ -256,46 +173,6 @@ void ZT_trupClient::setExtraFormFields(const QMap<QString, QString> &fields)
     m_extraFormFields = fields;
 }
 
-QNetworkRequest ZT_trupClient::request(const QString &qsPath) const
-{
-    QNetworkRequest request(QUrl(m_serviceBase + qsPath));
-    if (m_sslConfiguration)
-        request.setSslConfiguration(*m_sslConfiguration);
-    request.setTransferTimeout(zt_reply_guard::stallTimeoutMs(m_timeoutMs));
-    return request;
-}
-
-void ZT_trupClient::watch(QNetworkReply *pReply)
-{
-    zt_reply_guard::guard(pReply, m_timeoutMs, zt_reply_guard::MaxJsonBytes);
-    connect(pReply, &QNetworkReply::errorOccurred, this, &ZT_trupClient::replyError);
-    connect(pReply, &QNetworkReply::sslErrors, this, &ZT_trupClient::replySslErrors);
-}
-
-int ZT_trupClient::networkOutcome(QNetworkReply *pReply, QString *pqsMessage) const
-{
-    const QNetworkReply::NetworkError error = pReply->error();
-    if (error == QNetworkReply::NoError)
-        return 0;
-    switch (zt_reply_guard::stopOf(pReply)) {
-    case zt_reply_guard::Stop::TimedOut:
-        *pqsMessage = tr("ERROR: Failed to connect to server: no complete answer within %1 ms, "
-                         "please check if the network is available")
-                          .arg(m_timeoutMs);
-        return QNetworkReply::TimeoutError;
-    case zt_reply_guard::Stop::TooLarge:
-        *pqsMessage = tr("ERROR: The server's answer is larger than %1 bytes; it was refused")
-                          .arg(zt_reply_guard::MaxJsonBytes);
-        return -51;
-    case zt_reply_guard::Stop::RedirectRefused:
-    case zt_reply_guard::Stop::None:
-        break;
-    }
-    *pqsMessage = QString::fromLatin1(error == QNetworkReply::ContentNotFoundError ? kLatestTool
-                                                                                   : kNetwork);
-    return error;
-}
-
 int ZT_trupClient::report(void (ZT_trupClient::*signal)(int, QString),
                           int i32Error,
                           const QString &qsText)
@@ -305,19 +182,41 @@ int ZT_trupClient::report(void (ZT_trupClient::*signal)(int, QString),
     return i32Error;
 }
 
-void ZT_trupClient::done(QNetworkReply *pReply)
+void ZT_trupClient::done()
 {
-    if (pReply)
-        pReply->deleteLater();
     QMutexLocker lock(&m_waitMutex);
     m_replyCondition.wakeAll();
 }
 
-void ZT_trupClient::replyError(QNetworkReply::NetworkError) {}
-
-void ZT_trupClient::replySslErrors(const QList<QSslError> &)
+void ZT_trupClient::answered(zt_trup_request request, const zt_trup_answer &answer)
 {
-    // Not ignored: the reply then ends with a network error, handled by its kind's slot.
+    switch (request) {
+    case zt_trup_request::ServerTime:
+        serverTimeAnswered(answer);
+        break;
+    case zt_trup_request::FileList:
+        fileListAnswered(answer);
+        break;
+    case zt_trup_request::RemoteCall:
+        remoteCallAnswered(answer);
+        break;
+    case zt_trup_request::Log:
+        report(&ZT_trupClient::logReply, answer.error, QString());
+        break;
+    case zt_trup_request::DataUpload:
+        dataUploadAnswered(answer);
+        break;
+    case zt_trup_request::VerifyPassword:
+    case zt_trup_request::UpdatePassword: {
+        QString message;
+        const int result = passwordOutcome(answer, &message);
+        report(request == zt_trup_request::VerifyPassword ? &ZT_trupClient::verifyUserPasswordReply
+                                                          : &ZT_trupClient::updateUserPasswordReply,
+               result, message);
+        break;
+    }
+    }
+    done();
 }
 
 void ZT_trupClient::quertServerTime()
@@ -332,22 +231,13 @@ void ZT_trupClient::quertServerTime()
         QMutexLocker lock(&m_dataMutex);
         m_requestMark = zt_trup_codec::currentRequestTimeStamp();
     }
-    ensureManagers();
-    QNetworkReply *reply = m_serverTimeManager->get(request(m_timePath));
-    if (!reply) {
-        report(&ZT_trupClient::serverTimeReply, -7, QString::fromLatin1(kNoMemory));
-        return;
-    }
-    watch(reply);
+    m_transport->get(zt_trup_request::ServerTime, m_timePath);
 }
 
-void ZT_trupClient::serverTimeFinished(QNetworkReply *pReply)
+void ZT_trupClient::serverTimeAnswered(const zt_trup_answer &answer)
 {
-    QString message;
-    const int error = networkOutcome(pReply, &message);
-    if (error != 0) {
-        report(&ZT_trupClient::serverTimeReply, error, message);
-        done(pReply);
+    if (answer.error != 0) {
+        report(&ZT_trupClient::serverTimeReply, answer.error, answer.message);
         return;
     }
     const qint64 replyMark = zt_trup_codec::currentRequestTimeStamp();
@@ -355,13 +245,12 @@ void ZT_trupClient::serverTimeFinished(QNetworkReply *pReply)
         QMutexLocker lock(&m_dataMutex);
         m_replyMark = replyMark;
     }
-    const QJsonDocument document = zt_trup_codec::parseEnvelope(pReply->readAll());
+    const QJsonDocument document = zt_trup_codec::parseEnvelope(answer.body);
     qint64 serverMs = 0;
     if (document.isEmpty() || document.isNull() || document.object().isEmpty()
         || !zt_trup_codec::serverTimeMs(document.object().value(QLatin1String("data")),
                                         &serverMs)) {
         report(&ZT_trupClient::serverTimeReply, -51, QString::fromLatin1(kNoTime));
-        done(pReply);
         return;
     }
     {
@@ -370,7 +259,6 @@ void ZT_trupClient::serverTimeFinished(QNetworkReply *pReply)
         m_serverClockOffset = zt_trup_codec::clockOffset(serverMs, m_requestMark, replyMark);
     }
     report(&ZT_trupClient::serverTimeReply, 0, QString());
-    done(pReply);
 }
 
 void ZT_trupClient::queryServerFileList(QString qsCustomerID, QString qsFileName)
@@ -382,33 +270,20 @@ void ZT_trupClient::queryServerFileList(QString qsCustomerID, QString qsFileName
         return;
     }
     const qint64 stamp = zt_trup_codec::currentRequestTimeStamp() + serverClockOffset();
-    QNetworkRequest fileListRequest = request(m_fileListPath);
-    fileListRequest.setHeader(QNetworkRequest::ContentTypeHeader,
-                              QStringLiteral("application/x-www-form-urlencoded"));
-    ensureManagers();
-    QNetworkReply *reply = m_fileListManager->post(
-        fileListRequest, zt_trup_codec::fileListBody(qsCustomerID, stamp, qsFileName));
-    if (!reply) {
-        report(&ZT_trupClient::fileListReply, -7, QString::fromLatin1(kNoMemory));
-        return;
-    }
-    watch(reply);
+    m_transport->post(zt_trup_request::FileList, m_fileListPath,
+                      zt_trup_codec::fileListBody(qsCustomerID, stamp, qsFileName));
 }
 
-void ZT_trupClient::fileListFinished(QNetworkReply *pReply)
+void ZT_trupClient::fileListAnswered(const zt_trup_answer &answer)
 {
-    QString message;
-    const int error = networkOutcome(pReply, &message);
-    if (error != 0) {
-        report(&ZT_trupClient::fileListReply, error, message);
-        done(pReply);
+    if (answer.error != 0) {
+        report(&ZT_trupClient::fileListReply, answer.error, answer.message);
         return;
     }
     const QJsonValue data
-        = zt_trup_codec::parseEnvelope(pReply->readAll()).object().value(QLatin1String("data"));
+        = zt_trup_codec::parseEnvelope(answer.body).object().value(QLatin1String("data"));
     if (!data.isArray()) {
         report(&ZT_trupClient::fileListReply, -19, QString::fromLatin1(kNoFile));
-        done(pReply);
         return;
     }
     QList<ZT_FILE_LIST_ITEM> items = zt_trup_codec::orderFileItems(data.toArray());
@@ -422,7 +297,6 @@ void ZT_trupClient::fileListFinished(QNetworkReply *pReply)
     report(&ZT_trupClient::fileListReply, 0, QString());
     if (autoDownload && !items.isEmpty())
         getFirmwareFromServer(items.first());
-    done(pReply);
 }
 
 void ZT_trupClient::getFirmwareFromServer(ZT_FILE_LIST_ITEM fwItem)
@@ -435,41 +309,27 @@ void ZT_trupClient::getFirmwareFromServer(ZT_FILE_LIST_ITEM fwItem)
         emit fileDownloadDone(-51, fwItem);
         return;
     }
-    if (!m_fileClient) {
-        m_fileClient = new ZT_trupFileClient(this);
-        m_fileClient->setServiceBase(m_serviceBase);
-        m_fileClient->setDownloadPrefix(m_downloadPrefix);
-        if (m_sslConfiguration)
-            m_fileClient->setSslConfiguration(*m_sslConfiguration);
-        m_fileClient->setTimeout(m_timeoutMs);
-        connect(m_fileClient, &ZT_trupFileClient::fileDownloadProgress, this,
-                &ZT_trupClient::_fileDownloadProgress);
-        connect(m_fileClient, &ZT_trupFileClient::fileDownloadMessage, this,
-                &ZT_trupClient::_fileDownloadMessage);
-        connect(m_fileClient, &ZT_trupFileClient::fileDownloadDone, this,
-                &ZT_trupClient::_fileDownloadDone);
-    }
-    m_fileClient->download(fwItem);
+    m_transport->download(fwItem);
 }
 
-void ZT_trupClient::_fileDownloadProgress(uint u32Progress, QString qsMessage)
+void ZT_trupClient::downloadProgress(uint u32Progress, const QString &qsMessage)
 {
     emit fileDownloadProgress(u32Progress, qsMessage);
 }
 
-void ZT_trupClient::_fileDownloadMessage(QString qsMessage)
+void ZT_trupClient::downloadMessage(const QString &qsMessage)
 {
     emit fileDownloadMessage(qsMessage);
 }
 
-void ZT_trupClient::_fileDownloadDone(int i32Error, ZT_FILE_LIST_ITEM firmwareItem)
+void ZT_trupClient::downloadDone(int i32Error, const ZT_FILE_LIST_ITEM &item)
 {
     setError(i32Error, i32Error == 0
                            ? QString()
                            : QStringLiteral(
                                "ERROR: Failed to download the burner firmware, please try again"));
-    emit fileDownloadDone(i32Error, firmwareItem);
-    done(nullptr);
+    emit fileDownloadDone(i32Error, item);
+    done();
 }
 
 void ZT_trupClient::invokeServerCall(QString qsFunc, QString qsArgs)
@@ -486,46 +346,32 @@ void ZT_trupClient::invokeServerCall(QString qsFunc, QString qsArgs)
         return;
     }
     const qint64 seconds = zt_trup_codec::currentRequestTimeStamp() / 1000;
-    auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    multiPart->append(formPart(QStringLiteral("apikey"), m_apiKey));
-    multiPart->append(formPart(QStringLiteral("verify"),
-                               zt_trup_codec::signature(m_apiKey, m_apiSecret, seconds)));
-    multiPart->append(formPart(QStringLiteral("ts"), QStringLiteral("%1").arg(seconds)));
-    multiPart->append(formPart(QStringLiteral("args"), qsArgs));
+    QList<QPair<QString, QString>> fields{
+        {QStringLiteral("apikey"), m_apiKey},
+        {QStringLiteral("verify"), zt_trup_codec::signature(m_apiKey, m_apiSecret, seconds)},
+        {QStringLiteral("ts"), QStringLiteral("%1").arg(seconds)},
+        {QStringLiteral("args"), qsArgs}};
     QMap<QString, QString> extraFields;
     {
         QMutexLocker lock(&m_dataMutex);
         extraFields = m_extraFormFields;
     }
     for (auto it = extraFields.cbegin(); it != extraFields.cend(); ++it)
-        multiPart->append(formPart(it.key(), it.value()));
-
-    ensureManagers();
-    QNetworkReply *reply = m_remoteCallManager->post(request(qsFunc), multiPart);
-    if (!reply) {
-        delete multiPart;
-        report(&ZT_trupClient::invokeServerCallReply, -7, QString::fromLatin1(kNoMemory));
-        return;
-    }
-    multiPart->setParent(reply);
-    watch(reply);
+        fields.append({it.key(), it.value()});
+    m_transport->postForm(zt_trup_request::RemoteCall, qsFunc, fields);
 }
 
-void ZT_trupClient::remoteCallFinished(QNetworkReply *pReply)
+void ZT_trupClient::remoteCallAnswered(const zt_trup_answer &answer)
 {
-    QString message;
-    const int error = networkOutcome(pReply, &message);
-    if (error != 0) {
-        report(&ZT_trupClient::invokeServerCallReply, error, message);
-        done(pReply);
+    if (answer.error != 0) {
+        report(&ZT_trupClient::invokeServerCallReply, answer.error, answer.message);
         return;
     }
-    const QJsonObject object = zt_trup_codec::parseEnvelope(pReply->readAll()).object();
+    const QJsonObject object = zt_trup_codec::parseEnvelope(answer.body).object();
     const QJsonValue data = object.value(QLatin1String("data"));
     const QJsonValue code = object.value(QLatin1String("code"));
     if (!object.contains(QLatin1String("data")) && !object.contains(QLatin1String("code"))) {
         report(&ZT_trupClient::invokeServerCallReply, -51, QString::fromLatin1(kUnknown));
-        done(pReply);
         return;
     }
     const QString text = zt_trup_codec::valueText(data);
@@ -535,7 +381,6 @@ void ZT_trupClient::remoteCallFinished(QNetworkReply *pReply)
         const int refused
             = text.contains(QLatin1String("mismatch"), Qt::CaseInsensitive) ? -51 : -65;
         report(&ZT_trupClient::invokeServerCallReply, refused, text);
-        done(pReply);
         return;
     }
     {
@@ -544,21 +389,14 @@ void ZT_trupClient::remoteCallFinished(QNetworkReply *pReply)
         m_remoteOutput = zt_trup_codec::valueText(object.value(QLatin1String("output")));
     }
     report(&ZT_trupClient::invokeServerCallReply, 0, QString());
-    done(pReply);
 }
 
-void ZT_trupClient::logFinished(QNetworkReply *pReply)
+void ZT_trupClient::dataUploadAnswered(const zt_trup_answer &answer)
 {
-    report(&ZT_trupClient::logReply, pReply->error(), QString());
-    done(pReply);
-}
-
-void ZT_trupClient::dataUploadFinished(QNetworkReply *pReply)
-{
-    QString message;
-    int result = networkOutcome(pReply, &message);
+    int result = answer.error;
+    QString message = answer.message;
     if (result == 0) {
-        const QJsonObject object = zt_trup_codec::parseEnvelope(pReply->readAll()).object();
+        const QJsonObject object = zt_trup_codec::parseEnvelope(answer.body).object();
         const QString text = zt_trup_codec::valueText(object.value(QLatin1String("data")));
         if (!object.contains(QLatin1String("data"))) {
             result = -51;
@@ -571,21 +409,15 @@ void ZT_trupClient::dataUploadFinished(QNetworkReply *pReply)
         }
     }
     report(&ZT_trupClient::dataUploadingReply, result, message);
-    done(pReply);
 }
 
-void ZT_trupClient::_dataUploadProgress(qint64 i64Sent, qint64 i64Total)
+int ZT_trupClient::passwordOutcome(const zt_trup_answer &answer, QString *pqsMessage) const
 {
-    if (i64Total > 0)
-        emit dataUploadProgress(int(i64Sent * 100 / i64Total));
-}
-
-int ZT_trupClient::handlePasswordReply(QNetworkReply *pReply, QString *pqsMessage) const
-{
-    const int error = networkOutcome(pReply, pqsMessage);
-    if (error != 0)
-        return error;
-    const QJsonObject object = zt_trup_codec::parseEnvelope(pReply->readAll()).object();
+    if (answer.error != 0) {
+        *pqsMessage = answer.message;
+        return answer.error;
+    }
+    const QJsonObject object = zt_trup_codec::parseEnvelope(answer.body).object();
     if (!object.contains(QLatin1String("data"))) {
         *pqsMessage = QString::fromLatin1(kUnknown);
         return -51;
@@ -595,20 +427,4 @@ int ZT_trupClient::handlePasswordReply(QNetworkReply *pReply, QString *pqsMessag
         return 0;
     *pqsMessage = text;
     return -51;
-}
-
-void ZT_trupClient::verifyPasswordFinished(QNetworkReply *pReply)
-{
-    QString message;
-    const int result = handlePasswordReply(pReply, &message);
-    report(&ZT_trupClient::verifyUserPasswordReply, result, message);
-    done(pReply);
-}
-
-void ZT_trupClient::updatePasswordFinished(QNetworkReply *pReply)
-{
-    QString message;
-    const int result = handlePasswordReply(pReply, &message);
-    report(&ZT_trupClient::updateUserPasswordReply, result, message);
-    done(pReply);
 }

@@ -2,35 +2,29 @@
 
 #include "zt_error.h"
 #include "zt_file_list_item.h"
+#include "zt_trup_transport.h"
 
 #include <QList>
 #include <QMap>
 #include <QMutex>
-#include <QNetworkReply>
 #include <QObject>
-#include <QSslConfiguration>
-#include <QSslError>
-
 #include <QString>
 #include <QWaitCondition>
-#include <optional>
 
-class QNetworkAccessManager;
-class QNetworkRequest;
 class QThread;
-class ZT_trupFileClient;
 
 // Client of the maker's HTTPS web service; lives in a thread of its own.
 // Its configuration comes from the "SERVER/" group of the settings file, read at construction;
 // the signing secret and the key's pass phrase only from the credentials file named there.
-class ZT_trupClient : public QObject, public zt_common
+// The requests themselves go through a transport made only when a service is configured.
+class ZT_trupClient : public QObject, public zt_common, private zt_trup_listener
 {
     Q_OBJECT
 public:
     explicit ZT_trupClient(QObject *parent = nullptr);
     ~ZT_trupClient() override;
 
-    // Moves the client, its network managers and the file client to thread.
+    // Moves the client and its transport to thread.
     void moveToThreadAll(QThread *thread);
 
     // False when nothing is configured: no request is ever sent and no reply signalled.
@@ -81,32 +75,22 @@ public slots:
     void queryServerFileList(QString qsCustomerID, QString qsFileName);
     void getFirmwareFromServer(ZT_FILE_LIST_ITEM fwItem);
 
-private slots:
-    void logFinished(QNetworkReply *pReply);
-    void dataUploadFinished(QNetworkReply *pReply);
-    void serverTimeFinished(QNetworkReply *pReply);
-    void fileListFinished(QNetworkReply *pReply);
-    void remoteCallFinished(QNetworkReply *pReply);
-    void verifyPasswordFinished(QNetworkReply *pReply);
-    void updatePasswordFinished(QNetworkReply *pReply);
-
-    void _dataUploadProgress(qint64 i64Sent, qint64 i64Total);
-    void _fileDownloadProgress(uint u32Progress, QString qsMessage);
-    void _fileDownloadMessage(QString qsMessage);
-    void _fileDownloadDone(int i32Error, ZT_FILE_LIST_ITEM firmwareItem);
-
-    void replyError(QNetworkReply::NetworkError code);
-    void replySslErrors(const QList<QSslError> &errors);
-
 private:
     void loadConfiguration();
-    QNetworkRequest request(const QString &qsPath) const;
-    void watch(QNetworkReply *pReply);
-    // Network failure of a reply: the error code and the text for the user, or 0.
-    int networkOutcome(QNetworkReply *pReply, QString *pqsMessage) const;
     int report(void (ZT_trupClient::*signal)(int, QString), int i32Error, const QString &qsText);
-    void done(QNetworkReply *pReply);
-    int handlePasswordReply(QNetworkReply *pReply, QString *pqsMessage) const;
+    // Wakes every waiter on the reply condition.
+    void done();
+
+    void answered(zt_trup_request request, const zt_trup_answer &answer) override;
+    void downloadProgress(uint u32Progress, const QString &qsMessage) override;
+    void downloadMessage(const QString &qsMessage) override;
+    void downloadDone(int i32Error, const ZT_FILE_LIST_ITEM &item) override;
+    void serverTimeAnswered(const zt_trup_answer &answer);
+    void fileListAnswered(const zt_trup_answer &answer);
+    void remoteCallAnswered(const zt_trup_answer &answer);
+    void dataUploadAnswered(const zt_trup_answer &answer);
+    // 0 when the service said "ok", else the code, with the text in *pqsMessage.
+    int passwordOutcome(const zt_trup_answer &answer, QString *pqsMessage) const;
 
     QString m_serviceBase;
     QString m_timePath;
@@ -115,20 +99,7 @@ private:
     QString m_apiKey;
     QString m_apiSecret;
     QString m_configError;
-    // Made only once a service is configured: a default one loads the TLS library.
-    std::optional<QSslConfiguration> m_sslConfiguration;
-    int m_timeoutMs = 60000;
-
-    void ensureManagers();
-
-    QNetworkAccessManager *m_logManager = nullptr;
-    QNetworkAccessManager *m_dataUploadManager = nullptr;
-    QNetworkAccessManager *m_serverTimeManager = nullptr;
-    QNetworkAccessManager *m_fileListManager = nullptr;
-    QNetworkAccessManager *m_remoteCallManager = nullptr;
-    QNetworkAccessManager *m_verifyPasswordManager = nullptr;
-    QNetworkAccessManager *m_updatePasswordManager = nullptr;
-    ZT_trupFileClient *m_fileClient = nullptr;
+    zt_trup_transport *m_transport = nullptr;
 
     mutable QMutex m_dataMutex;
     QList<ZT_FILE_LIST_ITEM> m_fileList;

@@ -27,7 +27,7 @@ trap cleanup EXIT
 
 # The dependencies come from the libraries the programs link.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt5core5a libqt5widgets5 libqt5serialport5 libudev1 libqt5charts5 libqt5sql5; do
+for library in libqt5core5a libqt5widgets5 libqt5serialport5 libudev1 libqt5charts5 libqt5sql5 libqt5network5; do
   grep -q "$library" <<<"$depends" || { echo "Depends lacks $library: $depends" >&2; exit 1; }
 done
 
@@ -60,9 +60,11 @@ done
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/sondry-assist" --check-integrity
 
 # The installed window builds its chart and database panels from the installed module.
-module=$prefix/usr/lib/sondry-assist/sondry-assist-panels.so
-[ -f "$module" ] || fail "$module is missing"
-! readelf -S "$module" | grep -q '\.debug_info' || fail "$module carries debug information"
+for module in sondry-assist-panels sondry-assist-https; do
+  module=$prefix/usr/lib/sondry-assist/$module.so
+  [ -f "$module" ] || fail "$module is missing"
+  ! readelf -S "$module" | grep -q '\.debug_info' || fail "$module carries debug information"
+done
 QT_QPA_PLATFORM=offscreen timeout 10 "$bin/sondry-assist" --workdir "$work/window" >/dev/null 2>&1 &
 window=$!
 for _ in $(seq 100); do
@@ -73,6 +75,21 @@ kill "$window" 2>/dev/null || true
 wait "$window" || true
 grep -qs '^measurement_size=' "$work/window/sondry-assist.ini" ||
   fail "the installed window built no Measurement panel: $(cat "$work"/window/*.log 2>/dev/null)"
+# Once a web service is configured, it takes its HTTPS client from the installed module (whose
+# check of the TLS files, none named here, then speaks).
+mkdir -p "$work/server"
+printf '[SERVER]\nbase_url=https://127.0.0.1:9/\n' >"$work/server/sondry-assist.ini"
+QT_QPA_PLATFORM=offscreen timeout 10 "$bin/sondry-assist" --workdir "$work/server" \
+  >/dev/null 2>"$work/server.err" &
+window=$!
+for _ in $(seq 100); do
+  grep -qs 'SERVER/client_cert () cannot be read' "$work/server.err" && break
+  sleep 0.1
+done
+kill "$window" 2>/dev/null || true
+wait "$window" || true
+grep -qs 'SERVER/client_cert () cannot be read' "$work/server.err" ||
+  fail "the installed window has no HTTPS client: $(cat "$work/server.err")"
 
 desktop-file-validate "$share/applications/com.sondry.Assist.desktop"
 appstreamcli validate --no-net "$share/metainfo/com.sondry.Assist.metainfo.xml" >/dev/null

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Keeps the two Chinese translation sources in step with the tr() texts of the code, by lupdate:
-#   resources/framework_chinese.ts  framework/ and net/ (the window base and its server client,
+#   resources/framework_chinese.ts  framework/, net/ and https/ (the window base and its server client,
 #                                   whose texts the framework shows with its own translator)
 #   resources/chinese.ts            every other source folder but the tests, benchmarks and fuzzers
 # New texts appear as unfinished entries to be translated, texts no longer in the code are
@@ -49,7 +49,7 @@ tool() {
 lupdate=$(tool LUPDATE lupdate)
 lconvert=$(tool LCONVERT lconvert)
 
-framework_dirs=(framework net)
+framework_dirs=(framework net https)
 # Every other folder of the build holding C++ sources, so a new one is not forgotten.
 app_dirs=()
 for d in */; do
