@@ -9,7 +9,6 @@
 #include <QMenuBar>
 
 #ifdef BARE_WITH_PROGRAM_LIBRARIES
-#include <QNetworkAccessManager>
 #include <QSerialPortInfo>
 #include <libudev.h>
 #include <zlib.h>
@@ -21,8 +20,7 @@ int main(int argc, char *argv[])
     // Referenced, never called: the libraries are loaded and bound as the program's are.
     const void *const used[]
         = {reinterpret_cast<const void *>(&QSerialPortInfo::availablePorts),
-           reinterpret_cast<const void *>(&udev_new), reinterpret_cast<const void *>(&zlibVersion),
-           &QNetworkAccessManager::staticMetaObject};
+           reinterpret_cast<const void *>(&udev_new), reinterpret_cast<const void *>(&zlibVersion)};
     if (argc < 0) {
         for (const void *address : used)
             qDebug("%p", address);
