@@ -8,18 +8,10 @@
 
 namespace {
 
-struct Loaded
+zt_module::Source<zt_panel_factory> &source()
 {
-    zt_panels::Source source = nullptr;
-    bool asked = false;
-    const zt_panel_factory *factory = nullptr;
-    QString error;
-};
-
-Loaded &loaded()
-{
-    static Loaded state;
-    return state;
+    static zt_module::Source<zt_panel_factory> panels;
+    return panels;
 }
 
 // The module and the program come from one build: anything else may differ in every class the
@@ -31,50 +23,38 @@ const char kModuleFile[] = "sondry-assist-panels.so";
 
 namespace zt_panels {
 
-void setSource(Source source)
+void setSource(Source made)
 {
-    Loaded &state = loaded();
-    state = Loaded();
-    state.source = source;
+    source().set(made);
 }
 
 const zt_panel_factory *factory(QString *error)
 {
-    Loaded &state = loaded();
-    if (!state.asked) {
-        state.asked = true;
-        if (state.source)
-            state.factory = state.source(&state.error);
-        else
-            state.error = QCoreApplication::translate("zt_panels", "no panels are built in");
-    }
-    if (error)
-        *error = state.error;
-    return state.factory;
+    return source().factory(error,
+                            QCoreApplication::translate("zt_panels", "no panels are built in"));
 }
 
 const zt_panel_factory *loadModule(QString *error)
 {
-    const zt_module::Found found = zt_module::load(QLatin1String(kModuleFile), "sondry_panels");
+    const zt_module::Found found
+        = zt_module::load(QLatin1String(kModuleFile), "sondry_panels", kBuildTag);
     switch (found.problem) {
+    case zt_module::Problem::None:
+        break;
     case zt_module::Problem::Missing:
         *error = QCoreApplication::translate("zt_panels", "%1 is missing beside the program")
                      .arg(QLatin1String(kModuleFile));
-        return nullptr;
+        break;
     case zt_module::Problem::NotLoaded:
         *error = found.detail;
-        return nullptr;
-    case zt_module::Problem::None:
         break;
-    }
-    using Entry = const zt_panel_factory *(*)(const char *);
-    const auto entry = reinterpret_cast<Entry>(found.entry);
-    const zt_panel_factory *made = entry ? entry(kBuildTag) : nullptr;
-    if (!made)
+    case zt_module::Problem::OtherBuild:
         *error = QCoreApplication::translate("zt_panels", "%1 belongs to another build of the "
                                                           "program")
                      .arg(QDir::toNativeSeparators(found.path));
-    return made;
+        break;
+    }
+    return static_cast<const zt_panel_factory *>(found.made);
 }
 
 QWidget *unavailable(const QString &qsReason, QWidget *parent)

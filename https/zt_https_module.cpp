@@ -15,7 +15,7 @@ const zt_trup_transport_factory kFactory{made};
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT const zt_trup_transport_factory *sondry_https(const char *buildTag)
+extern "C" Q_DECL_EXPORT const void *sondry_https(const char *buildTag)
 {
     return std::strcmp(buildTag, SONDRY_VERSION "+" SONDRY_REVISION) == 0 ? &kFactory : nullptr;
 }

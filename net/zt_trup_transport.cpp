@@ -4,25 +4,13 @@
 #include "zt_module.h"
 
 #include <QDir>
-#include <QMutex>
-#include <QMutexLocker>
 
 namespace {
 
-struct Loaded
+zt_module::Source<zt_trup_transport_factory> &source()
 {
-    zt_trup_transports::Source source = nullptr;
-    bool asked = false;
-    const zt_trup_transport_factory *factory = nullptr;
-    QString error;
-};
-
-QBasicMutex loadedMutex;
-
-Loaded &loaded()
-{
-    static Loaded state;
-    return state;
+    static zt_module::Source<zt_trup_transport_factory> transports;
+    return transports;
 }
 
 // Module and program share every class of the client: only one build's pair fits together.
@@ -33,50 +21,35 @@ const char kModuleFile[] = "sondry-assist-https.so";
 
 namespace zt_trup_transports {
 
-void setSource(Source source)
+void setSource(Source made)
 {
-    QMutexLocker lock(&loadedMutex);
-    Loaded &state = loaded();
-    state = Loaded();
-    state.source = source;
+    source().set(made);
 }
 
 const zt_trup_transport_factory *factory(QString *error)
 {
-    // Clients may be made in more than one thread (the window's, a test's).
-    QMutexLocker lock(&loadedMutex);
-    Loaded &state = loaded();
-    if (!state.asked) {
-        state.asked = true;
-        if (state.source)
-            state.factory = state.source(&state.error);
-        else
-            state.error = QStringLiteral("the program has no HTTPS client built in");
-    }
-    *error = state.error;
-    return state.factory;
+    return source().factory(error, QStringLiteral("the program has no HTTPS client built in"));
 }
 
 const zt_trup_transport_factory *loadModule(QString *error)
 {
-    const zt_module::Found found = zt_module::load(QLatin1String(kModuleFile), "sondry_https");
+    const zt_module::Found found
+        = zt_module::load(QLatin1String(kModuleFile), "sondry_https", kBuildTag);
     switch (found.problem) {
-    case zt_module::Problem::Missing:
-        *error = QStringLiteral("%1 is missing beside the program").arg(QLatin1String(kModuleFile));
-        return nullptr;
-    case zt_module::Problem::NotLoaded:
-        *error = found.detail;
-        return nullptr;
     case zt_module::Problem::None:
         break;
-    }
-    using Entry = const zt_trup_transport_factory *(*)(const char *);
-    const auto entry = reinterpret_cast<Entry>(found.entry);
-    const zt_trup_transport_factory *made = entry ? entry(kBuildTag) : nullptr;
-    if (!made)
+    case zt_module::Problem::Missing:
+        *error = QStringLiteral("%1 is missing beside the program").arg(QLatin1String(kModuleFile));
+        break;
+    case zt_module::Problem::NotLoaded:
+        *error = found.detail;
+        break;
+    case zt_module::Problem::OtherBuild:
         *error = QStringLiteral("%1 belongs to another build of the program")
                      .arg(QDir::toNativeSeparators(found.path));
-    return made;
+        break;
+    }
+    return static_cast<const zt_trup_transport_factory *>(found.made);
 }
 
 } // namespace zt_trup_transports

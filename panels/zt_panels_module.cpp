@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-extern "C" Q_DECL_EXPORT const zt_panel_factory *sondry_panels(const char *buildTag)
+extern "C" Q_DECL_EXPORT const void *sondry_panels(const char *buildTag)
 {
     return std::strcmp(buildTag, SONDRY_VERSION "+" SONDRY_REVISION) == 0 ? zt_panels_made()
                                                                           : nullptr;

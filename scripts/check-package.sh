@@ -59,36 +59,33 @@ done
 # Without a display, as from a shell on a server.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/sondry-assist" --check-integrity
 
-# The installed window builds its chart and database panels from the installed module.
+# The window's modules are installed without their debug information.
 for module in sondry-assist-panels sondry-assist-https; do
   module=$prefix/usr/lib/sondry-assist/$module.so
   [ -f "$module" ] || fail "$module is missing"
   ! readelf -S "$module" | grep -q '\.debug_info' || fail "$module carries debug information"
 done
-QT_QPA_PLATFORM=offscreen timeout 10 "$bin/sondry-assist" --workdir "$work/window" >/dev/null 2>&1 &
-window=$!
-for _ in $(seq 100); do
-  grep -qs '^measurement_size=' "$work/window/sondry-assist.ini" && break
-  sleep 0.1
-done
-kill "$window" 2>/dev/null || true
-wait "$window" || true
-grep -qs '^measurement_size=' "$work/window/sondry-assist.ini" ||
+# Starts the installed window on the working folder $1 until the file $2 holds $3, at most 10 s;
+# its errors go to $1.err.
+window_until() {
+  QT_QPA_PLATFORM=offscreen timeout 10 "$bin/sondry-assist" --workdir "$1" >/dev/null 2>"$1.err" &
+  local window=$!
+  for _ in $(seq 100); do
+    grep -qs -- "$3" "$2" && break
+    sleep 0.1
+  done
+  kill "$window" 2>/dev/null || true
+  wait "$window" || true
+  grep -qs -- "$3" "$2"
+}
+# The installed window builds its chart and database panels from the installed module.
+window_until "$work/window" "$work/window/sondry-assist.ini" '^measurement_size=' ||
   fail "the installed window built no Measurement panel: $(cat "$work"/window/*.log 2>/dev/null)"
 # Once a web service is configured, it takes its HTTPS client from the installed module (whose
 # check of the TLS files, none named here, then speaks).
 mkdir -p "$work/server"
 printf '[SERVER]\nbase_url=https://127.0.0.1:9/\n' >"$work/server/sondry-assist.ini"
-QT_QPA_PLATFORM=offscreen timeout 10 "$bin/sondry-assist" --workdir "$work/server" \
-  >/dev/null 2>"$work/server.err" &
-window=$!
-for _ in $(seq 100); do
-  grep -qs 'SERVER/client_cert () cannot be read' "$work/server.err" && break
-  sleep 0.1
-done
-kill "$window" 2>/dev/null || true
-wait "$window" || true
-grep -qs 'SERVER/client_cert () cannot be read' "$work/server.err" ||
+window_until "$work/server" "$work/server.err" 'SERVER/client_cert () cannot be read' ||
   fail "the installed window has no HTTPS client: $(cat "$work/server.err")"
 
 desktop-file-validate "$share/applications/com.sondry.Assist.desktop"

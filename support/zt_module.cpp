@@ -7,7 +7,7 @@
 
 namespace zt_module {
 
-Found load(const QString &qsFileName, const char *entry)
+Found load(const QString &qsFileName, const char *entry, const char *buildTag)
 {
     Found found;
     const QDir programDir(QCoreApplication::applicationDirPath());
@@ -34,7 +34,11 @@ Found load(const QString &qsFileName, const char *entry)
         delete library;
         return found;
     }
-    found.entry = library->resolve(entry);
+    using Entry = const void *(*)(const char *);
+    const auto made = reinterpret_cast<Entry>(library->resolve(entry));
+    found.made = made ? made(buildTag) : nullptr;
+    if (!found.made)
+        found.problem = Problem::OtherBuild;
     return found;
 }
 
