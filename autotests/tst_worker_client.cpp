@@ -105,6 +105,7 @@ private slots:
     void probe();
     void stoppedRequest_data();
     void stoppedRequest();
+    void frameHeldUntilDueAndReplyTimed();
     void secondRequestWhileBusyIsRefused();
     void sharedWorkerGivesEachClientItsOwn();
     void linesFollowTheirListeners();
@@ -268,6 +269,38 @@ void tst_worker_client::stoppedRequest()
     QCOMPARE(next.code, 0);
     QCOMPARE(next.stopped, false);
     rig.client()->keepAwakeUntil(0);
+}
+
+void tst_worker_client::frameHeldUntilDueAndReplyTimed()
+{
+    zt_virtual_controller device;
+    QVERIFY(device.start());
+    Rig rig(device);
+    QVERIFY(rig.ok());
+    qint64 seenNs = 0;
+    connect(&device, &zt_virtual_controller::frameReceived, this,
+            [&seenNs] { seenNs = zt_awake::steadyNs(); });
+
+    // Held: the device sees the frame only once it is due, and the reply comes after that.
+    zt_test_result::Request held = bleRequest(BleCommand::TestEnd);
+    held.notBeforeNs = zt_awake::steadyNs() + 300 * 1000000LL;
+    const zt_test_result::Result heldResult = rig.run(held);
+    QCOMPARE(heldResult.code, 0);
+    QVERIFY(seenNs >= held.notBeforeNs);
+    QVERIFY(heldResult.replyNs >= held.notBeforeNs);
+    QVERIFY(heldResult.replyNs <= zt_awake::steadyNs());
+
+    // The wait is the request's own: the next one goes out at once, timed from its own reply.
+    const qint64 sentNs = zt_awake::steadyNs();
+    const zt_test_result::Result next = rig.run(bleRequest(BleCommand::TestEnd));
+    QCOMPARE(next.code, 0);
+    QVERIFY(next.replyNs >= sentNs);
+
+    // No reply, no time.
+    device.setFault(Fault::Silent);
+    const zt_test_result::Result silent = rig.run(bleRequest(BleCommand::TestEnd));
+    QCOMPARE(silent.code, -51);
+    QCOMPARE(silent.replyNs, qint64(0));
 }
 
 void tst_worker_client::secondRequestWhileBusyIsRefused()

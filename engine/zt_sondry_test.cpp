@@ -171,12 +171,14 @@ void zt_sondry_test::requestSlot(const zt_test_result::Request &request)
     } else {
         m_commandBytes = request.command;
         m_expectedHeader = request.expectedHeader;
+        m_notBeforeNs = request.notBeforeNs;
         if (request.exchange == zt_test_result::Exchange::Edr)
             startEdrTestSlot();
         else
             startBleTestSlot();
     }
     m_requestId = 0;
+    m_notBeforeNs = 0;
 }
 
 void zt_sondry_test::startEdrTestSlot()
@@ -274,6 +276,10 @@ void zt_sondry_test::runTest(zt_hci::ReplyKind kind, const QString &qsSuccess)
     prepareCapture();
     // A time-out left by the last test must not read as a vanished device.
     clearError();
+    // Awake, as the requester that asked for the wait is; a stop sends at once, as without it.
+    while (zt_awake::steadyNs() < m_notBeforeNs && !stopRequested())
+        QThread::yieldCurrentThread();
+    m_notBeforeNs = 0;
     for (quint32 attempt = 0; attempt < m_repeatCount; ++attempt) {
         const qint32 result = twoWire.isEmpty() ? exchange(kind, attempt + 1)
                                                 : twoWireExchange(twoWire, attempt + 1);
@@ -441,6 +447,7 @@ bool zt_sondry_test::collectReply(const QDeadlineTimer &deadline,
                                   bool *bTimedOut)
 {
     *bTimedOut = false;
+    m_result.replyNs = 0;
     if (!waitForData(deadline))
         return false;
     m_lastFrameAnswered = true;
@@ -449,8 +456,10 @@ bool zt_sondry_test::collectReply(const QDeadlineTimer &deadline,
     for (;;) {
         const int wanted = qbaReply->size() < 3 ? 3 : zt_hci::completeEventLength(*qbaReply);
         *qbaReply += readAndCapture(wanted - qbaReply->size());
-        if (zt_hci::isEventComplete(*qbaReply))
+        if (zt_hci::isEventComplete(*qbaReply)) {
+            m_result.replyNs = zt_awake::steadyNs();
             return true;
+        }
         if (!waitForData(deadline)) {
             *bTimedOut = true;
             return true;
@@ -554,8 +563,11 @@ bool zt_sondry_test::twoWireReply(const QByteArray &qbaCommand,
     }
     // One deadline for the event, however its bytes trickle in.
     const QDeadlineTimer deadline(waitMs);
+    m_result.replyNs = 0;
     while (qbaReply->size() < zt_two_wire::FrameLength && waitForData(deadline))
         *qbaReply += readAndCapture(zt_two_wire::FrameLength - qbaReply->size());
+    if (qbaReply->size() == zt_two_wire::FrameLength)
+        m_result.replyNs = zt_awake::steadyNs();
     // Bytes beyond the event came with it: an event has no length of its own, so which two
     // are the event cannot be told.
     if (qbaReply->size() == zt_two_wire::FrameLength && inputPending())

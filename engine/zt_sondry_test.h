@@ -188,6 +188,8 @@ private:
     std::atomic<qint64> m_awakeUntilNs{0};
     // Bytes came back after the last frame written: it left whole.
     bool m_lastFrameAnswered = false;
+    // The running request's; spent by its first attempt.
+    qint64 m_notBeforeNs = 0;
 };
 
 Q_DECLARE_METATYPE(OpenMode)

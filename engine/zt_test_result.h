@@ -35,6 +35,10 @@ struct Request
     Exchange exchange = Exchange::Ble;
     QByteArray command;
     QByteArray expectedHeader;
+    // The first frame goes out no earlier than this on the steady clock (zt_awake::steadyNs),
+    // the request's own set-up done meanwhile; 0 sends at once. A runner that hands the
+    // request over a moment early saves the hand-over at a dwell's end.
+    qint64 notBeforeNs = 0;
 };
 
 struct Result
@@ -54,6 +58,8 @@ struct Result
     bool stopped = false;
     // The last reply that came in any attempt, empty when none did.
     QByteArray reply;
+    // When the last attempt's reply was complete, on the steady clock; 0 when it was not.
+    qint64 replyNs = 0;
     // Every line the test showed, in order.
     QList<Line> lines;
     // A probe's findings.

@@ -219,7 +219,7 @@ void zt_cli_runner::plan()
     }
 }
 
-void zt_cli_runner::runNext()
+void zt_cli_runner::runNext(qint64 i64NotBeforeNs)
 {
     if (m_ended)
         return;
@@ -237,7 +237,9 @@ void zt_cli_runner::runNext()
     request.exchange = step.bEdr ? zt_test_result::Exchange::Edr : zt_test_result::Exchange::Ble;
     request.command = step.frame;
     request.expectedHeader = step.expectedHeader;
+    request.notBeforeNs = i64NotBeforeNs;
     m_client->run(request);
+    zt_awake::yieldUntil(i64NotBeforeNs);
     // Shown while the frame goes out: the worker's lines come through this thread's event loop,
     // so they still follow these.
     for (int i = 0; i < step.echo.size(); ++i)
@@ -286,7 +288,9 @@ void zt_cli_runner::onResult(const zt_test_result::Result &result)
         // processor's slow wake between the dwell and the frame.
         keepAwakeUntil(0);
         const bool leadIn = current.dwellAfterMs > 2 * DwellLeadInMs;
-        m_dwellEndNs = leadIn ? steadyNs() + qint64(current.dwellAfterMs) * 1000000 : 0;
+        // The device's dwell began with its reply, not when the reply reached this thread.
+        const qint64 startNs = result.replyNs > 0 ? result.replyNs : steadyNs();
+        m_dwellEndNs = leadIn ? startNs + qint64(current.dwellAfterMs) * 1000000 : 0;
         m_dwell.start(leadIn ? current.dwellAfterMs - DwellLeadInMs : current.dwellAfterMs);
     } else {
         runNext();
@@ -299,7 +303,10 @@ void zt_cli_runner::dwellLeadIn()
         const qint64 endNs = m_dwellEndNs;
         m_dwellEndNs = 0;
         keepAwakeUntil(endNs + AwakeAfterDwellNs);
-        zt_awake::yieldUntil(endNs);
+        // Handed over now and sent by the worker at the dwell's end: the hand-over, and the
+        // worker's first pass through the request after the dwell, are off the channel's time.
+        runNext(endNs);
+        return;
     }
     runNext();
 }

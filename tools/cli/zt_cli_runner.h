@@ -46,7 +46,8 @@ private:
     bool jsonProbe() const;
     void show(const QString &qsText, zt_test_result::Severity severity);
     void plan();
-    void runNext();
+    // i64NotBeforeNs: the frame goes out then (steady clock), the echo with it; 0 at once.
+    void runNext(qint64 i64NotBeforeNs = 0);
     void dwellLeadIn();
     // This thread and the worker's; 0 lets them sleep again.
     void keepAwakeUntil(qint64 i64UntilNs);
