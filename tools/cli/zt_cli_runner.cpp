@@ -44,11 +44,28 @@ zt_cli_runner::zt_cli_runner(const zt_cli::Request &request, QObject *parent)
 
 zt_cli_runner::~zt_cli_runner()
 {
-    if (m_thread.isRunning()) {
-        m_thread.quit();
-        m_thread.wait();
+    retireWorker();
+}
+
+void zt_cli_runner::retireWorker()
+{
+    zt_sondry_test *worker = m_worker;
+    m_worker = nullptr;
+    if (!m_thread.isRunning()) {
+        delete worker;
+        return;
     }
-    delete m_worker;
+    // Its port notifiers and its keep-awake timer belong to its thread: closed and destroyed
+    // there, not from this one once that thread has ended.
+    QMetaObject::invokeMethod(
+        worker,
+        [worker] {
+            worker->close();
+            delete worker;
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
 }
 
 void zt_cli_runner::show(const QString &qsText, Severity severity)
@@ -374,13 +391,7 @@ void zt_cli_runner::end(int exitCode)
     if (m_sink.logFailed())
         exitCode = zt_cli::ExitFileFailed;
     m_dwell.stop();
-    if (m_thread.isRunning()) {
-        zt_sondry_test *worker = m_worker;
-        QMetaObject::invokeMethod(
-            worker, [worker] { worker->close(); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
+    retireWorker();
     if (m_relay)
         m_relay->stop();
     m_capture.close();

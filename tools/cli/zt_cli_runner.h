@@ -52,6 +52,8 @@ private:
     // This thread and the worker's; 0 lets them sleep again.
     void keepAwakeUntil(qint64 i64UntilNs);
     void end(int exitCode);
+    // Ends the worker and its thread; the worker is gone after it.
+    void retireWorker();
     void createWorker();
     bool writeSweepOutput();
     // The count TEST_END_CMD reported when the run was that one test, else -1.
