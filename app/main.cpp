@@ -2,13 +2,13 @@
 #include "sondry_version.h"
 #include "zt_integrity.h"
 #include "zt_panel_view.h"
+#include "zt_program_font.h"
 #include "zt_trup_transport.h"
 #include "zt_virtual_pair.h"
 #include "zt_workdir.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFont>
 
 #include <cstdio>
 
@@ -133,12 +133,7 @@ int main(int argc, char *argv[])
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(SONDRY_VERSION));
-    // The window's texts are Latin and Han, which need no shaping: Qt then only maps characters
-    // to glyphs and kerns them, where shaping each caption's size thrice was the largest part of
-    // the first layout. A script that needs shaping still gets it.
-    QFont font = QApplication::font();
-    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
-    QApplication::setFont(font);
+    zt_program_font::apply();
 
     QCommandLineParser parser;
     setUp(&parser, options);

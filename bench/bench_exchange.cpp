@@ -21,6 +21,7 @@
 #include "mainwindow.h"
 #include "worker_rig.h"
 #include "zt_hci.h"
+#include "zt_program_font.h"
 #include "zt_serial_line.h"
 #include "zt_settings.h"
 #include "zt_two_wire.h"
@@ -248,6 +249,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    zt_program_font::apply();
     QTextStream out(stdout);
     const int rounds = argc > 1 ? qMax(10, QString::fromLocal8Bit(argv[1]).toInt()) : 5000;
     const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray();

@@ -2,6 +2,7 @@
 // view's own row painting and, as the yardstick, with Qt's styled item delegate.
 // Run by hand: bench_logpaint [repaints]   (default 300)
 #include "zt_log_view.h"
+#include "zt_program_font.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    zt_program_font::apply();
     const int repaints = argc > 1 ? qMax(10, QString::fromLocal8Bit(argv[1]).toInt()) : 300;
 
     // As tall as the window's log column, full of lines of a Send.

@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "zt_devicewatcher.h"
 #include "zt_port_scanner.h"
+#include "zt_program_font.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,6 +67,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    zt_program_font::apply();
     const int rounds = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
 
     QTemporaryDir work;

@@ -7,6 +7,7 @@
 // every line).
 #include "mainwindow.h"
 #include "zt_log_view.h"
+#include "zt_program_font.h"
 #include "zt_settings.h"
 
 #include <QApplication>
@@ -151,6 +152,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication application(argc, argv);
+    zt_program_font::apply();
     const int total = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     const int inFlight = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : DefaultInFlight;
     if (total < 2 * Segment || inFlight < 1) {
