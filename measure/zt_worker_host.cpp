@@ -15,8 +15,15 @@ zt_worker_host::zt_worker_host(QObject *parent)
 
 zt_worker_host::~zt_worker_host()
 {
-    zt_sondry_test *worker = m_worker;
-    // Port notifiers belong to the worker's thread: close and destroy it there.
+    retire(m_worker, &m_thread);
+}
+
+void zt_worker_host::retire(zt_sondry_test *worker, QThread *thread)
+{
+    if (!thread->isRunning()) {
+        delete worker;
+        return;
+    }
     QMetaObject::invokeMethod(
         worker,
         [worker] {
@@ -24,8 +31,8 @@ zt_worker_host::~zt_worker_host()
             delete worker;
         },
         Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    thread->quit();
+    thread->wait();
 }
 
 bool zt_worker_host::open(const zt_serial_line::Settings &line, QString *qsError)

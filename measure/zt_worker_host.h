@@ -26,6 +26,9 @@ public:
     // Closes the port in the worker's thread and waits for it.
     void close();
     bool isOpen() const;
+    // Closes and destroys a worker in its thread (its port notifiers and timers belong
+    // there), then ends that thread; a thread not running leaves the worker to this one.
+    static void retire(zt_sondry_test *worker, QThread *thread);
 
     // The worker's requests and results (see zt_worker_client).
     zt_worker_client *client() { return m_client; }

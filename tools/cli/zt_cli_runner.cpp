@@ -5,6 +5,7 @@
 #include "zt_safefile.h"
 #include "zt_sondry_test.h"
 #include "zt_worker_client.h"
+#include "zt_worker_host.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,23 +50,11 @@ zt_cli_runner::~zt_cli_runner()
 
 void zt_cli_runner::retireWorker()
 {
+    // Its keep-awake timer too belongs to its thread: not destroyed from this one once that
+    // thread has ended.
     zt_sondry_test *worker = m_worker;
     m_worker = nullptr;
-    if (!m_thread.isRunning()) {
-        delete worker;
-        return;
-    }
-    // Its port notifiers and its keep-awake timer belong to its thread: closed and destroyed
-    // there, not from this one once that thread has ended.
-    QMetaObject::invokeMethod(
-        worker,
-        [worker] {
-            worker->close();
-            delete worker;
-        },
-        Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    zt_worker_host::retire(worker, &m_thread);
 }
 
 void zt_cli_runner::show(const QString &qsText, Severity severity)
