@@ -202,17 +202,6 @@ void ZT_MainWindow::takeResources() const
     auto *self = const_cast<ZT_MainWindow *>(this);
     self->m_resourcesTaken = true;
     self->joinResourceJob();
-    if (m_integrityResult != zt_integrity::Result::Unreadable) {
-        // Only the update check needs it, long after the window shows.
-        auto md5 = std::make_shared<QString>();
-        self->m_programMd5 = md5;
-        self->m_checksumJob = QThread::create([md5, path = m_executablePath] {
-            const zt_integrity::FileImage image(path);
-            if (image.isReadable())
-                *md5 = zt_integrity::md5Hex(image.bytes());
-        });
-        self->m_checksumJob->start();
-    }
     if (!packageWarning().isEmpty())
         qWarning("%s", qUtf8Printable(packageWarning()));
     self->fillHelpMenu();
@@ -245,9 +234,27 @@ QString ZT_MainWindow::packageWarning() const
               "package.");
 }
 
-QString ZT_MainWindow::programChecksum() const
+void ZT_MainWindow::startChecksum() const
 {
     takeResources();
+    if (m_checksumJob || m_integrityResult == zt_integrity::Result::Unreadable)
+        return;
+    // Only the update check needs it: it is worked out while the server answers, and never
+    // where no server is asked.
+    auto md5 = std::make_shared<QString>();
+    auto *self = const_cast<ZT_MainWindow *>(this);
+    self->m_programMd5 = md5;
+    self->m_checksumJob = QThread::create([md5, path = m_executablePath] {
+        const zt_integrity::FileImage image(path);
+        if (image.isReadable())
+            *md5 = zt_integrity::md5Hex(image.bytes());
+    });
+    self->m_checksumJob->start();
+}
+
+QString ZT_MainWindow::programChecksum() const
+{
+    startChecksum();
     if (m_checksumJob)
         m_checksumJob->wait();
     return m_programMd5 ? *m_programMd5 : QString();

@@ -197,9 +197,10 @@ private:
     void startResourceJob();
     // Waits for the check and unpack and takes what they found; once.
     void joinResourceJob();
-    // Joins the check and unpack, starts the MD5, reports a missing package and fills the help
-    // menu; once.
+    // Joins the check and unpack, reports a missing package and fills the help menu; once.
     void takeResources() const;
+    // Starts working out the program file's MD5 in m_checksumJob; once.
+    void startChecksum() const;
     void fillHelpMenu();
     // The boxes' buttons load the icon theme: given when a box is first needed.
     void giveBoxesButtons() const;
@@ -231,7 +232,8 @@ private:
     // Judged from the same read that unpacks the package, so start-up reads the file once.
     zt_integrity::Result m_integrityResult = zt_integrity::Result::Unreadable;
     // The package is checked and unpacked in m_resourceJob while the window is built; its
-    // result is taken once the job has ended. The MD5 is worked out by m_checksumJob after.
+    // result is taken once the job has ended. The MD5 is worked out by m_checksumJob once the
+    // update check starts.
     QThread *m_resourceJob = nullptr;
     std::shared_ptr<Resources> m_resources;
     bool m_resourcesTaken = false;

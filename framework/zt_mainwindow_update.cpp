@@ -78,6 +78,7 @@ void ZT_MainWindow::startUpdateCheck(bool bSkip)
                                            : QStringLiteral("%1 %2%").arg(text).arg(u32Progress));
                 });
     }
+    startChecksum();
     emit doQueryServerFileList(m_customerId, m_programName + QLatin1String(kStemSuffix));
 }
 
