@@ -287,7 +287,10 @@ void tst_worker_client::frameHeldUntilDueAndReplyTimed()
     const zt_test_result::Result heldResult = rig.run(held);
     QCOMPARE(heldResult.code, 0);
     QVERIFY(seenNs >= held.notBeforeNs);
-    QVERIFY(heldResult.replyNs >= held.notBeforeNs);
+    // The frame's own stamp lies between its due time and its reply, so that a runner timing
+    // the device by it is never told of a frame sent before it was.
+    QVERIFY(heldResult.sentNs >= held.notBeforeNs);
+    QVERIFY(heldResult.replyNs >= heldResult.sentNs);
     QVERIFY(heldResult.replyNs <= zt_awake::steadyNs());
 
     // The wait is the request's own: the next one goes out at once, timed from its own reply.
@@ -301,6 +304,7 @@ void tst_worker_client::frameHeldUntilDueAndReplyTimed()
     const zt_test_result::Result silent = rig.run(bleRequest(BleCommand::TestEnd));
     QCOMPARE(silent.code, -51);
     QCOMPARE(silent.replyNs, qint64(0));
+    QVERIFY(silent.sentNs > next.replyNs);
 }
 
 void tst_worker_client::secondRequestWhileBusyIsRefused()

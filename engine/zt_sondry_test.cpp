@@ -365,6 +365,8 @@ void zt_sondry_test::quietHungUpLine()
 
 bool zt_sondry_test::writeFrame(const QByteArray &qbaFrame)
 {
+    // Before the write: the device can act on the frame as soon as its bytes are handed over.
+    const qint64 startNs = zt_awake::steadyNs();
     m_lastFrameAnswered = false;
     QByteArray rest = qbaFrame;
 #ifdef Q_OS_UNIX
@@ -394,6 +396,7 @@ bool zt_sondry_test::writeFrame(const QByteArray &qbaFrame)
         if (!waitForBytesWritten(slice) && (error() != QSerialPort::TimeoutError || deviceGone()))
             return false;
     }
+    m_result.sentNs = startNs;
     return true;
 }
 

@@ -58,6 +58,9 @@ struct Result
     bool stopped = false;
     // The last reply that came in any attempt, empty when none did.
     QByteArray reply;
+    // When the last frame written began to be handed to the line, on the steady clock; 0 when
+    // none was written whole.
+    qint64 sentNs = 0;
     // When the last attempt's reply was complete, on the steady clock; 0 when it was not.
     qint64 replyNs = 0;
     // Every line the test showed, in order.

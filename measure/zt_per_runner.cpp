@@ -130,7 +130,7 @@ bool zt_per_runner::start(const zt_per_setup &setup, QString *qsError)
     m_inChannel = false;
     m_cleanupPlanned = false;
     m_channelIndex = -1;
-    m_clock.start();
+    m_lastReplyNs = 0;
     // Whatever test a device was left in ends first; a refusal there is no failure.
     m_actions.clear();
     if (golden)
@@ -228,7 +228,7 @@ void zt_per_runner::planChannel()
     m_saturated = false;
 }
 
-void zt_per_runner::next()
+void zt_per_runner::next(qint64 i64NotBeforeNs)
 {
     if (!m_running || m_waiting)
         return;
@@ -249,11 +249,13 @@ void zt_per_runner::next()
         // moment before its end, none of them pays a processor's slow wake on the path.
         keepAwakeUntil(0);
         const bool leadIn = action.dwellMs > 2 * DwellLeadInMs;
-        m_dwellEndNs = leadIn ? steadyNs() + qint64(action.dwellMs) * 1000000 : 0;
+        // The devices' dwell began with the last reply, not when it reached this thread.
+        const qint64 startNs = m_lastReplyNs > 0 ? m_lastReplyNs : steadyNs();
+        m_dwellEndNs = leadIn ? startNs + qint64(action.dwellMs) * 1000000 : 0;
         m_dwell.start(leadIn ? action.dwellMs - DwellLeadInMs : action.dwellMs);
         return;
     }
-    send(action);
+    send(action, i64NotBeforeNs);
 }
 
 void zt_per_runner::dwellLeadIn()
@@ -262,7 +264,10 @@ void zt_per_runner::dwellLeadIn()
         const qint64 endNs = m_dwellEndNs;
         m_dwellEndNs = 0;
         keepAwakeUntil(endNs + AwakeAfterDwellNs);
-        zt_awake::yieldUntil(endNs);
+        // The frame after the dwell is handed over now and sent by its worker at the end: no
+        // hand-over lies between the dwell and the frame.
+        next(endNs);
+        return;
     }
     next();
 }
@@ -322,7 +327,7 @@ QString zt_per_runner::targetName(Target target) const
     return target == Target::Dut ? QStringLiteral("DUT") : QStringLiteral("Reference");
 }
 
-void zt_per_runner::send(const Action &action)
+void zt_per_runner::send(const Action &action, qint64 i64NotBeforeNs)
 {
     const zt_hci::BleCommand command = commandFor(m_setup, action.role);
     zt_hci::BleParameters parameters;
@@ -339,7 +344,9 @@ void zt_per_runner::send(const Action &action)
     zt_test_result::Request request;
     request.command = frame;
     request.expectedHeader = zt_hci::bleExpectedHeader(command);
+    request.notBeforeNs = i64NotBeforeNs;
     m_sentUs = nowUs();
+    m_lastReplyNs = 0;
     client(action.target)->run(request);
     // Shown while the frame goes out: the echo's text and whatever shows it stay off the
     // line's path, and the worker's lines come through this thread's queue, after it.
@@ -354,7 +361,13 @@ void zt_per_runner::onResult(Target target, const zt_test_result::Result &result
     if (!m_running || !m_waiting || target != m_current.target)
         return;
     m_waiting = false;
-    const qint64 doneUs = nowUs();
+    // The worker's own stamps: the device acted after its frame began to go out and before its
+    // reply was complete. A held frame left later than it was handed over, and neither
+    // hand-over is any part of the device's time.
+    const qint64 doneUs = result.replyNs > 0 ? result.replyNs / 1000 : nowUs();
+    if (result.sentNs > 0)
+        m_sentUs = result.sentNs / 1000;
+    m_lastReplyNs = result.replyNs;
     const Role role = m_current.role;
     QString lastError;
     for (const zt_test_result::Line &line : result.lines) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zt_awake.h"
 #include "zt_hci.h"
 #include "zt_per.h"
 #include "zt_precise_timer.h"
@@ -8,7 +9,6 @@
 #include "zt_test_result.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -95,11 +95,12 @@ private:
     zt_worker_client *client(Target target) const;
     void say(const QString &qsText, zt_test_result::Severity severity);
     void planChannel();
-    void next();
+    // i64NotBeforeNs holds the next frame in its worker until then (on the steady clock).
+    void next(qint64 i64NotBeforeNs = 0);
     void dwellLeadIn();
     // The runner's and both workers' threads; 0 lets them sleep again.
     void keepAwakeUntil(qint64 i64UntilNs);
-    void send(const Action &action);
+    void send(const Action &action, qint64 i64NotBeforeNs);
     void onResult(Target target, const zt_test_result::Result &result);
     void failChannel(const QString &qsError);
     void channelDone();
@@ -108,7 +109,7 @@ private:
     static zt_hci::BleCommand commandFor(const zt_per_setup &setup, Role role);
     QString capabilityRefusal(const zt_per_setup &setup) const;
     QString targetName(Target target) const;
-    qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
+    static qint64 nowUs() { return zt_awake::steadyNs() / 1000; }
     // Screening (zt_per_runner_screening.cpp).
     bool screening() const;
     // Empty, or "ERROR: ..." for a setup that cannot screen; sets the slice lengths.
@@ -143,7 +144,7 @@ private:
     ZT_PreciseTimer m_dwell;
     qint64 m_dwellEndNs = 0;   // on the steady clock; 0 while the timer runs to the end itself
     qint64 m_awakeUntilNs = 0; // on the steady clock; 0 while the threads may sleep
-    QElapsedTimer m_clock;
+    qint64 m_lastReplyNs = 0;  // when the last exchange's reply was complete; 0 unknown
 
     // The channel being measured.
     QString m_error;
