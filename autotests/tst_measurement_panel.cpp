@@ -4,6 +4,7 @@
 #include "zt_log_view.h"
 #include "zt_measurement_panel.h"
 #include "zt_per_chart.h"
+#include "zt_progress_bar.h"
 #include "zt_serial_line.h"
 #include "zt_settings.h"
 #include "zt_virtual_controller.h"
@@ -49,6 +50,20 @@ using namespace QtCharts;
 
 Q_DECLARE_METATYPE(zt_serial_line::Interface)
 
+namespace {
+
+struct PaintCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+} // namespace
+
 class tst_MeasurementPanel : public WindowRig
 {
     Q_OBJECT
@@ -87,6 +102,7 @@ private slots:
     void tableSorts();
     void progressShown_data();
     void progressShown();
+    void progressBarPaintedWithTheRest();
     void exportsCarryTheirHeader();
 
 private:
@@ -983,6 +999,32 @@ void tst_MeasurementPanel::progressShown()
     QCOMPARE(statusTexts.first(), panelHidden ? texts.first() : QString());
     QCOMPARE(panel->progressText(), QString());
     QCOMPARE(m_window->statusBar()->currentMessage(), QString());
+}
+
+// A new value is painted with the window's other changes, not at once between two exchanges.
+void tst_MeasurementPanel::progressBarPaintedWithTheRest()
+{
+    QProgressBar bar;
+    bar.resize(200, 24);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    // The first paint, if still due, is taken before counting.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    PaintCounter paints;
+    bar.installEventFilter(&paints);
+
+    paints.count = 0;
+    bar.setRange(0, 10);
+    bar.setValue(2);
+    QVERIFY2(paints.count > 0, "QProgressBar no longer paints a new value at once");
+
+    paints.count = 0;
+    zt_progress_bar::setProgress(&bar, 20, 7);
+    QCOMPARE(bar.maximum(), 20);
+    QCOMPARE(bar.value(), 7);
+    QCOMPARE(paints.count, 0);
+    QTRY_VERIFY(paints.count > 0);
 }
 
 // The exports say what was measured, on what and how; the picture is fit for a report.

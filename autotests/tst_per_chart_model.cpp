@@ -24,6 +24,7 @@ class tst_per_chart_model : public QObject
 private slots:
     void renderingsAgree_data();
     void renderingsAgree();
+    void rowAddedChangesItsBarOnly();
 };
 
 namespace {
@@ -117,6 +118,46 @@ void tst_per_chart_model::renderingsAgree()
     QCOMPARE(svg.topTick, axis->max());
 
     QVERIFY(pixelsOf(zt_plan_pdf::perChart({row}, limit), colour) > 0);
+}
+
+// Each bar changed lays the whole series out again: a sweep's new row must touch its own bar only,
+// and the chart must still show every row in its verdict's colour.
+void tst_per_chart_model::rowAddedChangesItsBarOnly()
+{
+    QList<int> channels;
+    for (int channel = 0; channel < 40; ++channel)
+        channels << channel;
+    const double limit = 30;
+    zt_per_chart window;
+    window.prepare(channels, limit);
+    QList<QBarSet *> sets;
+    for (QAbstractSeries *series : window.chart()->series()) {
+        if (auto *bars = qobject_cast<QStackedBarSeries *>(series))
+            sets = bars->barSets();
+    }
+    QVERIFY(!sets.isEmpty());
+    QSet<int> touched;
+    for (QBarSet *set : qAsConst(sets))
+        connect(set, &QBarSet::valueChanged, this, [&touched](int index) { touched << index; });
+
+    QList<zt_per::ChannelRow> rows;
+    for (const int channel : qAsConst(channels)) {
+        rows << (channel % 7 == 3   ? zt_per::errorRow(channel, QStringLiteral("ERROR: timeout"))
+                 : channel % 5 == 1 ? zt_per::measuredRow(channel, 1000, 1000, 1000, 400, limit)
+                                    : zt_per::measuredRow(channel, 1000, 1000, 1000, 990, limit));
+        touched.clear();
+        window.setRows(rows);
+        QCOMPARE(touched, QSet<int>{channel});
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        QString shownIn;
+        for (QBarSet *set : qAsConst(sets)) {
+            if (set->at(i) > 0)
+                shownIn += set->color().name();
+        }
+        QCOMPARE(shownIn,
+                 QColor(zt_per_chart_model::colour(zt_per_chart_model::barSet(rows.at(i)))).name());
+    }
 }
 
 QTEST_MAIN(tst_per_chart_model)

@@ -3,6 +3,7 @@
 #include "zt_per_chart.h"
 #include "zt_port_node.h"
 #include "zt_progress.h"
+#include "zt_progress_bar.h"
 #include "zt_safefile.h"
 #include "zt_screening_box.h"
 #include "zt_serial_settings.h"
@@ -681,8 +682,7 @@ void zt_measurement_panel::updateProgress()
                          .arg(total)
                          .arg(left)
                    : tr("%1 of %2 channels done, about %3 left").arg(done).arg(total).arg(left);
-        m_progressBar->setRange(0, total);
-        m_progressBar->setValue(done);
+        zt_progress_bar::setProgress(m_progressBar, total, done);
     } else if (m_starting) {
         text = tr("Opening the reference...");
         m_progressBar->setRange(0, 0);

@@ -227,10 +227,11 @@ void zt_per_chart_drawing::setData(const QList<int> &qChannels,
         if (i < described.bars.size())
             values[int(described.bars.at(i).set)] = described.bars.at(i).height;
         for (int set = 0; set < sets.size(); ++set) {
-            if (sameChannels)
-                sets.at(set)->replace(i, values.at(set));
-            else
+            // Every change lays the whole series out again: a new row changes one bar.
+            if (!sameChannels)
                 sets.at(set)->append(values.at(set));
+            else if (sets.at(set)->at(i) != values.at(set))
+                sets.at(set)->replace(i, values.at(set));
         }
     }
     for (const model::BarSet set : {model::BarSet::Excess, model::BarSet::Undecided})

@@ -3,6 +3,7 @@
 #include "zt_plan_pdf.h"
 #include "zt_plan_station.h"
 #include "zt_progress.h"
+#include "zt_progress_bar.h"
 #include "zt_results_store.h"
 #include "zt_serial_settings.h"
 #include "zt_settings.h"
@@ -659,8 +660,7 @@ void zt_plan_page::updateProgress()
         }
         if (text.isEmpty())
             text = tr("Writing the results...");
-        m_progressBar->setRange(0, steps * m_runPorts.size());
-        m_progressBar->setValue(finished);
+        zt_progress_bar::setProgress(m_progressBar, steps * m_runPorts.size(), finished);
     }
     m_progressBar->setVisible(!text.isEmpty());
     m_progressLabel->setVisible(!text.isEmpty());
