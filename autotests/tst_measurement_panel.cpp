@@ -1025,6 +1025,13 @@ void tst_MeasurementPanel::progressBarPaintedWithTheRest()
     QCOMPARE(bar.value(), 7);
     QCOMPARE(paints.count, 0);
     QTRY_VERIFY(paints.count > 0);
+
+    // Unchanged, it is not painted again.
+    paints.count = 0;
+    zt_progress_bar::setProgress(&bar, 20, 7);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(paints.count, 0);
 }
 
 // The exports say what was measured, on what and how; the picture is fit for a report.
